@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/frame.h"
+#include "platform/memory.h"
+#include "platform/ports.h"
+
+namespace platform {
+
+// A display adapter: owns its registers and video memory, decodes its ports and memory windows,
+// and tells what its monitor shows.
+class Adapter {
+ public:
+  virtual ~Adapter() = default;
+  virtual void attach(Memory& memory, PortBus& ports) = 0;
+  virtual Frame scanout() const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/adapter.h"
+
+namespace platform {
+
+// IBM Colour Graphics Adapter: 16 KB at B800, modes 0-6.
+class Cga : public Adapter, public PortDevice, public MemoryDevice {
+ public:
+  void attach(Memory& memory, PortBus& ports) override;
+  Frame scanout() const override;
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  uint8_t read(uint32_t addr) override;
+  void write(uint32_t addr, uint8_t value) override;
+};
+
+}  // namespace platform

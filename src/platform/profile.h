@@ -1,0 +1,13 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// The modelled display hardware.
+enum class Profile { Svga, Vga, Ega, Cga, Hercules };
+
+std::optional<Profile> parse_profile(std::string_view name);
+std::string_view profile_name(Profile p);
+
+}  // namespace platform
