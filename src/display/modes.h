@@ -17,5 +17,7 @@ void SCRNPRNT(platform::Machine& pc, platform::Args args);
 
 // The light-pen test that tells whether a Hercules card in BIOS mode 7 runs graphics.
 bool hercules_graphics_test(platform::Machine& pc);
+// ISVESA's reading of AX after 4F00h: AL = 4Fh says a VESA BIOS answered; AH is not looked at.
+bool is_vesa_answer(uint16_t ax);
 
 }  // namespace display
