@@ -1,0 +1,225 @@
+#include "formats/ogf.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+
+#include "display/surface.h"
+
+// OGF reads and writes like PCX, line for line; what differs is the header, the run code and the
+// palette block that ends the file.
+namespace formats {
+
+using display::ModeGeometry;
+
+static_assert(offsetof(OgfHeader, xmin) == 4 && offsetof(OgfHeader, mode) == 16);
+static_assert(offsetof(OgfHeader, planes) == 18 && offsetof(OgfHeader, bits_per_pixel) == 20);
+static_assert(offsetof(OgfHeader, bytes_per_line) == 21 && offsetof(OgfHeader, palette_kind) == 23);
+static_assert(offsetof(OgfHeader, palette_length) == 24 && offsetof(OgfHeader, must_be_zero) == 27);
+
+namespace {
+constexpr uint8_t kRun = 0xFF;
+constexpr uint8_t kKindGrey = 0, kKindBlock = 1;
+constexpr size_t kCgaNeed = 1, kEgaNeed = 48;
+}  // namespace
+
+size_t decode_ogf_line(ByteSource& in, std::span<uint8_t> line) {
+  uint8_t* out = line.data();
+  const size_t n = line.size();
+  size_t k = 0;
+  while (k < n && in.ready()) {
+    const std::span<const uint8_t> bytes = in.available();
+    if (bytes[0] != kRun) {
+      const size_t limit = std::min(n - k, bytes.size());
+      size_t j = 0;
+      while (j < limit && bytes[j] != kRun) out[k + j] = bytes[j], ++j;
+      in.consume(j);
+      k += j;
+      continue;
+    }
+    in.consume(1);
+    uint8_t count, value;
+    if (!in.next(count) || !in.next(value)) break;
+    const size_t room = n - k;
+    const size_t stored = (count == 0 || count > room) ? room : count;
+    std::memset(out + k, value, stored);
+    k += stored;
+  }
+  return k;
+}
+
+size_t encode_ogf_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
+  const size_t length = unit.size();
+  if (out.size() < 2 * length + 1) return 0;
+  size_t o = 0;
+  for (size_t i = 0; i < length;) {
+    const uint8_t v = unit[i];
+    if (i + 1 < length && unit[i + 1] == v) {
+      const size_t limit = std::min<size_t>(255, length - i);
+      size_t k = 2;
+      while (k < limit && unit[i + k] == v) ++k;
+      out[o++] = kRun;
+      out[o++] = static_cast<uint8_t>(k);
+      out[o++] = v;
+      i += k;
+      continue;
+    }
+    if (v == kRun) {
+      out[o++] = kRun;
+      out[o++] = 1;
+    }
+    out[o++] = v;
+    ++i;
+  }
+  return o;
+}
+
+namespace {
+
+OgfHeader header_from(std::span<const uint8_t> bytes) {
+  OgfHeader h;
+  std::memcpy(&h, bytes.data(), std::min(bytes.size(), sizeof h));
+  return h;
+}
+
+std::optional<LineFormat> parse_ogf_header(std::span<const uint8_t> bytes) {
+  const OgfHeader h = header_from(bytes);
+  if (h.signature != OgfHeader{}.signature || h.must_be_zero != 0) return std::nullopt;
+  return LineFormat{h.planes, h.bits_per_pixel, h.bytes_per_line.get(),
+                    h.xmin.get(),   h.ymin.get(),     h.xmax.get(),
+                    h.ymax.get()};
+}
+
+// Loads the first registers of a block shorter than 16 triples, whole triples only; the other
+// registers keep their values.
+void load_ega_registers(platform::Machine& pc, std::span<const uint8_t> triples) {
+  for (size_t i = 0; i + 3 <= triples.size(); i += 3) {
+    const auto level = [&](size_t c) { return static_cast<uint8_t>((triples[i + c] >> 2) & 3); };
+    platform::Regs r;
+    r.ax = 0x1000;
+    r.bl = static_cast<uint8_t>(i / 3);
+    r.bh = display::ega_register_value(level(0), level(1), level(2));
+    pc.int10(r);
+  }
+}
+
+// The same for DAC registers: the first whole triples of a block shorter than 256 of them.
+void load_dac_registers(platform::Machine& pc, platform::FarPtr block, size_t size) {
+  platform::Regs r;
+  r.ax = 0x1012;
+  r.bx = 0;
+  r.cx = static_cast<uint16_t>(size / 3);
+  r.es = block.seg;
+  r.dx = block.off;
+  if (r.cx > 0) pc.int10(r);
+}
+
+// The block is the last L bytes of the file. An L that does not fit the mode is read only as far
+// as the line buffer holds, and its first 1, 48 or 768 bytes are used; a block shorter than the
+// mode needs loads the registers it has whole, the others stay as they were.
+void ogf_palette_step(platform::Machine& pc, const ModeGeometry& geometry,
+                      std::span<const uint8_t> header, PaletteFile& file) {
+  const OgfHeader h = header_from(header);
+  const auto read_block = [&]() -> std::span<const uint8_t> {
+    const std::optional<size_t> got = read_file_tail(pc, file.handle, h.palette_length.get(), file.line.ptr(),
+                                                     display::kLineBufferSize, file.data_offset);
+    return got ? file.line.bytes().first(*got) : std::span<const uint8_t>{};
+  };
+  switch (palette_group(geometry)) {
+    case PaletteGroup::Cga:
+      // The colour-select byte goes to the register and to the BIOS's copy of it.
+      if (const std::span<const uint8_t> block = read_block(); block.size() >= kCgaNeed) {
+        pc.out(0x3D9, block[0]);
+        pc.memory().write8(0x0040, 0x0066, block[0]);
+      }
+      return;
+    case PaletteGroup::Planar:
+      if (h.palette_kind == kKindGrey) {
+        display::grey_dac(pc);
+      } else if (h.palette_kind == kKindBlock) {
+        const std::span<const uint8_t> block = read_block();
+        if (block.size() >= kEgaNeed)
+          display::load_ega_palette(pc, block.first<kEgaNeed>());
+        else
+          load_ega_registers(pc, block);
+      }
+      return;
+    case PaletteGroup::Dac:
+      if (h.palette_kind == kKindBlock) {
+        const std::span<const uint8_t> block = read_block();
+        if (block.size() >= display::kDacPaletteSize)
+          display::load_dac_palette(pc, file.line.ptr());
+        else
+          load_dac_registers(pc, file.line.ptr(), block.size());
+      } else if (h.palette_kind == kKindGrey) {
+        display::grey_dac(pc);
+      }
+      return;
+    case PaletteGroup::None:
+      return;
+  }
+}
+
+// The palette block a saved screen ends with, by mode.
+size_t palette_block_length(const ModeGeometry& geometry) {
+  switch (palette_group(geometry)) {
+    case PaletteGroup::Cga:
+      return geometry.mode == 0x06 ? 0 : kCgaNeed;
+    case PaletteGroup::Dac:
+      return display::kDacPaletteSize;
+    case PaletteGroup::Planar:
+      return kEgaNeed;
+    case PaletteGroup::None:
+      return geometry.mode == 0x11 ? kEgaNeed : 0;
+  }
+  return 0;
+}
+
+size_t build_ogf_header(platform::Machine&, const ModeGeometry& geometry, WriterBuffers& buffers) {
+  OgfHeader h;
+  h.xmax.set(static_cast<uint16_t>(geometry.width - 1));
+  h.ymax.set(static_cast<uint16_t>(geometry.lines - 1));
+  h.screen_width.set(geometry.width);
+  h.screen_height.set(geometry.lines);
+  h.mode.set(geometry.mode);
+  h.planes = geometry.planes;
+  h.bits_per_pixel = geometry.bits_per_pixel;
+  h.bytes_per_line.set(geometry.bytes_per_line);
+  const size_t length = palette_block_length(geometry);
+  h.palette_kind = length > 0 ? kKindBlock : kKindGrey;
+  h.palette_length.set(static_cast<uint16_t>(length));
+  std::memcpy(buffers.encoded.data(), &h, sizeof h);
+  return sizeof h;
+}
+
+size_t build_ogf_palette_block(platform::Machine& pc, const ModeGeometry& geometry, WriterBuffers& buffers) {
+  const size_t length = palette_block_length(geometry);
+  switch (length) {
+    case kCgaNeed:
+      buffers.encoded[0] = pc.memory().read8(0x0040, 0x0066);
+      break;
+    case kEgaNeed: {
+      const display::EgaPalette palette = display::read_ega_palette(pc, buffers.line.ptr());
+      std::copy(palette.begin(), palette.end(), buffers.encoded.begin());
+      break;
+    }
+    case display::kDacPaletteSize:
+      // The DAC levels as read, 0-63: no marker, no scaling.
+      display::read_dac_palette(pc, buffers.line.ptr());
+      std::copy_n(buffers.line.bytes().begin(), length, buffers.encoded.begin());
+      break;
+  }
+  return length;
+}
+
+constexpr PictureReader kOgfReader{32, parse_ogf_header, ogf_palette_step, decode_ogf_line};
+constexpr PictureWriter kOgfWriter{build_ogf_header, build_ogf_palette_block, encode_ogf_line};
+
+}  // namespace
+
+bool RESTOGF(platform::Machine& pc, platform::Args args) { return show_picture(pc, args, kOgfReader); }
+
+bool SAVEOGF(platform::Machine& pc, platform::Args args) { return save_screen(pc, args, kOgfWriter); }
+
+}  // namespace formats

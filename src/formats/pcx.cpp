@@ -1,0 +1,215 @@
+#include "formats/pcx.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+
+#include "display/surface.h"
+
+namespace formats {
+
+using display::ModeGeometry;
+
+static_assert(offsetof(PcxHeader, xmin) == 4 && offsetof(PcxHeader, palette) == 16);
+static_assert(offsetof(PcxHeader, planes) == 65 && offsetof(PcxHeader, bytes_per_line) == 66);
+static_assert(offsetof(PcxHeader, palette_info) == 68 && offsetof(PcxHeader, filler) == 70);
+
+size_t decode_pcx_line(ByteSource& in, std::span<uint8_t> line) {
+  uint8_t* out = line.data();
+  const size_t n = line.size();
+  size_t k = 0;
+  while (k < n && in.ready()) {
+    const std::span<const uint8_t> bytes = in.available();
+    if ((bytes[0] & 0xC0) != 0xC0) {
+      const size_t limit = std::min(n - k, bytes.size());
+      size_t j = 0;
+      while (j < limit && (bytes[j] & 0xC0) != 0xC0) out[k + j] = bytes[j], ++j;
+      in.consume(j);
+      k += j;
+      continue;
+    }
+    in.consume(1);
+    uint8_t value;
+    if (!in.next(value)) break;
+    const size_t count = bytes[0] & 0x3F;
+    const size_t room = n - k;
+    const size_t stored = (count == 0 || count > room) ? room : count;
+    std::memset(out + k, value, stored);
+    k += stored;
+  }
+  return k;
+}
+
+size_t encode_pcx_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
+  const size_t length = unit.size();
+  if (out.size() < 2 * length) return 0;
+  size_t o = 0;
+  for (size_t i = 0; i < length;) {
+    const uint8_t v = unit[i];
+    if (i + 1 < length && unit[i + 1] == v) {
+      const size_t limit = std::min<size_t>(63, length - i);
+      size_t k = 2;
+      while (k < limit && unit[i + k] == v) ++k;
+      out[o++] = static_cast<uint8_t>(0xC0 + k);
+      out[o++] = v;
+      i += k;
+      continue;
+    }
+    if (v >= 0x80) out[o++] = 0xC1;
+    out[o++] = v;
+    ++i;
+  }
+  return o;
+}
+
+namespace {
+
+PcxHeader header_from(std::span<const uint8_t> bytes) {
+  PcxHeader h;
+  std::memcpy(&h, bytes.data(), std::min(bytes.size(), sizeof h));
+  return h;
+}
+
+std::optional<LineFormat> parse_pcx_header(std::span<const uint8_t> bytes) {
+  const PcxHeader h = header_from(bytes);
+  if (h.manufacturer != kPcxManufacturer) return std::nullopt;
+  return LineFormat{h.planes, h.bits_per_pixel, h.bytes_per_line.get(),
+                    h.xmin.get(),   h.ymin.get(),     h.xmax.get(),
+                    h.ymax.get()};
+}
+
+void int10(platform::Machine& pc, uint16_t ax, uint16_t bx) {
+  platform::Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  pc.int10(r);
+}
+
+// The CGA colours a header carries go through the video BIOS (function 0Bh), which programs the
+// colour-select register on a CGA and the palette registers on an EGA or VGA. The background sits
+// in the upper four bits of palette byte 0; the upper three bits of byte 3 are colour burst,
+// palette and intensity, top bit first. Zero in both places (what this system writes, and what
+// many writers leave) records no colours: the adapter keeps its own. Colour burst cannot be
+// changed without a mode set and is not applied.
+void cga_palette_step(platform::Machine& pc, const ModeGeometry& geometry, const PcxHeader& h) {
+  const uint8_t background = h.palette[0] >> 4;
+  const uint8_t selection = h.palette[3] >> 5;
+  if (geometry.mode == 0x06) {
+    // The 2-colour mode has a black background; its register holds the foreground colour,
+    // which 0 (this system's files) leaves as the BIOS set it.
+    if (background != 0) int10(pc, 0x0B00, background);
+    return;
+  }
+  if (background == 0 && selection == 0) return;
+  const uint8_t intensity = selection & 1;
+  const uint8_t palette = (selection >> 1) & 1;
+  int10(pc, 0x0B00, static_cast<uint16_t>(background | intensity << 4));
+  int10(pc, 0x0B00, static_cast<uint16_t>(0x0100 | palette));
+}
+
+// A version-5 file keeps its 256 colours in the last 769 bytes: 0x0C, then 768 levels 0-255.
+void dac_palette_step(platform::Machine& pc, const PcxHeader& h, PaletteFile& file) {
+  const std::optional<size_t> got = read_file_tail(pc, file.handle, kPcxPaletteBlockSize, file.line.ptr(),
+                                                   display::kLineBufferSize, file.data_offset);
+  if (!got || *got < kPcxPaletteBlockSize) return;
+  const std::span<uint8_t> block = file.line.bytes().first(kPcxPaletteBlockSize);
+  if (block[0] != kPcxPaletteMarker) {
+    display::load_ega_palette(pc, h.palette);
+    return;
+  }
+  for (uint8_t& level : block.subspan(1)) level >>= 2;
+  display::load_dac_palette(pc, file.line.ptr() + 1);
+}
+
+void pcx_palette_step(platform::Machine& pc, const ModeGeometry& geometry,
+                      std::span<const uint8_t> header, PaletteFile& file) {
+  const PcxHeader h = header_from(header);
+  const bool grey = h.palette_info.get() == 2;
+  switch (palette_group(geometry)) {
+    case PaletteGroup::Planar:
+      if (grey)
+        display::grey_dac(pc);
+      else if (h.version >= 2 && h.version != 3)
+        display::load_ega_palette(pc, h.palette);
+      return;
+    case PaletteGroup::Dac:
+      if (h.version == 5) dac_palette_step(pc, h, file);
+      if (grey) display::grey_dac(pc);
+      return;
+    case PaletteGroup::Cga:
+      cga_palette_step(pc, geometry, h);
+      return;
+    case PaletteGroup::None:
+      return;
+  }
+}
+
+// What a saved header records beside the mode's geometry.
+enum class HeaderPalette { Cga4, Cga2, Ega };
+struct PcxModeRow {
+  uint16_t mode;
+  uint8_t palette_info;
+  HeaderPalette palette;
+};
+constexpr PcxModeRow kPcxModes[] = {
+    {0x04, 1, HeaderPalette::Cga4}, {0x05, 1, HeaderPalette::Cga4}, {0x06, 0, HeaderPalette::Cga2},
+    {0x07, 0, HeaderPalette::Cga4}, {0x0D, 0, HeaderPalette::Ega},  {0x0E, 0, HeaderPalette::Ega},
+    {0x0F, 1, HeaderPalette::Ega},  {0x10, 1, HeaderPalette::Ega},  {0x11, 0, HeaderPalette::Ega},
+    {0x12, 1, HeaderPalette::Ega},  {0x13, 1, HeaderPalette::Ega},
+};
+
+std::array<uint8_t, 48> header_palette(platform::Machine& pc, HeaderPalette kind, platform::FarPtr scratch64) {
+  std::array<uint8_t, 48> palette{};
+  switch (kind) {
+    case HeaderPalette::Cga4:
+      for (size_t i = 0; i < 16; ++i) palette[3 * i + 2] = 0x27;
+      break;
+    case HeaderPalette::Cga2:
+      for (size_t i = 0; i < 8; ++i) std::fill_n(palette.begin() + 6 * i + 3, 3, uint8_t{0xFF});
+      break;
+    case HeaderPalette::Ega:
+      palette = display::read_ega_palette(pc, scratch64);
+      break;
+  }
+  return palette;
+}
+
+size_t build_pcx_header(platform::Machine& pc, const ModeGeometry& geometry, WriterBuffers& buffers) {
+  const auto row = std::find_if(std::begin(kPcxModes), std::end(kPcxModes),
+                                [&](const PcxModeRow& r) { return r.mode == geometry.mode; });
+  if (row == std::end(kPcxModes)) return 0;
+  PcxHeader h;
+  h.bits_per_pixel = geometry.bits_per_pixel;
+  h.xmax.set(static_cast<uint16_t>(geometry.width - 1));
+  h.ymax.set(static_cast<uint16_t>(geometry.lines - 1));
+  h.horizontal_resolution.set(geometry.width);
+  h.vertical_resolution.set(geometry.lines);
+  h.palette = header_palette(pc, row->palette, buffers.line.ptr());
+  h.planes = geometry.planes;
+  h.bytes_per_line.set(geometry.bytes_per_line);
+  h.palette_info.set(row->palette_info);
+  std::memcpy(buffers.encoded.data(), &h, sizeof h);
+  return sizeof h;
+}
+
+// Mode 0x13 only: the marker, then the DAC levels times 4.
+size_t build_pcx_palette_block(platform::Machine& pc, const ModeGeometry& geometry, WriterBuffers& buffers) {
+  if (geometry.mode != 0x13) return 0;
+  display::read_dac_palette(pc, buffers.line.ptr());
+  const std::span<const uint8_t> levels = buffers.line.bytes().first(display::kDacPaletteSize);
+  buffers.encoded[0] = kPcxPaletteMarker;
+  for (size_t i = 0; i < levels.size(); ++i) buffers.encoded[1 + i] = static_cast<uint8_t>(levels[i] << 2);
+  return kPcxPaletteBlockSize;
+}
+
+constexpr PictureReader kPcxReader{128, parse_pcx_header, pcx_palette_step, decode_pcx_line};
+constexpr PictureWriter kPcxWriter{build_pcx_header, build_pcx_palette_block, encode_pcx_line};
+
+}  // namespace
+
+bool RESTPCX(platform::Machine& pc, platform::Args args) { return show_picture(pc, args, kPcxReader); }
+
+bool SAVEPCX(platform::Machine& pc, platform::Args args) { return save_screen(pc, args, kPcxWriter); }
+
+}  // namespace formats

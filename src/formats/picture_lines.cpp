@@ -1,0 +1,222 @@
+#include "formats/picture_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "platform/dos_calls.h"
+
+namespace formats {
+
+namespace dos = platform::dos;
+using display::MemoryLayout;
+using display::ModeGeometry;
+
+bool ByteSource::refill() {
+  if (!refill_) return false;
+  std::span<const uint8_t> next = refill_();
+  cur_ = next.data();
+  end_ = next.data() + next.size();
+  return cur_ != end_;
+}
+
+ByteSource picture_source(platform::Machine& pc, display::PictureInput& input) {
+  // The source owns whatever the buffer holds; the input's own count says all is delivered.
+  auto take_buffered = [&input] {
+    std::span<const uint8_t> bytes = display::buffered_picture_bytes(input);
+    display::consume_picture_bytes(input, static_cast<uint32_t>(bytes.size()));
+    return bytes;
+  };
+  std::span<const uint8_t> first = take_buffered();
+  return ByteSource(first, [&pc, &input, take_buffered]() -> std::span<const uint8_t> {
+    if (!display::refill_picture_input(pc, input)) return {};
+    return take_buffered();
+  });
+}
+
+std::optional<size_t> decoded_line_length(const LineFormat& format) {
+  if (format.planes > 4) return std::nullopt;
+  if (format.bits_per_pixel == 0 || format.bits_per_pixel > 8) return std::nullopt;
+  if (format.xmax < format.xmin || format.ymax < format.ymin) return std::nullopt;
+  const size_t planes = std::max<size_t>(format.planes, 1);
+  const size_t n = planes * format.plane_bytes;
+  if (n > display::kLineBufferSize) return std::nullopt;
+  return n;
+}
+
+display::ScreenPlacement place_picture(const LineFormat& format, const ModeGeometry& geometry) {
+  display::ScreenPlacement p;
+  const int32_t plane_bytes = format.plane_bytes;
+  switch (geometry.layout) {
+    case MemoryLayout::CgaInterleaved:
+      // The position fields do not count here: 200 lines from the top, each its first B bytes.
+      p.w = plane_bytes;
+      p.lines = geometry.lines;
+      return p;
+    case MemoryLayout::HerculesBanked:
+      // Down to the last screen line whatever the picture's height.
+      p.y0 = format.ymin;
+      p.x0 = format.xmin / 8;
+      p.w = plane_bytes;
+      p.lines = std::max<int32_t>(0, int32_t(geometry.lines) - p.y0);
+      return p;
+    case MemoryLayout::Linear:
+    case MemoryLayout::Planar:
+    case MemoryLayout::VesaBanked:
+      break;
+  }
+  const int32_t pixels_per_byte = 8 / format.bits_per_pixel;
+  const int32_t width = int32_t(format.xmax) - int32_t(format.xmin) + 1;
+  p.y0 = format.ymin;
+  p.x0 = format.xmin / pixels_per_byte;
+  p.w = std::min(width / pixels_per_byte, plane_bytes);
+  p.lines = std::max<int32_t>(0, std::min<int32_t>(int32_t(format.ymax) + 1, geometry.lines) - p.y0);
+  return p;
+}
+
+PaletteGroup palette_group(const ModeGeometry& geometry) {
+  switch (geometry.layout) {
+    case MemoryLayout::CgaInterleaved:
+      return PaletteGroup::Cga;
+    case MemoryLayout::Planar:
+      return PaletteGroup::Planar;
+    case MemoryLayout::HerculesBanked:
+      return PaletteGroup::None;
+    case MemoryLayout::Linear:
+    case MemoryLayout::VesaBanked:
+      break;
+  }
+  return geometry.bits_per_pixel == 8 ? PaletteGroup::Dac : PaletteGroup::None;
+}
+
+std::optional<size_t> read_file_tail(platform::Machine& pc, uint16_t handle, uint32_t length,
+                                     platform::FarPtr into, size_t capacity, uint32_t data_offset) {
+  std::optional<size_t> result;
+  const std::optional<uint32_t> size = dos::seek(pc, handle, dos::kSeekEnd, 0);
+  if (size && *size >= length) {
+    // The whole 32-bit position: a block beyond 64 KB lies in CX:DX's high word.
+    if (dos::seek(pc, handle, dos::kSeekSet, static_cast<int32_t>(*size - length))) {
+      const auto count = static_cast<uint16_t>(std::min<size_t>({length, capacity, 0xFFFF}));
+      if (const std::optional<uint16_t> got = dos::read(pc, handle, into, count)) result = *got;
+    }
+  }
+  dos::seek(pc, handle, dos::kSeekSet, static_cast<int32_t>(data_offset));
+  return result;
+}
+
+namespace {
+
+// Closes a DOS file when the routine returns, on every path.
+class OpenFile {
+ public:
+  OpenFile(platform::Machine& pc, uint16_t handle) : pc_(pc), handle_(handle) {}
+  ~OpenFile() { dos::close(pc_, handle_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  uint16_t handle() const { return handle_; }
+
+ private:
+  platform::Machine& pc_;
+  uint16_t handle_;
+};
+
+// Releases the input buffer when the routine returns.
+class InputBuffer {
+ public:
+  InputBuffer(platform::Machine& pc, display::PictureInput input) : pc_(pc), input_(input) {}
+  ~InputBuffer() { display::close_picture_input(pc_, input_); }
+  InputBuffer(const InputBuffer&) = delete;
+  InputBuffer& operator=(const InputBuffer&) = delete;
+  display::PictureInput& input() { return input_; }
+
+ private:
+  platform::Machine& pc_;
+  display::PictureInput input_;
+};
+
+bool leaves_graphics_controller(MemoryLayout layout) {
+  return layout == MemoryLayout::Linear || layout == MemoryLayout::Planar ||
+         layout == MemoryLayout::VesaBanked;
+}
+
+void draw_lines(platform::Machine& pc, const PictureReader& reader, const LineFormat& format,
+                size_t line_length, const ModeGeometry& geometry, display::LineBuffer& line,
+                display::PictureInput& input) {
+  display::VesaWindowState window;
+  if (geometry.layout == MemoryLayout::VesaBanked) display::set_vesa_window(pc, 0, window);
+  const display::ScreenPlacement placement = place_picture(format, geometry);
+  ByteSource source = picture_source(pc, input);
+  const std::span<uint8_t> decoded = line.bytes().first(line_length);
+  for (int32_t k = 0; k < placement.lines; ++k) {
+    // A line that was not decoded completely is not written.
+    if (reader.decode_line(source, decoded) < line_length) break;
+    display::write_scanline(pc, geometry, decoded, format.plane_bytes, placement, k, window);
+  }
+  if (leaves_graphics_controller(geometry.layout)) display::reset_graphics_controller(pc);
+}
+
+bool write_all(platform::Machine& pc, uint16_t handle, platform::FarPtr data, size_t count) {
+  const std::optional<uint16_t> written = dos::write(pc, handle, data, static_cast<uint16_t>(count));
+  // DOS reports a full disk as a short count without carry: that is a failed write too.
+  return written && *written == count;
+}
+
+}  // namespace
+
+bool show_picture(platform::Machine& pc, platform::Args args, const PictureReader& reader) {
+  const std::optional<uint16_t> handle = dos::open_read(pc, platform::arg_text(args, 0));
+  if (!handle) return false;
+  OpenFile file(pc, *handle);
+  std::optional<display::PictureInput> input = display::open_picture_input(pc, *handle);
+  if (!input) return false;
+  InputBuffer buffer(pc, *input);
+  display::LineBuffer line(pc);
+
+  std::array<uint8_t, 128> header_bytes{};
+  const std::span<uint8_t> header = std::span(header_bytes).first(reader.header_size);
+  const std::optional<uint16_t> got = dos::read(pc, *handle, line.ptr(), reader.header_size);
+  if (!got || *got < reader.header_size) return false;
+  std::copy_n(line.bytes().begin(), header.size(), header.begin());
+
+  const std::optional<LineFormat> format = reader.parse_header(header);
+  if (!format) return false;
+  const std::optional<size_t> line_length = decoded_line_length(*format);
+  if (!line_length) return false;
+  const std::optional<display::DisplayMode> mode = display::detect_display_mode(pc, line.ptr());
+  if (!mode) return false;
+  const ModeGeometry* geometry = display::mode_geometry(*mode);
+  if (!geometry || !geometry->shown_by_readers) return false;
+
+  PaletteFile palette_file{*handle, line, reader.header_size};
+  reader.palette_step(pc, *geometry, header, palette_file);
+  draw_lines(pc, reader, *format, *line_length, *geometry, line, buffer.input());
+  return true;
+}
+
+bool save_screen(platform::Machine& pc, platform::Args args, const PictureWriter& writer) {
+  const std::optional<uint16_t> handle = dos::create(pc, platform::arg_text(args, 0));
+  if (!handle) return false;
+  OpenFile file(pc, *handle);
+  const std::optional<display::DisplayMode> mode = display::detect_bios_display_mode(pc);
+  const ModeGeometry* geometry = mode ? display::mode_geometry(*mode) : nullptr;
+  if (!geometry || !geometry->saved_by_writers) return true;  // the file stays empty
+
+  display::LineBuffer line(pc);
+  // The worst case of either run code: twice the longest unit, and one byte more.
+  platform::Scratch encoded(pc.data(), 2 * display::kLineBufferSize + 2);
+  WriterBuffers buffers{line, encoded.bytes(), encoded.ptr()};
+
+  const size_t header_size = writer.build_header(pc, *geometry, buffers);
+  if (header_size == 0) return true;  // a mode the format has no header for
+  if (!write_all(pc, *handle, encoded.ptr(), header_size)) return false;
+  for (int32_t y = 0; y < geometry->lines; ++y) {
+    const size_t unit = display::read_scanline(pc, *geometry, y, line.bytes());
+    const size_t size = writer.encode_line(line.bytes().first(unit), buffers.encoded);
+    if (size > 0 && !write_all(pc, *handle, encoded.ptr(), size)) return false;
+  }
+  const size_t block_size = writer.build_palette_block(pc, *geometry, buffers);
+  if (block_size > 0 && !write_all(pc, *handle, encoded.ptr(), block_size)) return false;
+  return true;
+}
+
+}  // namespace formats
