@@ -1,0 +1,37 @@
+#include "frontend/routines.h"
+
+#include <array>
+
+#include "formats/ogf.h"
+#include "formats/pcx.h"
+
+namespace frontend {
+
+namespace {
+
+struct TypeRoutines {
+  int type;
+  PictureRoutines routines;
+};
+
+// In the order in which the type number is tested. A format whose routines are not built yet
+// keeps its row with empty routines: its files are passed over without a picture.
+constexpr std::array kTypeRoutines{
+    TypeRoutines{7, {}},                                        // GX: GXREST / GXSAVE
+    TypeRoutines{6, {formats::RESTOGF, formats::SAVEOGF}},     // OGF
+    TypeRoutines{0, {}},                                        // OVI: RESTOVI / SAVEOVI
+    TypeRoutines{1, {}},                                        // PIC: RESTPIC / SAVEPIC
+    TypeRoutines{2, {}},                                        // IMG: RESTIMG / SAVEIMG
+    TypeRoutines{3, {formats::RESTPCX, formats::SAVEPCX}},     // PCX
+};
+
+}  // namespace
+
+std::optional<PictureRoutines> routines_for(double type) {
+  for (const TypeRoutines& row : kTypeRoutines) {
+    if (type == row.type) return row.routines;
+  }
+  return std::nullopt;
+}
+
+}  // namespace frontend

@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+
+#include "platform/machine.h"
+#include "platform/routine.h"
+
+// The picture routines by picture type number: the reader that shows a file of the type and the
+// writer that saves the screen as one.
+namespace frontend {
+
+using PictureRoutine = bool (*)(platform::Machine&, platform::Args);
+
+struct PictureRoutines {
+  PictureRoutine reader = nullptr;  // nullptr: not in this build
+  PictureRoutine writer = nullptr;
+};
+
+// The routines of type 0, 1, 2, 3, 6 or 7; nullopt for every other number (4, 5, 8 and above,
+// negative or fractional), which names no picture format.
+std::optional<PictureRoutines> routines_for(double type);
+
+}  // namespace frontend

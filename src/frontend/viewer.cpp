@@ -1,0 +1,180 @@
+#include <cmath>
+#include <ostream>
+
+#include "display/modes.h"
+#include "display/text.h"
+#include "frontend/errors.h"
+#include "frontend/mavrok.h"
+#include "frontend/routines.h"
+#include "frontend/runtime.h"
+
+namespace frontend {
+
+namespace {
+
+using platform::leading_number;
+
+constexpr int kTitleRow = 24, kTitleColumn = 10, kTitlePage = 0, kTitleAttribute = 65;
+
+enum class Entry { PassedOver, Shown, UnknownType };
+enum class Wait { Leave, GoOn };
+
+bool asks_for_hercules_graphics(const std::string& vmode) {
+  return vmode.size() >= 2 && (vmode[0] == 'H' || vmode[0] == 'h') && (vmode[1] == 'G' || vmode[1] == 'g');
+}
+
+// The VESA branch, else the BIOS branch; both tests are made every time.
+void set_picture_mode(platform::Machine& pc, double n) {
+  const bool vesa = call(pc, display::ISVESA);
+  if (n > 255 && n < 263 && vesa) {
+    perform(pc, display::SVESAMODE, {n});
+  } else {
+    perform(pc, display::VIMODE, {n});
+  }
+}
+
+void write_title(platform::Machine& pc, const RunState& s) {
+  const std::string title = "BILD: " + *s.KONFILE;
+  if (s.MONOCARD) {
+    perform(pc, display::HWRISTR, {double(kTitleRow), double(kTitleColumn), title});
+  } else {
+    perform(pc, display::XWRISTR,
+            {double(kTitleRow), double(kTitleColumn), double(kTitlePage), double(kTitleAttribute), title});
+  }
+}
+
+// Title and picture of entry ACT, when its file exists.
+Entry show_entry(platform::Machine& pc, RunState& s) {
+  const std::optional<std::string>& name = s.FI_LIST[size_t(s.ACT - 1)];
+  if (!name) {
+    MISC_ERROR(pc, std::vector<platform::Value>{"MAVROK", 0.0, "type mismatch", "EXIST(_1)"}, s.options);
+  }
+  const std::string path = s.directory + *name;
+  if (!file_exists(pc, path)) return Entry::PassedOver;
+  s.KONFILE = *name;
+  write_title(pc, s);
+  const std::optional<PictureRoutines> routines = routines_for(leading_number(*s.BILDART));
+  if (!routines) return Entry::UnknownType;
+  if (routines->reader && call(pc, routines->reader, {path})) pc.picture_shown(*name);
+  return Entry::Shown;
+}
+
+Wait act_on_key(platform::Machine& pc, RunState& s, int code) {
+  switch (code) {
+    case 27:
+      s.ACT = s.MAXI + 1;
+      return Wait::Leave;
+    case 8:
+    case key::kPgUp:
+      if (--s.ACT >= 1) return Wait::Leave;
+      s.ACT = 1;
+      return Wait::GoOn;
+    case 'P':
+    case 'p':
+      perform(pc, display::SCRNPRNT);
+      return Wait::GoOn;
+    case 13:
+    case key::kPgDn:
+    case 0:
+      ++s.ACT;
+      return Wait::Leave;
+    case key::kHome:
+      s.ACT = 1;
+      return Wait::Leave;
+    case key::kEnd:
+      s.ACT = s.MAXI;
+      return Wait::Leave;
+    case 'C':
+    case 'c':
+      convert(pc, s);
+      return Wait::GoOn;
+    default:
+      return Wait::GoOn;
+  }
+}
+
+void wait_for_action(platform::Machine& pc, RunState& s) {
+  std::optional<double> limit;
+  if (s.argument_count > 3) limit = leading_number(*s.WZEIT);
+  do {
+    s.TASTE = key_wait(pc, limit);
+  } while (act_on_key(pc, s, s.TASTE) == Wait::GoOn);
+}
+
+// Without key waits: a shown picture is converted when a target type was given, then the next
+// follows. A passed-over entry converts nothing: it would save the cleared screen over the
+// conversion of the picture before it.
+void go_on_unattended(platform::Machine& pc, RunState& s, Entry entry) {
+  if (entry == Entry::Shown && s.argument_count > 4) convert(pc, s);
+  if (s.options.progress && entry == Entry::Shown) {
+    *s.options.progress << "\rBild " << s.ACT << "/" << s.MAXI << ": " << *s.KONFILE << "\x1b[K" << std::flush;
+  }
+  s.TASTE = 0;
+  ++s.ACT;
+}
+
+}  // namespace
+
+void select_display_mode(platform::Machine& pc, RunState& s) {
+  const double n = leading_number(*s.VMODE);
+  const int current_mode = call(pc, display::GMODE);
+  if (asks_for_hercules_graphics(*s.VMODE) && current_mode == 7) {
+    perform(pc, display::GRAPHMODE);
+    s.MONOCARD = true;
+    return;
+  }
+  set_picture_mode(pc, n);
+}
+
+void clear_screen(platform::Machine& pc, RunState& s) {
+  if (s.MONOCARD) {
+    perform(pc, display::HERCCLS);
+  } else {
+    set_picture_mode(pc, leading_number(*s.VMODE));
+  }
+}
+
+void view_pictures(platform::Machine& pc, RunState& s) {
+  while (s.ACT <= s.MAXI) {
+    const Entry entry = show_entry(pc, s);
+    if (entry == Entry::UnknownType) return;
+    if (s.options.batch) {
+      go_on_unattended(pc, s, entry);
+    } else {
+      wait_for_action(pc, s);
+    }
+    clear_screen(pc, s);
+  }
+}
+
+void end_sequence(platform::Machine& pc, RunState&) {
+  if (call(pc, display::GMODE) == 7) {
+    if (call(pc, display::ISHGMODE)) perform(pc, display::TEXTMODE);
+  } else {
+    perform(pc, display::VIMODE, {3.0});
+  }
+}
+
+void convert(platform::Machine& pc, RunState& s) {
+  if (s.argument_count <= 4) return;
+  const double k = leading_number(*s.KONMOD);
+  if (!(k < 8)) return;
+  if (!s.KONFILE) {
+    UNDEF_ERROR(pc, std::vector<platform::Value>{"MAVROK", 0.0, "undefined identifier", "_1", "KONFILE"},
+                s.options);
+  }
+  const size_t dot = s.KONFILE->find('.');
+  s.K_POS = dot == std::string::npos ? 0 : int(dot) + 1;
+  const std::string base = s.K_POS > 1 ? s.KONFILE->substr(0, size_t(s.K_POS - 1)) : std::string();
+  // The run-time layer takes an array index as its whole part.
+  const double entry = std::trunc(k + 1);
+  if (entry < 1) {
+    EXPR_ERROR(pc, std::vector<platform::Value>{"MAVROK", 0.0, "subscript range", "_1(_2)", "MY_ARRAY", k + 1},
+               s.options);
+  }
+  s.KONFILE = base + s.MY_ARRAY[size_t(entry) - 1];
+  const std::optional<PictureRoutines> routines = routines_for(k);
+  if (routines && routines->writer) perform(pc, routines->writer, {s.directory + *s.KONFILE});
+}
+
+}  // namespace frontend
