@@ -1,16 +1,82 @@
 #include "platform/dos.h"
 
+#include "platform/dos_calls.h"
 #include "platform/machine.h"
 
 namespace platform {
 
-Dos::Dos(Machine& pc) : pc_(pc) {}
-Dos::~Dos() = default;
+Dos::Dos(Machine& pc) : pc_(pc), directories_(pc.options().dos_root) {
+  for (uint16_t h = 0; h < kFirstFileHandle; ++h) handles_[h].kind = Handle::Kind::Device;
+  set_memory_top(kMemoryTop);
+}
+
+Dos::~Dos() { close_all(); }
 
 void Dos::int21(Regs& r) {
-  if (r.ah == 0x4C) throw ProgramExit{r.al};
+  r.carry = false;
+  switch (r.ah) {
+    case 0x06: return direct_console(r);
+    case 0x19: r.al = 2; return;  // current drive: C:
+    case 0x1A: dta_ = {r.ds, r.dx}; return;
+    case 0x2C: return time_of_day(r);
+    case 0x2F: r.es = dta_.seg; r.bx = dta_.off; return;
+    case 0x30: r.ax = 0x0005; r.bx = 0xFF00; r.cx = 0; return;  // DOS 5.0
+    case 0x3C: return create(r);
+    case 0x3D: return open(r);
+    case 0x3E: return close(r);
+    case 0x3F: return read(r);
+    case 0x40: return write(r);
+    case 0x42: return seek(r);
+    case 0x48: return allocate(r);
+    case 0x49: return release(r);
+    case 0x4A: return resize(r);
+    case 0x4C:
+      close_all();
+      throw ProgramExit{r.al};
+    case 0x4E: return find_first(r);
+    case 0x4F: return find_next(r);
+    case 0x59: r.ax = last_error_; r.bx = 0; r.ch = 0; return;
+    default: fail(r, dos::error::kInvalidFunction); return;
+  }
+}
+
+bool Dos::fail(Regs& r, uint16_t code) {
   r.carry = true;
-  r.ax = 1;  // invalid function
+  r.ax = code;
+  last_error_ = code;
+  return false;
+}
+
+// A zero-terminated path in modelled memory; its offset wraps inside the segment as the
+// 8086's string instructions do.
+std::string Dos::read_path(uint16_t seg, uint16_t off, bool& too_long) {
+  std::string path;
+  too_long = false;
+  for (size_t i = 0; i <= dos::HostDirectories::kMaxPath; ++i) {
+    uint8_t c = pc_.memory().read8(seg, uint16_t(off + i));
+    if (c == 0) return path;
+    path.push_back(char(c));
+  }
+  too_long = true;
+  return path;
+}
+
+void Dos::direct_console(Regs& r) {
+  if (r.dl != 0xFF) {
+    r.al = r.dl;  // output: the modelled console has no character device to show it on
+    return;
+  }
+  std::optional<uint8_t> key = pc_.keyboard().pop();
+  r.zero = !key.has_value();
+  r.al = key.value_or(0);
+}
+
+void Dos::time_of_day(Regs& r) {
+  TimeOfDay t = pc_.clock().now();
+  r.ch = t.hour;
+  r.cl = t.minute;
+  r.dh = t.second;
+  r.dl = t.hundredths;
 }
 
 }  // namespace platform

@@ -1,0 +1,148 @@
+// DOS directory search (functions 4Eh, 4Fh) and its disk transfer area.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/dos.h"
+#include "platform/dos_calls.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+using namespace dos;
+
+namespace {
+
+// The reserved first 21 bytes of the transfer area hold the search state, as DOS keeps it
+// there: drive, pattern in FCB form, attribute, and (here) the position in the search's list
+// and the tag that names the search, so that find-next works from whatever transfer area the
+// program hands it.
+constexpr uint16_t kStateDrive = 0, kStatePattern = 1, kStateAttribute = 12, kStateIndex = 13, kStateTag = 17;
+constexpr size_t kSearchesKept = 16;
+
+constexpr uint8_t kDriveC = 3;
+
+uint32_t read32(Memory& m, FarPtr p, uint16_t at) {
+  return m.read16(p.seg, uint16_t(p.off + at)) | (uint32_t(m.read16(p.seg, uint16_t(p.off + at + 2))) << 16);
+}
+
+void write32(Memory& m, FarPtr p, uint16_t at, uint32_t v) {
+  m.write16(p.seg, uint16_t(p.off + at), uint16_t(v));
+  m.write16(p.seg, uint16_t(p.off + at + 2), uint16_t(v >> 16));
+}
+
+// Dotfiles count as hidden; what is neither a plain file nor a directory as system.
+std::optional<uint8_t> attributes_of(const fs::path& path, std::string_view host_name) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  uint8_t a = S_ISDIR(st.st_mode) ? attr::kDirectory : S_ISREG(st.st_mode) ? attr::kArchive : attr::kSystem;
+  if ((st.st_mode & 0222) == 0) a |= attr::kReadOnly;
+  if (host_name.starts_with('.')) a |= attr::kHidden;
+  return a;
+}
+
+// Entries with the hidden, system or directory attribute show only when the search asks for it.
+bool shown(uint8_t found, uint8_t search) {
+  if (search == attr::kVolume) return false;  // a search for the volume label: there is none
+  uint8_t special = found & (attr::kHidden | attr::kSystem | attr::kDirectory);
+  return (special & ~search) == 0;
+}
+
+struct DosStamp {
+  uint16_t time = 0, date = 0;
+};
+
+DosStamp dos_stamp(time_t t) {
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  int year = tm.tm_year + 1900;
+  if (year < 1980) return {0, (1 << 5) | 1};                                // 1980-01-01 00:00:00
+  if (year > 2107) return {(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};
+  return {uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2)),
+          uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday)};
+}
+
+}  // namespace
+
+void Dos::find_first(Regs& r) {
+  bool too_long = false;
+  std::string path = read_path(r.ds, r.dx, too_long);
+  if (too_long) return void(fail(r, error::kPathNotFound));
+  ResolvedPath p = directories_.resolve(path);
+  if (p.error) return void(fail(r, p.error));
+  if (p.last.empty()) return void(fail(r, error::kPathNotFound));
+  const std::vector<NamedEntry>* entries = directories_.entries(p.directory);
+  if (!entries) return void(fail(r, error::kPathNotFound));
+  std::optional<FcbName> pattern = parse_dos_name(p.last, true);
+
+  Search s{next_search_tag_++, p.directory, {}};
+  if (pattern) {
+    std::copy_if(entries->begin(), entries->end(), std::back_inserter(s.found),
+                 [&](const NamedEntry& e) { return matches(*pattern, e.dos_name); });
+  }
+  bool wildcards = p.last.find_first_of("*?") != std::string::npos;
+  if (s.found.empty() && !wildcards) {  // a host name given as it stands
+    if (const NamedEntry* e = directories_.find(p.directory, p.last)) s.found.push_back(*e);
+  }
+
+  Memory& m = pc_.memory();
+  m.write8(dta_.seg, dta_.off, kDriveC);
+  FcbName shown_pattern = pattern.value_or(FcbName{});
+  for (uint16_t i = 0; i < shown_pattern.chars.size(); ++i) {
+    m.write8(dta_.seg, uint16_t(dta_.off + kStatePattern + i), uint8_t(shown_pattern.chars[i]));
+  }
+  m.write8(dta_.seg, uint16_t(dta_.off + kStateAttribute), r.cl);
+  write32(m, dta_, kStateTag, s.tag);
+
+  if (searches_.size() == kSearchesKept) searches_.erase(searches_.begin());
+  searches_.push_back(std::move(s));
+  yield_next(r, searches_.back(), 0, r.cl);
+}
+
+void Dos::find_next(Regs& r) {
+  Memory& m = pc_.memory();
+  uint32_t tag = read32(m, dta_, kStateTag);
+  auto s = std::find_if(searches_.begin(), searches_.end(), [&](const Search& x) { return x.tag == tag; });
+  if (m.read8(dta_.seg, dta_.off + kStateDrive) != kDriveC || s == searches_.end()) {
+    return void(fail(r, error::kNoMoreFiles));
+  }
+  uint32_t index = read32(m, dta_, kStateIndex);
+  uint8_t attributes = m.read8(dta_.seg, uint16_t(dta_.off + kStateAttribute));
+  yield_next(r, *s, index, attributes);
+}
+
+bool Dos::yield_next(Regs& r, Search& s, uint32_t index, uint8_t attributes) {
+  for (size_t i = index; i < s.found.size(); ++i) {
+    const NamedEntry& e = s.found[i];
+    std::optional<uint8_t> found = attributes_of(s.directory / e.host_name, e.host_name);
+    if (!found || !shown(*found, attributes)) continue;
+    fill_dta(s, i, *found);
+    r.ax = 0;
+    return true;
+  }
+  write32(pc_.memory(), dta_, kStateIndex, uint32_t(s.found.size()));
+  return fail(r, error::kNoMoreFiles);
+}
+
+void Dos::fill_dta(const Search& s, size_t index, uint8_t found_attributes) {
+  const NamedEntry& e = s.found[index];
+  struct stat st {};
+  ::stat((s.directory / e.host_name).c_str(), &st);
+  DosStamp stamp = dos_stamp(st.st_mtime);
+  Memory& m = pc_.memory();
+  write32(m, dta_, kStateIndex, uint32_t(index + 1));
+  m.write8(dta_.seg, uint16_t(dta_.off + dta::kAttribute), found_attributes);
+  m.write16(dta_.seg, uint16_t(dta_.off + dta::kTime), stamp.time);
+  m.write16(dta_.seg, uint16_t(dta_.off + dta::kDate), stamp.date);
+  uint64_t size = (found_attributes & attr::kDirectory) ? 0 : uint64_t(st.st_size);
+  write32(m, dta_, dta::kSize, uint32_t(std::min<uint64_t>(size, 0xFFFFFFFF)));
+  std::string name = e.dos_name.to_string();
+  for (uint16_t i = 0; i < 13; ++i) {
+    uint8_t c = i < name.size() ? uint8_t(name[i]) : 0;
+    m.write8(dta_.seg, uint16_t(dta_.off + dta::kName + i), c);
+  }
+}
+
+}  // namespace platform
