@@ -1,0 +1,17 @@
+#pragma once
+#include <iosfwd>
+
+#include "host/options.h"
+
+namespace host {
+
+// One run of the DOS program on a modelled PC as the options ask: the display, the scripted keys,
+// screenshots and picture copies. Answers the exit code (2 when the display or a directory
+// asked for cannot be had). The usage text goes to `out`, messages to `err`.
+int run(const Options& options, std::ostream& out, std::ostream& err);
+
+// The line that says a shell has expanded an unquoted pattern (a file name where the picture
+// type belongs), or "" when the words look as meant.
+std::string shell_expansion_hint(const std::vector<std::string>& words);
+
+}  // namespace host
