@@ -1,0 +1,68 @@
+#pragma once
+#include <chafa.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/scaling.h"
+#include "host/terminal_keys.h"
+#include "platform/machine.h"
+
+namespace host {
+
+// The modelled monitor drawn in the terminal (libchafa): with kitty, iTerm2 or sixel graphics
+// where the terminal has them, else with coloured block symbols; a 4:3 picture fitted to the
+// terminal and drawn again when the terminal changes size. Keys are read raw from the terminal.
+//
+// While it shows, the terminal is in raw mode on its alternate screen with the cursor hidden; every
+// way out puts it back: the end of the host, exit(), SIGTERM, SIGHUP, SIGQUIT, a crash (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT), and a stop (SIGTSTP; SIGCONT shows the picture again).
+//
+// Ctrl+C: the terminal's interrupt key stays an interrupt, as every terminal user expects, rather
+// than becoming DOS key 3 (which the viewer takes as PgDn). The first Ctrl+C (or SIGINT) ends the
+// viewing as Esc does, so the program closes in order with exit code 0; a second one, while the
+// program has not ended yet, interrupts it at once.
+class TerminalHost final : public platform::ConsoleHost {
+ public:
+  // nullptr when standard output is not a terminal (or another terminal display is active).
+  static std::unique_ptr<TerminalHost> open();
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  void key_wait_started(platform::Machine& pc) override { service(pc); }
+  void routine_returned(platform::Machine& pc) override { service(pc); }
+  void picture_shown(platform::Machine& pc, std::string_view dos_name) override;
+  void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
+
+ private:
+  struct Layout {
+    int cols = 0, rows = 0, cell_w = 0, cell_h = 0;
+    bool operator==(const Layout&) const = default;
+  };
+
+  TerminalHost(ChafaTermInfo* term_info, int key_fd, bool own_key_fd);
+  void service(platform::Machine& pc);
+  void read_keys(platform::Machine& pc);
+  void wait_for_input(int timeout_ms);
+  void draw(platform::Machine& pc);
+  Layout measure() const;
+  std::string render(const platform::Frame& frame, const Rect& cells, const Layout& layout);
+
+  ChafaTermInfo* term_info_;
+  ChafaPixelMode pixel_mode_ = CHAFA_PIXEL_MODE_SYMBOLS;
+  ChafaCanvasMode canvas_mode_ = CHAFA_CANVAS_MODE_TRUECOLOR;
+  int key_fd_;  // -1: no keyboard
+  bool own_key_fd_;
+  bool keys_ended_ = false;
+  TerminalKeyParser parser_;
+  std::chrono::steady_clock::time_point last_key_byte_{};
+  Layout drawn_layout_{};
+  uint64_t shown_generation_ = 0;
+  bool has_frame_ = false;
+  int interrupts_seen_ = 0;
+};
+
+}  // namespace host
