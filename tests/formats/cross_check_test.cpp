@@ -1,0 +1,108 @@
+// PCX files written here, read by other PCX readers (Pillow, netpbm's pcxtoppm), show the pixels
+// this system's monitor shows. A 6-bit DAC level is stored times 4, so components may differ by
+// the two low bits that the monitor fills in.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "formats/pcx.h"
+#include "formats/picture_fixture.h"
+
+namespace formats {
+namespace {
+
+using testing::Bytes;
+
+// Runs a shell command and answers its standard output, nullopt when it fails.
+std::optional<Bytes> run(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  Bytes out;
+  uint8_t chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.insert(out.end(), chunk, chunk + n);
+  if (::pclose(pipe) != 0) return std::nullopt;
+  return out;
+}
+
+bool have(const std::string& probe) { return std::system((probe + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The Debian interpreter, which finds the Debian Pillow (python3-pil).
+constexpr const char* kPython = "/usr/bin/python3";
+
+std::optional<Bytes> pillow_rgb(const std::filesystem::path& file) {
+  return run(std::string(kPython) +
+             " -c \"import sys; from PIL import Image; "
+             "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
+             file.string() + "'");
+}
+
+// The pixels of a binary PPM (P6, maxval 255).
+std::optional<Bytes> ppm_rgb(const Bytes& ppm, int width, int height) {
+  size_t at = 0;
+  int fields = 0;
+  while (at < ppm.size() && fields < 4) {
+    if (ppm[at] == '#') {
+      while (at < ppm.size() && ppm[at] != '\n') ++at;
+    } else if (std::isspace(ppm[at])) {
+      ++at;
+    } else {
+      while (at < ppm.size() && !std::isspace(ppm[at])) ++at;
+      ++fields;
+    }
+  }
+  ++at;  // the one whitespace byte before the pixels
+  const size_t size = size_t(width) * size_t(height) * 3;
+  if (fields < 4 || ppm.size() < at + size) return std::nullopt;
+  return Bytes(ppm.begin() + std::ptrdiff_t(at), ppm.begin() + std::ptrdiff_t(at + size));
+}
+
+void expect_same_picture(const Bytes& rgb, const platform::Frame& frame, const char* reader) {
+  ASSERT_EQ(rgb.size(), frame.rgb.size()) << reader;
+  size_t differing = 0;
+  for (size_t i = 0; i < rgb.size(); ++i)
+    if (std::abs(int(rgb[i]) - int(frame.rgb[i])) > 3) ++differing;
+  EXPECT_EQ(differing, 0u) << reader << ": components beyond the DAC's two low bits";
+}
+
+class CrossCheck : public testing::PictureTest {
+ protected:
+  void check(uint16_t mode) {
+    set_mode(mode);
+    fill_screen(mode);
+    if (mode == 0x13) {
+      Bytes levels(768);
+      for (size_t i = 0; i < 768; ++i) levels[i] = uint8_t((i * 29 + 3) % 64);
+      set_dac(levels);
+    } else {
+      for (uint8_t i = 0; i < 16; ++i) set_palette_register(i, uint8_t((i * 13 + 1) % 64));
+    }
+    ASSERT_TRUE(call(SAVEPCX, "X.PCX"));
+    const platform::Frame frame = pc().scanout();
+    const std::filesystem::path file = dir() / "X.PCX";
+    bool checked = false;
+    if (have(std::string(kPython) + " -c 'import PIL'")) {
+      const std::optional<Bytes> rgb = pillow_rgb(file);
+      ASSERT_TRUE(rgb.has_value()) << "Pillow could not read the file";
+      expect_same_picture(*rgb, frame, "Pillow");
+      checked = true;
+    }
+    if (have("command -v pcxtoppm")) {
+      const std::optional<Bytes> ppm = run("pcxtoppm '" + file.string() + "' 2>/dev/null");
+      ASSERT_TRUE(ppm.has_value()) << "pcxtoppm could not read the file";
+      const std::optional<Bytes> rgb = ppm_rgb(*ppm, frame.width, frame.height);
+      ASSERT_TRUE(rgb.has_value()) << "pcxtoppm gave no picture of the screen's size";
+      expect_same_picture(*rgb, frame, "pcxtoppm");
+      checked = true;
+    }
+    if (!checked) GTEST_SKIP() << "neither Pillow (python3-pil) nor netpbm is installed";
+  }
+};
+
+TEST_F(CrossCheck, A256ColourScreen) { check(0x13); }
+TEST_F(CrossCheck, A16ColourScreen) { check(0x12); }
+
+}  // namespace
+}  // namespace formats

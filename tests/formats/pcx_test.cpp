@@ -1,0 +1,555 @@
+#include "formats/pcx.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "formats/picture_fixture.h"
+
+namespace formats {
+namespace {
+
+using testing::Bytes;
+using testing::concat;
+using testing::PictureTest;
+using testing::repeat;
+
+// ---- The run code as pure functions ----------------------------------------------------------
+
+Bytes decode(const Bytes& encoded, size_t n, size_t* consumed = nullptr) {
+  ByteSource in(encoded);
+  Bytes line(n, 0xEE);
+  line.resize(decode_pcx_line(in, line));
+  if (consumed) *consumed = encoded.size() - in.available().size();
+  return line;
+}
+
+Bytes encode(const Bytes& unit) {
+  Bytes out(2 * unit.size());
+  out.resize(encode_pcx_line(unit, out));
+  return out;
+}
+
+TEST(PcxRunCode, DecodesRunsAndLiterals) {
+  struct Case {
+    const char* what;
+    Bytes encoded;
+    size_t n;
+    Bytes line;
+    size_t consumed;
+  } cases[] = {
+      {"literals stand for themselves", {0x01, 0x7F, 0xBF}, 3, {0x01, 0x7F, 0xBF}, 3},
+      {"a count of 0 fills the rest of the line", {0xC0, 0x05, 0x09}, 4, {5, 5, 5, 5}, 2},
+      {"a run longer than the rest is cut", {0x01, 0xC5, 0x07, 0x02}, 4, {1, 7, 7, 7}, 3},
+      {"C1 carries a single high byte", {0xC1, 0xC5, 0xC1, 0xFF}, 2, {0xC5, 0xFF}, 4},
+      {"the input ends inside a run", {0x01, 0xC3}, 4, {0x01}, 2},
+      {"the input ends before the line does", {0x01, 0xC2, 0x03}, 5, {1, 3, 3}, 3},
+  };
+  for (const Case& c : cases) {
+    size_t consumed = 0;
+    EXPECT_EQ(decode(c.encoded, c.n, &consumed), c.line) << c.what;
+    EXPECT_EQ(consumed, c.consumed) << c.what;
+  }
+}
+
+TEST(PcxRunCode, DecodesAcrossBufferRefills) {
+  // Split after the run byte, after its value and inside a literal stretch.
+  const std::vector<Bytes> pieces = {{0x01, 0xC4}, {0x09}, {0x02, 0x03}, {0xC0}, {0x06}};
+  size_t next = 0;
+  ByteSource in(pieces[next++], [&]() -> std::span<const uint8_t> {
+    if (next == pieces.size()) return {};
+    return pieces[next++];
+  });
+  Bytes line(10);
+  ASSERT_EQ(decode_pcx_line(in, line), 10u);
+  EXPECT_EQ(line, (Bytes{1, 9, 9, 9, 9, 2, 3, 6, 6, 6}));
+}
+
+TEST(PcxRunCode, EncodesAsTheWriterMust) {
+  EXPECT_EQ(encode({0x01, 0x02, 0x02, 0x80, 0x80, 0x80, 0xC5}), (Bytes{0x01, 0xC2, 0x02, 0xC3, 0x80, 0xC1, 0xC5}));
+  EXPECT_EQ(encode(Bytes(320, 0)), concat(repeat({0xFF, 0x00}, 5), {0xC5, 0x00}));
+  EXPECT_EQ(encode(Bytes(100, 0x42)), (Bytes{0xFF, 0x42, 0xE5, 0x42}));
+  // The worst case: alternating high bytes, twice the unit.
+  EXPECT_EQ(encode(repeat({0x80, 0x81}, 160)).size(), 640u);
+  Bytes too_small(3);
+  EXPECT_EQ(encode_pcx_line(Bytes{1, 2}, too_small), 0u);
+}
+
+TEST(PcxRunCode, RoundTripsRandomUnits) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    Bytes unit(1 + random() % 400);
+    for (size_t i = 0; i < unit.size(); ++i) unit[i] = random() % 3 ? uint8_t(random()) : (i ? unit[i - 1] : 0);
+    EXPECT_EQ(decode(encode(unit), unit.size()), unit);
+  }
+}
+
+// ---- RESTPCX ---------------------------------------------------------------------------------
+
+struct PcxPicture {
+  uint8_t bits_per_pixel = 8;
+  uint8_t planes = 1;
+  uint16_t plane_bytes = 320;
+  uint16_t xmin = 0, ymin = 0, xmax = 319, ymax = 199;
+  uint8_t version = 5;
+  uint16_t palette_info = 1;
+  std::array<uint8_t, 48> palette{};
+
+  Bytes header() const {
+    PcxHeader h;
+    h.version = version;
+    h.bits_per_pixel = bits_per_pixel;
+    h.xmin.set(xmin);
+    h.ymin.set(ymin);
+    h.xmax.set(xmax);
+    h.ymax.set(ymax);
+    h.palette = palette;
+    h.planes = planes;
+    h.bytes_per_line.set(plane_bytes);
+    h.palette_info.set(palette_info);
+    Bytes b(sizeof h);
+    std::memcpy(b.data(), &h, sizeof h);
+    return b;
+  }
+};
+
+// Byte x of picture line y: below 0xC0, so the stored line is the decoded line itself.
+uint8_t pixel(size_t x, size_t y) { return uint8_t((x + 3 * y) % 0xBF + 1); }
+
+Bytes literal_lines(size_t n, size_t lines) {
+  Bytes out;
+  for (size_t y = 0; y < lines; ++y)
+    for (size_t x = 0; x < n; ++x) out.push_back(pixel(x, y));
+  return out;
+}
+
+// The 769-byte block: marker and 256 triples of 8-bit levels, distinct per component.
+Bytes palette_block(uint8_t marker = 0x0C) {
+  Bytes block{marker};
+  for (size_t i = 0; i < 768; ++i) block.push_back(uint8_t(i * 5 + 3));
+  return block;
+}
+Bytes block_levels() {
+  Bytes levels;
+  for (size_t i = 0; i < 768; ++i) levels.push_back(uint8_t(i * 5 + 3) >> 2);
+  return levels;
+}
+
+class PcxReader : public PictureTest {};
+
+TEST_F(PcxReader, Shows256ColoursWithThePaletteBlockInMode13) {
+  set_mode(0x13);
+  write_file("BILD.PCX", concat(concat(PcxPicture{}.header(), literal_lines(320, 200)), palette_block()));
+  ASSERT_TRUE(call(RESTPCX, "BILD.PCX"));
+  for (int32_t y : {0, 1, 99, 199}) {
+    EXPECT_EQ(screen_line(y), Bytes(literal_lines(320, 200).begin() + y * 320,
+                                    literal_lines(320, 200).begin() + (y + 1) * 320))
+        << "line " << y;
+  }
+  EXPECT_EQ(dac(), block_levels());
+}
+
+TEST_F(PcxReader, ShowsTheSamePictureTopLeftInVesa101) {
+  set_mode(0x101);
+  write_file("BILD.PCX", concat(concat(PcxPicture{}.header(), literal_lines(320, 200)), palette_block()));
+  ASSERT_TRUE(call(RESTPCX, "BILD.PCX"));
+  for (int32_t y : {0, 102, 103, 199}) {
+    const Bytes line = screen_line(y);
+    for (size_t x = 0; x < 320; ++x) ASSERT_EQ(line[x], pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(Bytes(line.begin() + 320, line.end()), Bytes(320, 0)) << "right of the picture, line " << y;
+  }
+  EXPECT_EQ(screen_line(200), Bytes(640, 0));
+  EXPECT_EQ(screen_line(479), Bytes(640, 0));
+  EXPECT_EQ(dac(), block_levels());
+}
+
+TEST_F(PcxReader, Clips640x480ToMode13) {
+  set_mode(0x13);
+  PcxPicture big{8, 1, 640, 0, 0, 639, 479};
+  write_file("GROSS.PCX", concat(concat(big.header(), literal_lines(640, 480)), palette_block()));
+  ASSERT_TRUE(call(RESTPCX, "GROSS.PCX"));
+  for (int32_t y : {0, 150, 199}) {
+    const Bytes line = screen_line(y);
+    for (size_t x = 0; x < 320; ++x) ASSERT_EQ(line[x], pixel(x, y)) << x << "," << y;
+  }
+}
+
+TEST_F(PcxReader, KeepsThePicturesOwnPositionInMode12) {
+  set_mode(0x12);
+  // 1 bit per pixel, 4 planes of 10 bytes, 80 pixels wide, 20 lines, from pixel 16 of line 100.
+  PcxPicture small{1, 4, 10, 16, 100, 16 + 79, 119, 3};
+  write_file("KLEIN.PCX", concat(small.header(), literal_lines(40, 20)));
+  ASSERT_TRUE(call(RESTPCX, "KLEIN.PCX"));
+  EXPECT_EQ(screen_line(99), Bytes(320, 0));
+  const Bytes line = screen_line(100);
+  for (size_t plane = 0; plane < 4; ++plane) {
+    const Bytes got(line.begin() + ptrdiff_t(plane * 80 + 2), line.begin() + ptrdiff_t(plane * 80 + 12));
+    Bytes want;
+    for (size_t x = 0; x < 10; ++x) want.push_back(pixel(plane * 10 + x, 0));
+    EXPECT_EQ(got, want) << "plane " << plane;
+    EXPECT_EQ(line[plane * 80 + 1], 0) << "left of the picture";
+    EXPECT_EQ(line[plane * 80 + 12], 0) << "right of the picture";
+  }
+  EXPECT_EQ(screen_line(120), Bytes(320, 0));
+}
+
+TEST_F(PcxReader, PaletteStepsOfThePlanarModes) {
+  // A header palette whose levels differ from the BIOS defaults: entry i gets level i mod 4.
+  std::array<uint8_t, 48> palette{};
+  for (size_t i = 0; i < 48; ++i) palette[i] = uint8_t((i / 3 % 4) * 0x55);
+  struct Case {
+    const char* what;
+    uint8_t version;
+    uint16_t palette_info;
+    bool loaded, grey;
+  } cases[] = {
+      {"version 5 loads the header palette", 5, 1, true, false},
+      {"version 2 loads it", 2, 1, true, false},
+      {"version 3 keeps the adapter's palette", 3, 1, false, false},
+      {"version 0 keeps it", 0, 1, false, false},
+      {"palette info 2 turns grey only", 5, 2, false, true},
+  };
+  for (const Case& c : cases) {
+    set_mode(0x12);
+    const auto defaults = palette_registers();
+    const Bytes dac_before = dac();
+    PcxPicture picture{1, 4, 80, 0, 0, 639, 0, c.version, c.palette_info, palette};
+    write_file("P.PCX", concat(picture.header(), literal_lines(320, 1)));
+    ASSERT_TRUE(call(RESTPCX, "P.PCX")) << c.what;
+    const auto registers = palette_registers();
+    if (c.loaded) {
+      for (uint8_t i = 0; i < 16; ++i) {
+        const uint8_t level = i % 4;
+        EXPECT_EQ(registers[i], display::ega_register_value(level, level, level)) << c.what << " " << int(i);
+      }
+    } else {
+      EXPECT_EQ(registers, defaults) << c.what;
+    }
+    const Bytes levels = dac();
+    if (c.grey) {
+      for (size_t i = 0; i < 256; ++i)
+        EXPECT_TRUE(levels[3 * i] == levels[3 * i + 1] && levels[3 * i + 1] == levels[3 * i + 2]) << i;
+    } else {
+      EXPECT_EQ(levels, dac_before) << c.what;
+    }
+  }
+}
+
+TEST_F(PcxReader, ReadsThePaletteBlockAtSizeMinus769OfALargeFile) {
+  set_mode(0x13);
+  // 65,800 bytes: header, 200 lines, filler up to 65,031, then the block.
+  Bytes file = concat(PcxPicture{}.header(), literal_lines(320, 200));
+  file.resize(65031, 0x11);
+  file = concat(file, palette_block());
+  ASSERT_EQ(file.size(), 65800u);
+  write_file("LANG.PCX", file);
+  ASSERT_TRUE(call(RESTPCX, "LANG.PCX"));
+  EXPECT_EQ(dac(), block_levels());
+  EXPECT_EQ(screen_line(0)[5], pixel(5, 0)) << "picture data from offset 128 again";
+}
+
+TEST_F(PcxReader, PaletteBlockVariantsIn256Colours) {
+  std::array<uint8_t, 48> palette{};
+  for (size_t i = 0; i < 48; ++i) palette[i] = uint8_t(((i / 3) % 4) * 0x55);
+  {
+    // Not 0x0C at size - 769: the header triples go to palette registers 0-15.
+    set_mode(0x13);
+    const Bytes before = dac();
+    write_file("A.PCX", concat(concat(PcxPicture{8, 1, 320, 0, 0, 319, 199, 5, 1, palette}.header(),
+                                      literal_lines(320, 200)),
+                               palette_block(0x0D)));
+    ASSERT_TRUE(call(RESTPCX, "A.PCX"));
+    EXPECT_EQ(dac(), before);
+    EXPECT_EQ(palette_register(3), display::ega_register_value(3, 3, 3));
+    EXPECT_EQ(palette_register(5), display::ega_register_value(1, 1, 1));
+  }
+  {
+    // Version 5 and palette info 2: the block first, then grey.
+    set_mode(0x13);
+    write_file("B.PCX", concat(concat(PcxPicture{8, 1, 320, 0, 0, 319, 199, 5, 2}.header(),
+                                      literal_lines(320, 200)),
+                               palette_block()));
+    ASSERT_TRUE(call(RESTPCX, "B.PCX"));
+    const Bytes levels = dac();
+    const Bytes loaded = block_levels();
+    for (size_t i : {0u, 100u, 255u}) {
+      EXPECT_EQ(levels[3 * i], levels[3 * i + 2]);
+      const int want = (30 * loaded[3 * i] + 59 * loaded[3 * i + 1] + 11 * loaded[3 * i + 2] + 50) / 100;
+      EXPECT_NEAR(levels[3 * i], want, 1) << "grey of the block's level, register " << i;
+    }
+  }
+  {
+    // Version 3 in 256 colours: no block is looked for.
+    set_mode(0x13);
+    const Bytes before = dac();
+    write_file("C.PCX", concat(concat(PcxPicture{8, 1, 320, 0, 0, 319, 199, 3}.header(), literal_lines(320, 200)),
+                               palette_block()));
+    ASSERT_TRUE(call(RESTPCX, "C.PCX"));
+    EXPECT_EQ(dac(), before);
+  }
+}
+
+TEST_F(PcxReader, RunsAreCutAtTheLineEnd) {
+  set_mode(0x13);
+  PcxPicture picture{8, 1, 8, 0, 0, 7, 2};
+  // Line 0: C0 05 fills it. Line 1: five literals then C5 07 (three left). Line 2 starts after 07.
+  const Bytes data = {0xC0, 0x05, 1, 2, 3, 4, 5, 0xC5, 0x07, 9, 9, 9, 9, 9, 9, 9, 0xC1, 0xC9};
+  write_file("RUN.PCX", concat(picture.header(), data));
+  ASSERT_TRUE(call(RESTPCX, "RUN.PCX"));
+  EXPECT_EQ(Bytes(screen_line(0).begin(), screen_line(0).begin() + 9), (Bytes{5, 5, 5, 5, 5, 5, 5, 5, 0}));
+  EXPECT_EQ(Bytes(screen_line(1).begin(), screen_line(1).begin() + 8), (Bytes{1, 2, 3, 4, 5, 7, 7, 7}));
+  EXPECT_EQ(Bytes(screen_line(2).begin(), screen_line(2).begin() + 8), (Bytes{9, 9, 9, 9, 9, 9, 9, 0xC9}));
+}
+
+TEST_F(PcxReader, AFileEndingInLine50KeepsLines0To49) {
+  set_mode(0x13);
+  Bytes data = literal_lines(320, 50);
+  data.insert(data.end(), 100, 0x33);  // part of line 50
+  write_file("KURZ.PCX", concat(PcxPicture{}.header(), data));
+  EXPECT_TRUE(call(RESTPCX, "KURZ.PCX"));
+  EXPECT_EQ(screen_line(49)[10], pixel(10, 49));
+  EXPECT_EQ(screen_line(50), Bytes(320, 0));
+  EXPECT_EQ(pc().dos().open_files(), 0);
+}
+
+TEST_F(PcxReader, RefusesFilesItCannotShowAndDrawsNothing) {
+  const auto with = [](auto change) {
+    PcxPicture p;
+    change(p);
+    return concat(p.header(), literal_lines(320, 200));
+  };
+  struct Case {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"first byte 0x0B", [] { Bytes b = concat(PcxPicture{}.header(), literal_lines(320, 200)); b[0] = 0x0B; return b; }()},
+      {"5 planes", with([](PcxPicture& p) { p.planes = 5; })},
+      {"0 bits per pixel", with([](PcxPicture& p) { p.bits_per_pixel = 0; })},
+      {"9 bits per pixel", with([](PcxPicture& p) { p.bits_per_pixel = 9; })},
+      {"a line over the line buffer", with([](PcxPicture& p) { p.planes = 4; p.plane_bytes = 1281; })},
+      {"65535 bytes a line", with([](PcxPicture& p) { p.plane_bytes = 65535; })},
+      {"xmax below xmin", with([](PcxPicture& p) { p.xmin = 10; p.xmax = 9; })},
+      {"ymax below ymin", with([](PcxPicture& p) { p.ymin = 10; p.ymax = 0; })},
+      {"an empty file", {}},
+      {"a header cut short", Bytes(PcxPicture{}.header().begin(), PcxPicture{}.header().begin() + 100)},
+  };
+  set_mode(0x13);
+  const uint16_t free_before = largest_free_block();
+  const Bytes dac_before = dac();
+  for (const Case& c : cases) {
+    write_file("BAD.PCX", c.file);
+    EXPECT_FALSE(call(RESTPCX, "BAD.PCX")) << c.what;
+    EXPECT_EQ(screen_line(0), Bytes(320, 0)) << c.what;
+    EXPECT_EQ(dac(), dac_before) << c.what;
+    EXPECT_EQ(pc().dos().open_files(), 0) << c.what;
+    EXPECT_EQ(largest_free_block(), free_before) << c.what;
+  }
+  EXPECT_FALSE(call(RESTPCX, "FEHLT.PCX")) << "no such file";
+}
+
+TEST_F(PcxReader, WideHeaderValuesStayOnTheScreen) {
+  // Positions far beyond the screen and widths of 65536 pixels: clipped, nothing outside written.
+  set_mode(0x13);
+  PcxPicture far_right{8, 1, 320, 65535, 0, 65535, 199};
+  write_file("RECHTS.PCX", concat(far_right.header(), literal_lines(320, 200)));
+  EXPECT_TRUE(call(RESTPCX, "RECHTS.PCX"));
+  EXPECT_EQ(screen_line(0), Bytes(320, 0));
+  PcxPicture wide{8, 1, 320, 0, 0, 65535, 65535};
+  write_file("BREIT.PCX", concat(wide.header(), literal_lines(320, 200)));
+  EXPECT_TRUE(call(RESTPCX, "BREIT.PCX"));
+  EXPECT_EQ(screen_line(199)[319], pixel(319, 199));
+}
+
+TEST_F(PcxReader, RefusesToDrawInTextMode) {
+  set_mode(0x03);
+  write_file("BILD.PCX", concat(PcxPicture{}.header(), literal_lines(320, 200)));
+  Bytes text_before(4000);
+  pc().memory().read(0xB800, 0, text_before);
+  EXPECT_FALSE(call(RESTPCX, "BILD.PCX"));
+  Bytes text_after(4000);
+  pc().memory().read(0xB800, 0, text_after);
+  EXPECT_EQ(text_after, text_before);
+  EXPECT_EQ(pc().dos().open_files(), 0);
+}
+
+TEST_F(PcxReader, CgaColoursFromTheHeader) {
+  boot(platform::Profile::Cga);
+  PcxPicture picture{2, 1, 80, 0, 0, 319, 199};
+  // What this system writes (0 in both places): the adapter keeps the BIOS's colours.
+  set_mode(0x04);
+  write_file("CGA.PCX", concat(picture.header(), literal_lines(80, 200)));
+  ASSERT_TRUE(call(RESTPCX, "CGA.PCX"));
+  EXPECT_EQ(pc().memory().read8(0x40, 0x66), 0x30);
+  // Background 9, palette 1, intensity: colour select 0x39.
+  picture.palette[0] = 0x90;
+  picture.palette[3] = 0x60;
+  write_file("CGA.PCX", concat(picture.header(), literal_lines(80, 200)));
+  ASSERT_TRUE(call(RESTPCX, "CGA.PCX"));
+  EXPECT_EQ(pc().memory().read8(0x40, 0x66), 0x39);
+  // Mode 6 as this system writes it (byte 3 0xFF): the foreground stays white.
+  set_mode(0x06);
+  PcxPicture mono{1, 1, 80, 0, 0, 639, 199};
+  for (size_t i = 0; i < 8; ++i) std::fill_n(mono.palette.begin() + 6 * i + 3, 3, uint8_t{0xFF});
+  write_file("MONO.PCX", concat(mono.header(), literal_lines(80, 200)));
+  ASSERT_TRUE(call(RESTPCX, "MONO.PCX"));
+  EXPECT_EQ(pc().memory().read8(0x40, 0x66), 0x3F);
+  EXPECT_EQ(pc().memory().read8(0xB800, 0x2000 + 3), pixel(3, 1)) << "odd lines in the second bank";
+}
+
+// ---- SAVEPCX ---------------------------------------------------------------------------------
+
+class PcxWriter : public PictureTest {};
+
+// Decodes `lines` units of n bytes from the file's data; answers the offset after them.
+size_t decode_lines(const Bytes& file, size_t offset, size_t n, size_t lines, std::vector<Bytes>* out = nullptr) {
+  ByteSource in(std::span<const uint8_t>(file).subspan(offset));
+  for (size_t y = 0; y < lines; ++y) {
+    Bytes line(n);
+    if (decode_pcx_line(in, line) != n) return 0;
+    if (out) out->push_back(line);
+  }
+  return file.size() - in.available().size();
+}
+
+TEST_F(PcxWriter, AllBlackMode13Is3297Bytes) {
+  set_mode(0x13);
+  ASSERT_TRUE(call(SAVEPCX, "SCHWARZ.PCX"));
+  const Bytes file = read_file("SCHWARZ.PCX");
+  ASSERT_EQ(file.size(), 3297u);
+  const Bytes line = concat(repeat({0xFF, 0x00}, 5), {0xC5, 0x00});
+  EXPECT_EQ(Bytes(file.begin() + 128, file.begin() + 128 + 2400), repeat(line, 200));
+  EXPECT_EQ(file[2528], 0x0C);
+  const Bytes levels = dac();
+  for (size_t i = 0; i < 768; ++i) ASSERT_EQ(file[2529 + i], uint8_t(levels[i] << 2)) << i;
+  // The header of mode 0x13.
+  PcxHeader h;
+  std::memcpy(&h, file.data(), sizeof h);
+  EXPECT_EQ(h.manufacturer, 0x0A);
+  EXPECT_EQ(h.version, 5);
+  EXPECT_EQ(h.encoding, 1);
+  EXPECT_EQ(h.bits_per_pixel, 8);
+  EXPECT_EQ(h.xmax.get(), 319);
+  EXPECT_EQ(h.ymax.get(), 199);
+  EXPECT_EQ(h.horizontal_resolution.get(), 320);
+  EXPECT_EQ(h.vertical_resolution.get(), 200);
+  EXPECT_EQ(h.planes, 1);
+  EXPECT_EQ(h.bytes_per_line.get(), 320);
+  EXPECT_EQ(h.palette_info.get(), 1);
+  EXPECT_EQ(h.filler, (std::array<uint8_t, 58>{}));
+}
+
+TEST_F(PcxWriter, Mode12UnitsAre320BytesAndRunsCrossPlanes) {
+  set_mode(0x12);
+  Bytes line(320);
+  for (size_t i = 0; i < 320; ++i) line[i] = uint8_t((i * 7) % 112 + 0x20);
+  for (size_t i = 78; i < 83; ++i) line[i] = 0x11;  // the end of plane 0 and the start of plane 1
+  put_line(0, line);
+  ASSERT_TRUE(call(SAVEPCX, "PLANAR.PCX"));
+  const Bytes file = read_file("PLANAR.PCX");
+  std::vector<Bytes> lines;
+  EXPECT_EQ(decode_lines(file, 128, 320, 480, &lines), file.size()) << "480 units and nothing after them";
+  EXPECT_EQ(lines[0], line);
+  const Bytes run{0xC5, 0x11};
+  EXPECT_NE(std::search(file.begin() + 128, file.end(), run.begin(), run.end()), file.end());
+  EXPECT_EQ(file[65], 4);
+  EXPECT_EQ(testing::get16(file, 66), 80);
+}
+
+TEST_F(PcxWriter, HeadersAndUnitsPerMode) {
+  struct Case {
+    platform::Profile profile;
+    uint16_t mode;
+    uint8_t bits, planes;
+    uint16_t plane_bytes, xmax, ymax, palette_info;
+    size_t unit, lines;
+  } cases[] = {
+      {platform::Profile::Hercules, 0x07, 1, 1, 90, 719, 347, 0, 90, 348},
+      {platform::Profile::Svga, 0x0D, 1, 4, 40, 319, 199, 0, 160, 200},
+      {platform::Profile::Svga, 0x0E, 1, 4, 80, 639, 199, 0, 320, 200},
+      {platform::Profile::Svga, 0x10, 1, 4, 80, 639, 349, 1, 320, 350},
+      {platform::Profile::Svga, 0x11, 1, 1, 80, 639, 479, 0, 80, 480},
+      {platform::Profile::Cga, 0x04, 2, 1, 80, 319, 199, 1, 80, 200},
+      {platform::Profile::Cga, 0x06, 1, 1, 80, 639, 199, 0, 80, 200},
+  };
+  for (const Case& c : cases) {
+    boot(c.profile);
+    set_mode(c.mode);
+    fill_screen(c.mode);
+    const std::vector<Bytes> shown = screen();
+    ASSERT_TRUE(call(SAVEPCX, "MODE.PCX")) << c.mode;
+    const Bytes file = read_file("MODE.PCX");
+    ASSERT_GE(file.size(), 128u);
+    EXPECT_EQ(file[3], c.bits) << c.mode;
+    EXPECT_EQ(testing::get16(file, 8), c.xmax) << c.mode;
+    EXPECT_EQ(testing::get16(file, 10), c.ymax) << c.mode;
+    EXPECT_EQ(testing::get16(file, 12), c.xmax + 1) << c.mode;
+    EXPECT_EQ(testing::get16(file, 14), c.ymax + 1) << c.mode;
+    EXPECT_EQ(file[65], c.planes) << c.mode;
+    EXPECT_EQ(testing::get16(file, 66), c.plane_bytes) << c.mode;
+    EXPECT_EQ(testing::get16(file, 68), c.palette_info) << c.mode;
+    std::vector<Bytes> lines;
+    EXPECT_EQ(decode_lines(file, 128, c.unit, c.lines, &lines), file.size()) << c.mode;
+    EXPECT_EQ(lines, shown) << c.mode;
+  }
+}
+
+TEST_F(PcxWriter, FixedHeaderPalettes) {
+  boot(platform::Profile::Cga);
+  set_mode(0x04);
+  ASSERT_TRUE(call(SAVEPCX, "CGA4.PCX"));
+  EXPECT_EQ(Bytes(read_file("CGA4.PCX").begin() + 16, read_file("CGA4.PCX").begin() + 64), repeat({0, 0, 0x27}, 16));
+  set_mode(0x06);
+  ASSERT_TRUE(call(SAVEPCX, "CGA6.PCX"));
+  EXPECT_EQ(Bytes(read_file("CGA6.PCX").begin() + 16, read_file("CGA6.PCX").begin() + 64),
+            repeat({0, 0, 0, 0xFF, 0xFF, 0xFF}, 8));
+  // Without a VGA the 16-colour header palette is the fixed table.
+  boot(platform::Profile::Ega);
+  set_mode(0x12);
+  ASSERT_TRUE(call(SAVEPCX, "EGA.PCX"));
+  const Bytes ega = read_file("EGA.PCX");
+  EXPECT_EQ(Bytes(ega.begin() + 16 + 18, ega.begin() + 16 + 27), (Bytes{0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55}));
+  // With a VGA the registers read back at full scale: the defaults give brown and dark grey too.
+  boot(platform::Profile::Vga);
+  set_mode(0x12);
+  ASSERT_TRUE(call(SAVEPCX, "VGA.PCX"));
+  const Bytes vga = read_file("VGA.PCX");
+  EXPECT_EQ(Bytes(vga.begin() + 16 + 18, vga.begin() + 16 + 27), (Bytes{0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55}));
+}
+
+TEST_F(PcxWriter, TextModeGivesAnEmptyFile) {
+  set_mode(0x03);
+  EXPECT_TRUE(call(SAVEPCX, "TEXT.PCX"));
+  ASSERT_TRUE(exists("TEXT.PCX"));
+  EXPECT_TRUE(read_file("TEXT.PCX").empty());
+}
+
+TEST_F(PcxWriter, AShortLastWriteIsAFailure) {
+  // The disk holds exactly the 3,297 bytes of a black mode-0x13 file, or one byte less.
+  set_mode(0x13);
+  pc().dos().set_disk_free_bytes(3297);
+  EXPECT_TRUE(call(SAVEPCX, "GENAU.PCX"));
+  EXPECT_EQ(read_file("GENAU.PCX").size(), 3297u);
+  pc().dos().set_disk_free_bytes(3296);
+  EXPECT_FALSE(call(SAVEPCX, "KNAPP.PCX"));
+  EXPECT_EQ(pc().dos().open_files(), 0);
+}
+
+TEST_F(PcxWriter, AFailingWriteAnswersFalseAndKeepsTheOldFile) {
+  const Bytes old(1000, 0x5A);
+  set_mode(0x13);
+  fill_screen(3);
+  for (int way = 0; way < 2; ++way) {
+    write_file("ALT.PCX", old);
+    if (way == 0)
+      pc().dos().fail_next_write();
+    else
+      pc().dos().set_disk_free_bytes(5000);
+    EXPECT_FALSE(call(SAVEPCX, "ALT.PCX")) << way;
+    pc().dos().set_disk_free_bytes(std::nullopt);
+    EXPECT_EQ(read_file("ALT.PCX"), old) << (way == 0 ? "write fault" : "full disk");
+    EXPECT_EQ(pc().dos().open_files(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace formats

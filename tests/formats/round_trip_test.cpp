@@ -1,0 +1,83 @@
+// Screen -> file -> screen in every mode the writers save, in both formats: the same video memory,
+// the same palette registers or DAC levels, the same picture on the monitor.
+#include <gtest/gtest.h>
+
+#include "formats/ogf.h"
+#include "formats/pcx.h"
+#include "formats/picture_fixture.h"
+
+namespace formats {
+namespace {
+
+using platform::Profile;
+using testing::Bytes;
+
+struct Format {
+  const char* name;
+  testing::Routine save;
+  testing::Routine show;
+};
+constexpr Format kPcx{"BILD.PCX", SAVEPCX, RESTPCX};
+constexpr Format kOgf{"BILD.OGF", SAVEOGF, RESTOGF};
+
+struct Screen {
+  uint16_t mode;
+  Profile profile;
+};
+
+class RoundTrip : public testing::PictureTest {
+ protected:
+  // A palette other than the mode set's, where the format and the adapter can keep one.
+  void change_palette(uint16_t mode, const Format& format) {
+    const Profile profile = pc().profile();
+    if (mode == 0x13) {
+      Bytes levels(768);
+      for (size_t i = 0; i < 768; ++i) levels[i] = uint8_t((i * 37 + 11) % 64);
+      set_dac(levels);
+    } else if (mode >= 0x0D && mode != 0x11 && (profile == Profile::Vga || profile == Profile::Svga)) {
+      for (uint8_t i = 0; i < 16; ++i) set_palette_register(i, uint8_t((i * 11 + 5) % 64));
+    } else if ((mode == 0x04 || mode == 0x05) && format.save == SAVEOGF && profile == Profile::Cga) {
+      pc().out(0x3D9, 0x1A);
+      pc().memory().write8(0x40, 0x66, 0x1A);
+    }
+  }
+};
+
+TEST_F(RoundTrip, EveryWrittenModeComesBackAsItWas) {
+  const Screen screens[] = {
+      {0x04, Profile::Cga},  {0x05, Profile::Cga},  {0x06, Profile::Cga},  {0x04, Profile::Svga},
+      {0x06, Profile::Svga}, {0x07, Profile::Hercules}, {0x0D, Profile::Svga}, {0x0E, Profile::Svga},
+      {0x0F, Profile::Svga}, {0x10, Profile::Svga}, {0x11, Profile::Svga}, {0x12, Profile::Svga},
+      {0x13, Profile::Svga}, {0x10, Profile::Ega},  {0x12, Profile::Vga},  {0x13, Profile::Vga},
+  };
+  for (const Format& format : {kPcx, kOgf}) {
+    for (const Screen& s : screens) {
+      SCOPED_TRACE(::testing::Message() << format.name << " mode 0x" << std::hex << s.mode << " on "
+                                        << platform::profile_name(s.profile));
+      boot(s.profile);
+      set_mode(s.mode);
+      fill_screen(s.mode * 31 + 7);
+      change_palette(s.mode, format);
+      const std::vector<Bytes> lines = screen();
+      const auto registers = palette_registers();
+      const Bytes levels = dac();
+      const uint8_t colour_select = pc().memory().read8(0x40, 0x66);
+      const platform::Frame frame = pc().scanout();
+
+      ASSERT_TRUE(call(format.save, format.name));
+      set_mode(s.mode);
+      ASSERT_NE(screen(), lines) << "the mode set clears the screen";
+      ASSERT_TRUE(call(format.show, format.name));
+
+      EXPECT_EQ(screen(), lines);
+      EXPECT_EQ(palette_registers(), registers);
+      EXPECT_EQ(dac(), levels);
+      EXPECT_EQ(pc().memory().read8(0x40, 0x66), colour_select);
+      EXPECT_TRUE(pc().scanout() == frame);
+      EXPECT_EQ(pc().dos().open_files(), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace formats
