@@ -70,6 +70,24 @@ void select_window(Machine& pc, uint32_t position, VesaWindowState& window) {
   if (window.selected != int32_t(position)) set_vesa_window(pc, uint16_t(position), window);
 }
 
+void set_window(Machine& pc, uint8_t which, uint16_t position) {
+  Regs r;
+  r.ax = 0x4F05;
+  r.bh = 0;
+  r.bl = which;
+  r.dx = position;
+  pc.int10(r);
+}
+
+// Adapters differ in which window reads: one with a single read/write window A, or A for
+// writes and B for reads. Reading sets both (a missing window B refuses the call harmlessly).
+void select_read_window(Machine& pc, uint32_t position, VesaWindowState& window) {
+  if (window.selected == int32_t(position)) return;
+  set_window(pc, 0, uint16_t(position));
+  set_window(pc, 1, uint16_t(position));
+  window.selected = int32_t(position);
+}
+
 // Bytes of a line that fit on the screen from byte column x0, at most want.
 size_t visible_bytes(const ModeGeometry& g, int32_t x0, size_t want) {
   if (x0 < 0 || x0 >= g.bytes_per_line) return 0;
@@ -162,7 +180,7 @@ void read_planar(Machine& pc, const ModeGeometry& g, int32_t y, std::span<uint8_
   set_graphics_register(pc, kGraphicsMode, 0);
   VesaWindowState window;
   for_each_window_piece(uint32_t(y) * g.bytes_per_line, pbytes, [&](const Piece& piece) {
-    if (is_vesa(g.mode)) select_window(pc, piece.window, window);
+    if (is_vesa(g.mode)) select_read_window(pc, piece.window, window);
     for (int plane = 0; plane < 4; ++plane) {
       set_graphics_register(pc, kReadMapSelect, uint8_t(plane));
       pc.memory().read(g.segment, piece.offset,
@@ -177,7 +195,7 @@ void read_vesa_banked(Machine& pc, const ModeGeometry& g, int32_t y, std::span<u
   VesaWindowState window;
   for_each_window_piece(uint32_t(y) * g.bytes_per_line, g.bytes_per_line,
                         [&](const Piece& piece) {
-                          select_window(pc, piece.window, window);
+                          select_read_window(pc, piece.window, window);
                           pc.memory().read(g.segment, piece.offset,
                                            out.subspan(piece.start, piece.count));
                         });
@@ -235,13 +253,7 @@ std::optional<DisplayMode> detect_display_mode(Machine& pc) {
   return detect_display_mode(pc, info.ptr());
 }
 
-void set_vesa_window(Machine& pc, uint16_t position) {
-  Regs r;
-  r.ax = 0x4F05;
-  r.bx = 0x0000;
-  r.dx = position;
-  pc.int10(r);
-}
+void set_vesa_window(Machine& pc, uint16_t position) { set_window(pc, 0, position); }
 
 void set_vesa_window(Machine& pc, uint16_t position, VesaWindowState& state) {
   set_vesa_window(pc, position);

@@ -35,12 +35,15 @@ inline uint16_t current_vesa_mode(platform::Machine& pc) {
   return r.bx;
 }
 
+// Both windows, so that reads (window B on this adapter) see the same 64 KB as writes.
 inline void select_window(platform::Machine& pc, uint16_t position) {
-  platform::Regs r;
-  r.ax = 0x4F05;
-  r.bx = 0;
-  r.dx = position;
-  pc.int10(r);
+  for (uint8_t which : {0, 1}) {
+    platform::Regs r;
+    r.ax = 0x4F05;
+    r.bl = which;
+    r.dx = position;
+    pc.int10(r);
+  }
 }
 
 inline uint16_t window_position(platform::Machine& pc) {

@@ -167,6 +167,7 @@ TEST(VesaLine, Mode101Line102CrossesIntoWindowOne) {
   display::write_scanline(pc, g, line, 640, {102, 0, 640, 2}, 1, window);
   EXPECT_EQ(window.selected, 1);
   EXPECT_EQ(window_position(pc), 1);
+  select_window(pc, 1);
   auto second = read_bytes(pc, 0xA000, 0, 384 + 640);
   EXPECT_TRUE(std::equal(line.begin() + 256, line.end(), second.begin()));
   EXPECT_TRUE(std::equal(line.begin(), line.end(), second.begin() + 384)) << "line 103";
@@ -183,6 +184,7 @@ TEST(VesaLine, FirstLine200StartsInWindowOneAt62464) {
   display::set_vesa_window(pc, 0, window);
   display::write_scanline(pc, geometry(0x101), line, 320, {200, 0, 320, 1}, 0, window);
   EXPECT_EQ(window_position(pc), 1);
+  select_window(pc, 1);
   EXPECT_EQ(read_bytes(pc, 0xA000, 62464, 320), line);
 }
 
