@@ -1,0 +1,34 @@
+#pragma once
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/mavrok.h"
+#include "support/pcx_fixture.h"
+#include "support/script_host.h"
+
+namespace frontend_test {
+
+struct Run {
+  int code;
+  std::string out, err;
+};
+
+inline Run run(test_support::TestPc& t, const std::vector<std::string>& words, bool batch = false) {
+  std::ostringstream out, err;
+  frontend::RunOptions options;
+  options.console = &out;
+  options.errors = &err;
+  options.batch = batch;
+  const int code = frontend::run_program(*t.pc, words, options);
+  return {code, out.str(), err.str()};
+}
+
+// A 32 x 20 picture of 256 colours, in the top-left corner of a mode-0x13 screen.
+inline void put_small_pcx(test_support::TestPc& t, const std::string& name, int shade = 0) {
+  test_support::PcxPicture p = test_support::test_picture_8bit(32, 20);
+  p.pixel = [shade](int x, int y) { return uint8_t((x + 3 * y + shade) & 0xFF); };
+  test_support::write_file(t.file(name), test_support::pcx_8bit(p));
+}
+
+}  // namespace frontend_test

@@ -1,0 +1,78 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace test_support {
+
+std::filesystem::path mavrok_binary() {
+  const char* dir = std::getenv("MAVROK_BINARY_DIR");
+  return std::filesystem::path(dir ? dir : "build") / "mavrok";
+}
+
+namespace {
+
+std::string slurp(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+[[noreturn]] void exec_child(const std::filesystem::path& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd, const std::string& out, const std::string& err) {
+  int in_fd = open("/dev/null", O_RDONLY);
+  int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+  dup2(in_fd, 0);
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  std::vector<char*> argv;
+  std::string program_name = program.string();
+  argv.push_back(program_name.data());
+  std::vector<std::string> copies(args);
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program_name.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+ProgramResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd, int timeout_s) {
+  TempDir streams;
+  const std::string out = (streams / "stdout").string(), err = (streams / "stderr").string();
+  ProgramResult result;
+  const pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) exec_child(program, args, cwd, out, err);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!result.timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  result.out = slurp(out);
+  result.err = slurp(err);
+  return result;
+}
+
+}  // namespace test_support

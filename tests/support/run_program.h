@@ -1,0 +1,28 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ProgramResult {
+  int exit_code = -1;  // -1 when the program did not end normally (signal, timeout)
+  std::string out;
+  std::string err;
+  bool timed_out = false;
+};
+
+// build/mavrok (from MAVROK_BINARY_DIR).
+std::filesystem::path mavrok_binary();
+
+// Runs a program with its arguments in a working directory, without a window system in reach
+// and without a terminal on its standard streams; kills it after timeout_s seconds.
+ProgramResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd, int timeout_s = 60);
+
+inline ProgramResult run_mavrok(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                                int timeout_s = 60) {
+  return run_program(mavrok_binary(), args, cwd, timeout_s);
+}
+
+}  // namespace test_support
