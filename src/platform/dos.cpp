@@ -8,6 +8,18 @@ namespace platform {
 Dos::Dos(Machine& pc) : pc_(pc), directories_(pc.options().dos_root) {
   for (uint16_t h = 0; h < kFirstFileHandle; ++h) handles_[h].kind = Handle::Kind::Device;
   set_memory_top(kMemoryTop);
+  write_psp();
+}
+
+// The few PSP fields a program may look at: INT 20h at its start, the top of memory, and an
+// empty command tail where the default transfer area also lies.
+void Dos::write_psp() {
+  Memory& m = pc_.memory();
+  m.write8(kPspSegment, 0x00, 0xCD);
+  m.write8(kPspSegment, 0x01, 0x20);
+  m.write16(kPspSegment, 0x02, kMemoryTop);
+  m.write8(kPspSegment, 0x80, 0x00);
+  m.write8(kPspSegment, 0x81, 0x0D);
 }
 
 Dos::~Dos() { close_all(); }

@@ -77,6 +77,7 @@ class Dos {
   };
 
   bool fail(Regs& r, uint16_t code);
+  void write_psp();
   std::string read_path(uint16_t seg, uint16_t off, bool& too_long);
   Handle* handle_of(Regs& r);
 

@@ -163,7 +163,8 @@ HostDirectories::HostDirectories(const fs::path& current) {
   if (current_.has_relative_path() && !current_.has_filename()) current_ = current_.parent_path();
 }
 
-const std::vector<NamedEntry>* HostDirectories::entries(const fs::path& directory) {
+const std::vector<NamedEntry>* HostDirectories::entries(const fs::path& directory, bool fresh) {
+  if (fresh) forget(directory);
   std::error_code ec;
   fs::file_time_type modified = fs::last_write_time(directory, ec);
   if (ec || !fs::is_directory(directory, ec)) return nullptr;
@@ -185,6 +186,14 @@ const std::vector<NamedEntry>* HostDirectories::entries(const fs::path& director
 }
 
 const NamedEntry* HostDirectories::find(const fs::path& directory, std::string_view name) {
+  if (const NamedEntry* e = find_in_table(directory, name)) return e;
+  // A file made by someone else within the timestamp granularity leaves the modification time
+  // as it was: a name not found is looked for once more in a fresh table.
+  forget(directory);
+  return find_in_table(directory, name);
+}
+
+const NamedEntry* HostDirectories::find_in_table(const fs::path& directory, std::string_view name) {
   const std::vector<NamedEntry>* list = entries(directory);
   if (!list) return nullptr;
   if (std::optional<FcbName> f = parse_dos_name(name, false)) {

@@ -77,7 +77,8 @@ class HostDirectories {
 
   ResolvedPath resolve(std::string_view dos_path);
   // The entries of a directory, sorted by DOS name; nullptr when it cannot be read.
-  const std::vector<NamedEntry>* entries(const std::filesystem::path& directory);
+  // fresh: read the directory again rather than trust its modification time.
+  const std::vector<NamedEntry>* entries(const std::filesystem::path& directory, bool fresh = false);
   // The entry that a name without wildcards stands for: by DOS name, else by host name.
   const NamedEntry* find(const std::filesystem::path& directory, std::string_view name);
   void forget(const std::filesystem::path& directory);
@@ -89,6 +90,8 @@ class HostDirectories {
     std::vector<NamedEntry> entries;
   };
   static constexpr size_t kCachedTables = 8;
+
+  const NamedEntry* find_in_table(const std::filesystem::path& directory, std::string_view name);
 
   std::filesystem::path current_;
   std::list<Table> tables_;  // most recently used first

@@ -73,7 +73,7 @@ void Dos::find_first(Regs& r) {
   ResolvedPath p = directories_.resolve(path);
   if (p.error) return void(fail(r, p.error));
   if (p.last.empty()) return void(fail(r, error::kPathNotFound));
-  const std::vector<NamedEntry>* entries = directories_.entries(p.directory);
+  const std::vector<NamedEntry>* entries = directories_.entries(p.directory, true);
   if (!entries) return void(fail(r, error::kPathNotFound));
   std::optional<FcbName> pattern = parse_dos_name(p.last, true);
 
