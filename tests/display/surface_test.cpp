@@ -116,7 +116,9 @@ TEST(PlanarLine, LeavesTheRegistersInTheirRestingState) {
   Machine pc{Profile::Vga};
   bios_mode(pc, 0x12);
   auto line = ramp(320);
+  const uint64_t outs = pc.ports().out_count();
   write_line(pc, 0x12, line, 80, {0, 0, 80, 1});
+  EXPECT_LE(pc.ports().out_count() - outs, 12u) << "a few register writes per line, not per byte";
   EXPECT_EQ(sequencer_register(pc, 2), 1) << "map mask at plane 0";
   EXPECT_EQ(graphics_register(pc, 5) & 3, 0) << "write mode 0";
   std::vector<uint8_t> out(320);
@@ -164,7 +166,9 @@ TEST(VesaLine, Mode101Line102CrossesIntoWindowOne) {
   const auto& g = geometry(0x101);
   display::set_vesa_window(pc, 0, window);
   display::write_scanline(pc, g, line, 640, {102, 0, 640, 2}, 0, window);
+  const uint64_t outs = pc.ports().out_count();
   display::write_scanline(pc, g, line, 640, {102, 0, 640, 2}, 1, window);
+  EXPECT_EQ(pc.ports().out_count(), outs) << "line 103 needs no window move";
   EXPECT_EQ(window.selected, 1);
   EXPECT_EQ(window_position(pc), 1);
   select_window(pc, 1);
