@@ -142,7 +142,7 @@ TEST_F(OgfTest, RefusesWrongSignaturesAndByte27) {
   EXPECT_FALSE(call(RESTOGF, "KURZ.OGF"));
   write_file("GUT.OGF", good);
   EXPECT_TRUE(call(RESTOGF, "GUT.OGF"));
-  EXPECT_EQ(screen_line(7), Bytes(literal_lines(320, 8).begin() + 7 * 320, literal_lines(320, 8).end()));
+  EXPECT_EQ(screen_line(7), testing::slice(literal_lines(320, 8), 7 * 320, 320));
   EXPECT_EQ(dac(), Bytes(768, 9)) << "levels loaded as they stand";
 }
 

@@ -13,6 +13,7 @@ using testing::Bytes;
 using testing::concat;
 using testing::PictureTest;
 using testing::repeat;
+using testing::slice;
 
 // ---- The run code as pure functions ----------------------------------------------------------
 
@@ -141,11 +142,8 @@ TEST_F(PcxReader, Shows256ColoursWithThePaletteBlockInMode13) {
   set_mode(0x13);
   write_file("BILD.PCX", concat(concat(PcxPicture{}.header(), literal_lines(320, 200)), palette_block()));
   ASSERT_TRUE(call(RESTPCX, "BILD.PCX"));
-  for (int32_t y : {0, 1, 99, 199}) {
-    EXPECT_EQ(screen_line(y), Bytes(literal_lines(320, 200).begin() + y * 320,
-                                    literal_lines(320, 200).begin() + (y + 1) * 320))
-        << "line " << y;
-  }
+  const Bytes lines = literal_lines(320, 200);
+  for (int32_t y : {0, 1, 99, 199}) EXPECT_EQ(screen_line(y), slice(lines, size_t(y) * 320, 320)) << "line " << y;
   EXPECT_EQ(dac(), block_levels());
 }
 
@@ -296,9 +294,9 @@ TEST_F(PcxReader, RunsAreCutAtTheLineEnd) {
   const Bytes data = {0xC0, 0x05, 1, 2, 3, 4, 5, 0xC5, 0x07, 9, 9, 9, 9, 9, 9, 9, 0xC1, 0xC9};
   write_file("RUN.PCX", concat(picture.header(), data));
   ASSERT_TRUE(call(RESTPCX, "RUN.PCX"));
-  EXPECT_EQ(Bytes(screen_line(0).begin(), screen_line(0).begin() + 9), (Bytes{5, 5, 5, 5, 5, 5, 5, 5, 0}));
-  EXPECT_EQ(Bytes(screen_line(1).begin(), screen_line(1).begin() + 8), (Bytes{1, 2, 3, 4, 5, 7, 7, 7}));
-  EXPECT_EQ(Bytes(screen_line(2).begin(), screen_line(2).begin() + 8), (Bytes{9, 9, 9, 9, 9, 9, 9, 0xC9}));
+  EXPECT_EQ(slice(screen_line(0), 0, 9), (Bytes{5, 5, 5, 5, 5, 5, 5, 5, 0}));
+  EXPECT_EQ(slice(screen_line(1), 0, 8), (Bytes{1, 2, 3, 4, 5, 7, 7, 7}));
+  EXPECT_EQ(slice(screen_line(2), 0, 8), (Bytes{9, 9, 9, 9, 9, 9, 9, 0xC9}));
 }
 
 TEST_F(PcxReader, AFileEndingInLine50KeepsLines0To49) {
@@ -331,7 +329,7 @@ TEST_F(PcxReader, RefusesFilesItCannotShowAndDrawsNothing) {
       {"xmax below xmin", with([](PcxPicture& p) { p.xmin = 10; p.xmax = 9; })},
       {"ymax below ymin", with([](PcxPicture& p) { p.ymin = 10; p.ymax = 0; })},
       {"an empty file", {}},
-      {"a header cut short", Bytes(PcxPicture{}.header().begin(), PcxPicture{}.header().begin() + 100)},
+      {"a header cut short", slice(PcxPicture{}.header(), 0, 100)},
   };
   set_mode(0x13);
   const uint16_t free_before = largest_free_block();
@@ -497,23 +495,22 @@ TEST_F(PcxWriter, FixedHeaderPalettes) {
   boot(platform::Profile::Cga);
   set_mode(0x04);
   ASSERT_TRUE(call(SAVEPCX, "CGA4.PCX"));
-  EXPECT_EQ(Bytes(read_file("CGA4.PCX").begin() + 16, read_file("CGA4.PCX").begin() + 64), repeat({0, 0, 0x27}, 16));
+  EXPECT_EQ(slice(read_file("CGA4.PCX"), 16, 48), repeat({0, 0, 0x27}, 16));
   set_mode(0x06);
   ASSERT_TRUE(call(SAVEPCX, "CGA6.PCX"));
-  EXPECT_EQ(Bytes(read_file("CGA6.PCX").begin() + 16, read_file("CGA6.PCX").begin() + 64),
-            repeat({0, 0, 0, 0xFF, 0xFF, 0xFF}, 8));
-  // Without a VGA the 16-colour header palette is the fixed table.
+  EXPECT_EQ(slice(read_file("CGA6.PCX"), 16, 48), repeat({0, 0, 0, 0xFF, 0xFF, 0xFF}, 8));
+  // Without a VGA the 16-colour header palette is the fixed table (an EGA has no mode 0x12).
   boot(platform::Profile::Ega);
-  set_mode(0x12);
+  set_mode(0x10);
   ASSERT_TRUE(call(SAVEPCX, "EGA.PCX"));
   const Bytes ega = read_file("EGA.PCX");
-  EXPECT_EQ(Bytes(ega.begin() + 16 + 18, ega.begin() + 16 + 27), (Bytes{0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55}));
+  EXPECT_EQ(slice(ega, 16 + 18, 9), (Bytes{0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55}));
   // With a VGA the registers read back at full scale: the defaults give brown and dark grey too.
   boot(platform::Profile::Vga);
   set_mode(0x12);
   ASSERT_TRUE(call(SAVEPCX, "VGA.PCX"));
   const Bytes vga = read_file("VGA.PCX");
-  EXPECT_EQ(Bytes(vga.begin() + 16 + 18, vga.begin() + 16 + 27), (Bytes{0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55}));
+  EXPECT_EQ(slice(vga, 16 + 18, 9), (Bytes{0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55}));
 }
 
 TEST_F(PcxWriter, TextModeGivesAnEmptyFile) {

@@ -3,6 +3,7 @@
 // files in and out, mode sets, screens filled with distinct values, palettes read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -128,8 +129,13 @@ class PictureTest : public ::testing::Test {
       put_line(y, line);
     }
   }
+  // Reads come through window B on the modelled SVGA.
   uint8_t vesa_byte(uint32_t linear) {
-    display::set_vesa_window(pc(), uint16_t(linear >> 16));
+    platform::Regs r;
+    r.ax = 0x4F05;
+    r.bx = 0x0001;
+    r.dx = uint16_t(linear >> 16);
+    pc().int10(r);
     return pc().memory().read8(0xA000, uint16_t(linear));
   }
 
@@ -183,6 +189,12 @@ inline uint16_t get16(const Bytes& b, size_t at) { return uint16_t(b[at] | b[at 
 inline Bytes concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+// Up to count bytes from position from (fewer at the end of b).
+inline Bytes slice(const Bytes& b, size_t from, size_t count) {
+  from = std::min(from, b.size());
+  count = std::min(count, b.size() - from);
+  return Bytes(b.begin() + std::ptrdiff_t(from), b.begin() + std::ptrdiff_t(from + count));
 }
 inline Bytes repeat(const Bytes& unit, size_t times) {
   Bytes out;
