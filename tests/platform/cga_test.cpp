@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/bios_modes.h"
+#include "platform/machine.h"
 #include "platform/mode_programming.h"
 #include "platform/png.h"
 #include "platform/text_render.h"
@@ -259,6 +260,27 @@ TEST(Cga, SampleFramesForInspection) {
       t.memory.write8(0xB800, uint16_t((attr * 80 + i) * 2 + 1), uint8_t(attr * 16 + (15 - attr)));
     }
   EXPECT_TRUE(write_png("/tmp/cga_text.png", t.cga.scanout()));
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Cga, BiosModeSetsReachTheCard) {
+  Machine pc{Profile::Cga};
+  EXPECT_EQ(pc.scanout().width, 640);  // power-on mode 3
+  const Cga& cga = dynamic_cast<const Cga&>(pc.adapter());
+  for (uint8_t mode : {4, 6, 1}) {
+    Regs r;
+    r.ah = 0x00;
+    r.al = mode;
+    pc.int10(r);
+    EXPECT_TRUE(cga.mode_control() & Cga::kVideoEnable) << int(mode);
+    EXPECT_EQ(cga.colour_select(), mode == 6 ? 0x3F : 0x30) << int(mode);
+    EXPECT_EQ(pc.scanout().width, mode == 6 ? 640 : 320) << int(mode);
+  }
 }
 
 }  // namespace
