@@ -103,6 +103,9 @@ TEST_F(HwristrTest, CellsReplaceThePicture) {
 }
 
 TEST_F(HwristrTest, UpperCodesComeFromVector1F) {
+  Values block{num(1), num(1), text("\xDB")};
+  display::HWRISTR(pc, block);
+  EXPECT_EQ(cell(pc, 1, 1), std::vector<uint8_t>(8, 0xFF)) << "the BIOS's upper table: a full block";
   // No table behind vector 1Fh: codes 128-255 draw blank cells.
   pc.memory().write_far(0, 0x7C, {0, 0});
   pc.memory().fill(0xB000, 0, 0xFF, 0x8000);
