@@ -520,3 +520,50 @@ TEST(VgaPorts, CrtcFollowsMiscOutputAndHonoursWriteProtection) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// Whatever a program writes to the ports and the windows, every access and every scan-out
+// stays inside the adapter's memory (run under the address sanitizer to see it).
+TEST(VgaBounds, RandomRegistersAndAccessesStayInside) {
+  const uint16_t ports[] = {0x3C0, 0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7, 0x3C8, 0x3C9,
+                            0x3CE, 0x3CF, 0x3B4, 0x3B5, 0x3D4, 0x3D5, 0x3DA, 0x3BA};
+  uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (Profile profile : {Profile::Svga, Profile::Vga, Profile::Ega}) {
+    Bench b(profile);
+    b.set_mode(0x10);
+    std::vector<uint8_t> block(4096);
+    for (int step = 0; step < 10000; ++step) {
+      const uint32_t r = next();
+      switch (r % 4) {
+        case 0: b.ports.out(ports[(r >> 4) % 16], uint8_t(next())); break;
+        case 1: b.ports.in(ports[(r >> 4) % 16]); break;
+        case 2: {
+          const uint32_t addr = 0xA0000 + next() % 0x20000;
+          b.memory.write_phys(addr, uint8_t(r >> 12));
+          b.memory.read_phys(addr);
+          break;
+        }
+        default: {
+          const uint16_t off = uint16_t(next());
+          const size_t n = 1 + next() % block.size();
+          b.memory.write(uint16_t(0xA000 + (r >> 4) % 2 * 0x1000), off, std::span(block).first(n));
+          b.memory.read(uint16_t(0xA000 + (r >> 5) % 2 * 0x1800), off, std::span(block).first(n));
+          break;
+        }
+      }
+      if (step % 1000 == 0) {
+        const Frame f = b.vga.scanout();
+        ASSERT_EQ(f.rgb.size(), size_t(f.width) * size_t(f.height) * 3);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform
