@@ -99,7 +99,6 @@ class Dos {
   void find_first(Regs& r);
   void find_next(Regs& r);
   bool yield_next(Regs& r, Search& s, uint32_t index, uint8_t attributes);
-  void fill_dta(const Search& s, size_t index, uint8_t found_attributes);
 
   // Memory.
   void allocate(Regs& r);

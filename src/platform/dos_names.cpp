@@ -1,6 +1,7 @@
 #include "platform/dos_names.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <system_error>
@@ -71,9 +72,12 @@ AliasParts alias_parts(std::string_view host_name) {
 
 // NAME~N.EXT with the stem cut so that the name part keeps to 8 characters.
 FcbName alias_name(const AliasParts& p, unsigned n) {
-  std::string tail = "~" + std::to_string(n);
-  std::string stem = p.stem.substr(0, std::min<size_t>(p.stem.size(), kNameChars - tail.size()));
-  return make_fcb(stem + tail, p.ext);
+  char tail[16];
+  int tail_size = std::snprintf(tail, sizeof tail, "~%u", n);
+  size_t stem_size = std::min<size_t>(p.stem.size(), kNameChars - size_t(std::min(tail_size, 7)));
+  FcbName f = make_fcb(p.stem.substr(0, stem_size), p.ext);
+  std::copy_n(tail, std::min<size_t>(size_t(tail_size), kNameChars - stem_size), f.chars.begin() + long(stem_size));
+  return f;
 }
 
 }  // namespace

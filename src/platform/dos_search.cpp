@@ -33,14 +33,24 @@ void write32(Memory& m, FarPtr p, uint16_t at, uint32_t v) {
   m.write16(p.seg, uint16_t(p.off + at + 2), uint16_t(v >> 16));
 }
 
-// Dotfiles count as hidden; what is neither a plain file nor a directory as system.
-std::optional<uint8_t> attributes_of(const fs::path& path, std::string_view host_name) {
+// What a search shows of a host entry. Dotfiles count as hidden; what is neither a plain file
+// nor a directory as system.
+struct FoundEntry {
+  uint8_t attributes = 0;
+  uint32_t size = 0;
+  time_t modified = 0;
+};
+
+std::optional<FoundEntry> found_entry(const fs::path& path, std::string_view host_name) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  uint8_t a = S_ISDIR(st.st_mode) ? attr::kDirectory : S_ISREG(st.st_mode) ? attr::kArchive : attr::kSystem;
-  if ((st.st_mode & 0222) == 0) a |= attr::kReadOnly;
-  if (host_name.starts_with('.')) a |= attr::kHidden;
-  return a;
+  FoundEntry f;
+  f.attributes = S_ISDIR(st.st_mode) ? attr::kDirectory : S_ISREG(st.st_mode) ? attr::kArchive : attr::kSystem;
+  if ((st.st_mode & 0222) == 0) f.attributes |= attr::kReadOnly;
+  if (host_name.starts_with('.')) f.attributes |= attr::kHidden;
+  if (S_ISREG(st.st_mode)) f.size = uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFF));
+  f.modified = st.st_mtime;
+  return f;
 }
 
 // Entries with the hidden, system or directory attribute show only when the search asks for it.
@@ -62,6 +72,19 @@ DosStamp dos_stamp(time_t t) {
   if (year > 2107) return {(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};
   return {uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2)),
           uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday)};
+}
+
+void fill_dta(Memory& m, FarPtr area, const NamedEntry& e, const FoundEntry& found) {
+  DosStamp stamp = dos_stamp(found.modified);
+  m.write8(area.seg, uint16_t(area.off + dta::kAttribute), found.attributes);
+  m.write16(area.seg, uint16_t(area.off + dta::kTime), stamp.time);
+  m.write16(area.seg, uint16_t(area.off + dta::kDate), stamp.date);
+  write32(m, area, dta::kSize, found.size);
+  std::string name = e.dos_name.to_string();
+  for (uint16_t i = 0; i < 13; ++i) {
+    uint8_t c = i < name.size() ? uint8_t(name[i]) : 0;
+    m.write8(area.seg, uint16_t(area.off + dta::kName + i), c);
+  }
 }
 
 }  // namespace
@@ -116,33 +139,15 @@ void Dos::find_next(Regs& r) {
 bool Dos::yield_next(Regs& r, Search& s, uint32_t index, uint8_t attributes) {
   for (size_t i = index; i < s.found.size(); ++i) {
     const NamedEntry& e = s.found[i];
-    std::optional<uint8_t> found = attributes_of(s.directory / e.host_name, e.host_name);
-    if (!found || !shown(*found, attributes)) continue;
-    fill_dta(s, i, *found);
+    std::optional<FoundEntry> found = found_entry(s.directory / e.host_name, e.host_name);
+    if (!found || !shown(found->attributes, attributes)) continue;
+    write32(pc_.memory(), dta_, kStateIndex, uint32_t(i + 1));
+    fill_dta(pc_.memory(), dta_, e, *found);
     r.ax = 0;
     return true;
   }
   write32(pc_.memory(), dta_, kStateIndex, uint32_t(s.found.size()));
   return fail(r, error::kNoMoreFiles);
-}
-
-void Dos::fill_dta(const Search& s, size_t index, uint8_t found_attributes) {
-  const NamedEntry& e = s.found[index];
-  struct stat st {};
-  ::stat((s.directory / e.host_name).c_str(), &st);
-  DosStamp stamp = dos_stamp(st.st_mtime);
-  Memory& m = pc_.memory();
-  write32(m, dta_, kStateIndex, uint32_t(index + 1));
-  m.write8(dta_.seg, uint16_t(dta_.off + dta::kAttribute), found_attributes);
-  m.write16(dta_.seg, uint16_t(dta_.off + dta::kTime), stamp.time);
-  m.write16(dta_.seg, uint16_t(dta_.off + dta::kDate), stamp.date);
-  uint64_t size = (found_attributes & attr::kDirectory) ? 0 : uint64_t(st.st_size);
-  write32(m, dta_, dta::kSize, uint32_t(std::min<uint64_t>(size, 0xFFFFFFFF)));
-  std::string name = e.dos_name.to_string();
-  for (uint16_t i = 0; i < 13; ++i) {
-    uint8_t c = i < name.size() ? uint8_t(name[i]) : 0;
-    m.write8(dta_.seg, uint16_t(dta_.off + dta::kName + i), c);
-  }
 }
 
 }  // namespace platform
