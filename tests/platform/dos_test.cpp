@@ -117,9 +117,20 @@ class CountingDevice : public MemoryDevice {
 };
 
 TEST_F(DosTest, ReadIntoVideoMemoryReachesTheAdapterInBlocks) {
+  dir_.put("SCREEN.SCN", counting(64000));
+  Regs mode;
+  mode.ax = 0x13;
+  pc().int10(mode);
+  auto vga = dos::open_read(pc(), "SCREEN.SCN");
+  ASSERT_TRUE(vga);
+  EXPECT_EQ(dos::read(pc(), *vga, {0xA000, 0}, 64000), 64000);
+  dos::close(pc(), *vga);
+  Bytes shown(64000);
+  pc().memory().read(0xA000, 0, shown);
+  EXPECT_EQ(shown, counting(64000));
+
   CountingDevice device;
   pc().memory().map(0xA0000, 0xAFFFF, &device);
-  dir_.put("SCREEN.SCN", counting(64000));
   auto h = dos::open_read(pc(), "SCREEN.SCN");
   ASSERT_TRUE(h);
   EXPECT_EQ(dos::read(pc(), *h, {0xA000, 0}, 64000), 64000);
@@ -201,6 +212,24 @@ TEST_F(DosTest, OpenAndCreateReportMissingNamesAndBadArguments) {
   }
   EXPECT_TRUE(dos::open(pc(), "sub/a.pcx", 0));
   EXPECT_EQ(dos().open_files(), 1);
+}
+
+TEST_F(DosTest, AccessModesAreKeptPerHandle) {
+  dir_.put("A.PCX", "abc");
+  FarPtr buf = put_data({'x', 'y'});
+  auto reader = dos::open(pc(), "A.PCX", dos::kAccessRead);
+  auto writer = dos::open(pc(), "A.PCX", dos::kAccessWrite);
+  auto both = dos::open(pc(), "A.PCX", dos::kAccessReadWrite | 0x40);  // sharing bits are accepted
+  ASSERT_TRUE(reader && writer && both);
+  EXPECT_FALSE(dos::write(pc(), *reader, buf, 2));
+  EXPECT_EQ(dos::extended_error(pc()), error::kAccessDenied);
+  EXPECT_FALSE(dos::read(pc(), *writer, buf, 2));
+  EXPECT_EQ(dos::extended_error(pc()), error::kAccessDenied);
+  EXPECT_EQ(dos::write(pc(), *writer, buf, 2), 2);  // in place: opening is no replace
+  EXPECT_EQ(dos::read(pc(), *both, buf, 3), 3);
+  EXPECT_EQ(get_data(buf, 3), (Bytes{'x', 'y', 'c'}));
+  for (uint16_t h : {*reader, *writer, *both}) dos::close(pc(), h);
+  EXPECT_EQ(dir_.text("A.PCX"), "xyc");
 }
 
 TEST_F(DosTest, AtMostTwentyHandlesIncludingTheStandardDevices) {
