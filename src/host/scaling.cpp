@@ -52,7 +52,7 @@ platform::Frame scale_nearest(const platform::Frame& source, int w, int h) {
 
 Size initial_window_size(int desktop_w, int desktop_h) {
   for (int n = 4; n > 2; --n) {
-    if (int64_t(n) * 320 * 10 <= int64_t(desktop_w) * 9 && int64_t(n) * 240 * 10 <= int64_t(desktop_h) * 9) {
+    if (int64_t(n) * 320 * 10 <= int64_t(desktop_w) * 8 && int64_t(n) * 240 * 10 <= int64_t(desktop_h) * 8) {
       return {n * 320, n * 240};
     }
   }

@@ -21,7 +21,7 @@ Rect fit_4x3_cells(int cols, int rows, int cell_w, int cell_h);
 platform::Frame scale_nearest(const platform::Frame& source, int w, int h);
 
 // The first size of the window: the largest multiple of 320 x 240 (at most 4x, at least 2x) that
-// fits into 90% of the usable desktop.
+// fits into 80% of the usable desktop.
 struct Size {
   int w = 0, h = 0;
   bool operator==(const Size&) const = default;

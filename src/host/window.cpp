@@ -1,5 +1,6 @@
 #include "host/window.h"
 
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -33,6 +34,27 @@ bool init_video() {
   return true;
 }
 
+// X11 keeps a title also in the locale's encoding and, under the C locale the program runs in,
+// drops a title with an en dash altogether. Xlib takes the locale from the display's opening and
+// from each title's setting, so both happen under a UTF-8 character type, which is put back after.
+class Utf8CharacterType {
+ public:
+  Utf8CharacterType() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    previous_ = current ? current : "C";
+    switched_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  }
+  ~Utf8CharacterType() {
+    if (switched_) std::setlocale(LC_CTYPE, previous_.c_str());
+  }
+  Utf8CharacterType(const Utf8CharacterType&) = delete;
+  Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
+
+ private:
+  std::string previous_;
+  bool switched_ = false;
+};
+
 Size first_size() {
   SDL_Rect bounds{};
   if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return {640, 480};
@@ -42,6 +64,7 @@ Size first_size() {
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open() {
+  Utf8CharacterType utf8;
   if (!init_video()) return nullptr;
   Size size = first_size();
   SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
@@ -79,6 +102,7 @@ void WindowHost::routine_returned(platform::Machine& pc) {
 
 void WindowHost::picture_shown(platform::Machine& pc, std::string_view dos_name) {
   std::string title = std::string(kTitle) + " \u2013 " + cp437::to_utf8(dos_name);
+  Utf8CharacterType utf8;
   SDL_SetWindowTitle(window_, title.c_str());
   routine_returned(pc);
 }
@@ -97,7 +121,7 @@ void WindowHost::idle(platform::Machine& pc, int max_ms, bool /*wait_has_limit*/
     }
     if (needs_render_) render();
   }
-  if (closed_) pc.keyboard().push_char(dos_char::kEsc);
+  if (closed_ && pc.keyboard().empty()) pc.keyboard().push_char(dos_char::kEsc);
 }
 
 void WindowHost::pump_events(platform::Machine& pc) {

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,6 +47,8 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     ::close(fds[0]);
     std::string fd = std::to_string(fds[1]);
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, STDERR_FILENO);
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
              static_cast<char*>(nullptr));
     ::_exit(127);
@@ -74,20 +77,31 @@ std::string VirtualDisplay::run(const std::string& command, int* status) const {
   return shell("DISPLAY=" + name_ + " " + command, status);
 }
 
-std::string VirtualDisplay::find_window(const std::string& title_pattern, int timeout_ms) const {
+std::string VirtualDisplay::find_window(const std::string& title_prefix, int timeout_ms) const {
+  // xwininfo lists the titles in UTF-8 whatever the locale; lines read: 0x200002 "TITLE": (...
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   do {
-    std::string out = run("xdotool search --onlyvisible --name '" + title_pattern + "' 2>/dev/null");
-    if (size_t end = out.find('\n'); end != std::string::npos && end > 0) return out.substr(0, end);
+    std::string tree = run("xwininfo -root -tree 2>/dev/null");
+    size_t at = 0;
+    while ((at = tree.find(" \"" + title_prefix, at)) != std::string::npos) {
+      size_t line = tree.rfind('\n', at);
+      line = line == std::string::npos ? 0 : line + 1;
+      std::string id = tree.substr(line, at - line);
+      id.erase(0, id.find_first_not_of(' '));
+      if (id.rfind("0x", 0) == 0) return std::to_string(std::stoul(id, nullptr, 16));
+      ++at;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < until);
   return {};
 }
 
 std::string VirtualDisplay::window_title(const std::string& id) const {
-  std::string t = run("xdotool getwindowname " + id + " 2>/dev/null");
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  return t;
+  // _NET_WM_NAME holds the title in UTF-8, as window managers show it.
+  std::string t = run("xprop -id " + id + " _NET_WM_NAME 2>/dev/null");
+  size_t open = t.find('"'), close = t.rfind('"');
+  if (open == std::string::npos || close <= open) return {};
+  return t.substr(open + 1, close - open - 1);
 }
 
 void VirtualDisplay::send_keys(const std::string& id, const std::string& keys) const {

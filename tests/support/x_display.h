@@ -27,9 +27,9 @@ class VirtualDisplay {
   // A shell command run with this display as DISPLAY.
   std::string run(const std::string& command, int* status = nullptr) const;
 
-  // The first window whose title matches the pattern (xdotool search), waiting up to timeout_ms;
-  // empty when none appears.
-  std::string find_window(const std::string& title_pattern, int timeout_ms = 10000) const;
+  // The id (decimal) of the first window whose title begins with the prefix, waiting up to
+  // timeout_ms; empty when none appears.
+  std::string find_window(const std::string& title_prefix, int timeout_ms = 10000) const;
   std::string window_title(const std::string& id) const;
   // Gives the window the keyboard focus and types the keys (xdotool key names).
   void send_keys(const std::string& id, const std::string& keys) const;
