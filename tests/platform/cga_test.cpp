@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "platform/bios_modes.h"
@@ -232,6 +233,22 @@ TEST(Cga, OddRegisterValuesStayInsideTheMonitorAndTheMemory) {
   for (uint32_t port = 0x3D0; port <= 0x3DF; ++port) {
     b.ports.out(uint16_t(port), 0xA5);
     (void)b.ports.in(uint16_t(port));
+  }
+}
+
+TEST(Cga, RandomRegisterStatesScanOutInsideTheirFrames) {
+  CgaBench b(4);
+  std::mt19937 random(1234);
+  for (uint32_t i = 0; i < Cga::kVramSize; ++i) b.memory.write_phys(0xB8000 + i, uint8_t(random()));
+  for (int i = 0; i < 4000; ++i) {
+    b.ports.out(uint16_t(0x3D0 + random() % 16), uint8_t(random()));
+    if (i % 50 == 0) {
+      const Frame f = b.cga.scanout();
+      ASSERT_GT(f.width, 0);
+      ASSERT_LE(f.width, 640);
+      ASSERT_LE(f.height, 262);
+      ASSERT_EQ(f.rgb.size(), size_t(f.width) * size_t(f.height) * 3);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 
 #include "platform/machine.h"
 #include "platform/mode_programming.h"
@@ -222,6 +223,24 @@ TEST(Hercules, AnyPortAndAddressStaysInBounds) {
   }
   // The printer port's addresses are not the card's.
   EXPECT_EQ(b.ports.in(0x3BC), 0xFF);
+}
+
+TEST(Hercules, RandomRegisterStatesScanOutInsideTheirFrames) {
+  HerculesBench b;
+  std::mt19937 random(4321);
+  b.ports.out(0x3BF, 0x03);
+  for (uint32_t i = 0; i < Hercules::kVramSize; ++i) b.memory.write_phys(0xB0000 + i, uint8_t(random()));
+  for (int i = 0; i < 4000; ++i) {
+    b.ports.out(uint16_t(0x3B0 + random() % 16), uint8_t(random()));
+    (void)b.ports.in(0x3BA);
+    if (i % 50 == 0) {
+      const Frame f = b.card.scanout();
+      ASSERT_GT(f.width, 0);
+      ASSERT_LE(f.width, 720);
+      ASSERT_LE(f.height, 350);
+      ASSERT_EQ(f.rgb.size(), size_t(f.width) * size_t(f.height) * 3);
+    }
+  }
 }
 
 TEST(Hercules, MachineStartsInMonochromeText) {
