@@ -17,9 +17,9 @@ FONT_DIR = "/usr/share/consolefonts"
 # characters, an arrow for a triangle); a glyph counts as the character's own only when the
 # character comes first in its list, and stand-ins are taken only when no font has its own.
 FONTS = {
-    8: ["Uni2-VGA8.psf.gz", "FullCyrSlav-VGA8.psf.gz", "FullGreek-VGA8.psf.gz", "Uni1-VGA8.psf.gz"],
-    14: ["Uni2-VGA14.psf.gz", "FullCyrSlav-VGA14.psf.gz", "FullGreek-VGA14.psf.gz", "Uni1-VGA14.psf.gz"],
-    16: ["Uni2-VGA16.psf.gz", "FullCyrSlav-VGA16.psf.gz", "FullGreek-VGA16.psf.gz", "Uni1-VGA16.psf.gz"],
+    8: ["Uni2-VGA8.psf.gz", "FullCyrSlav-VGA8.psf.gz", "FullGreek-VGA8.psf.gz"],
+    14: ["Uni2-VGA14.psf.gz", "FullCyrSlav-VGA14.psf.gz", "FullGreek-VGA14.psf.gz"],
+    16: ["Uni2-VGA16.psf.gz", "FullCyrSlav-VGA16.psf.gz", "FullGreek-VGA16.psf.gz"],
 }
 
 # The 8x14 fonts lack a few characters (or hold a wrong glyph for them) that the 8x16 one has:
