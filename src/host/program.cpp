@@ -47,8 +47,8 @@ std::unique_ptr<platform::ConsoleHost> open_display(DisplayChoice choice, std::s
     case DisplayChoice::None:
       return std::make_unique<HeadlessHost>();
     case DisplayChoice::Window:
-      display = open_window();
-      if (!display) *why = "--display=window: no window can be opened (no window system reachable, or built without SDL2)";
+      if (window_system_reachable()) display = open_window();
+      if (!display) *why = "--display=window: no window can be opened (neither DISPLAY nor WAYLAND_DISPLAY reaches a window system, or built without SDL2)";
       return display;
     case DisplayChoice::Terminal:
       display = open_terminal();

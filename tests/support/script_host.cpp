@@ -10,6 +10,7 @@ void ScriptHost::key_wait_started(platform::Machine& pc) {
   std::vector<std::string> rows;
   for (int row = 0; text && row < 25; ++row) rows.push_back(text_row(pc, row));
   waits.push_back({mode, std::move(rows), shown.size()});
+  if (keep_frames) frames.push_back(pc.scanout());
 }
 
 void ScriptHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) {

@@ -23,6 +23,8 @@ class ScriptHost : public platform::ConsoleHost {
   void picture_shown(platform::Machine&, std::string_view dos_name) override { shown.emplace_back(dos_name); }
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 
+  bool keep_frames = false;  // keep the screen of every wait in frames
+  std::vector<platform::Frame> frames;
   std::vector<Wait> waits;
   std::vector<std::string> shown;
   int idle_calls = 0;

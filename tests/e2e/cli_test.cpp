@@ -1,0 +1,112 @@
+#include "e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using Cli = Run;
+
+const char* const kUsage =
+    "SYNTAX: >MAVROK <Dateiname> <Dateiart> [Videomodus] [Zeit] [neue Dateiart]\n"
+    "Dateiname muss mit Dateinamenerweiterung angegeben werden !!!\n"
+    "Beispiel: MAVROK BILD.PCX 3 16\n";
+
+TEST_F(Cli, UsageForZeroOneAndTwoWords) {
+  put_pcx("BILD.PCX");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"BILD.PCX"}, {"BILD.PCX", "3"}, {"--display=window", "BILD.PCX", "3"},
+        {"--screenshots=shots", "--", "BILD.PCX"}}) {
+    const auto r = mavrok(args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), Names{"BILD.PCX"}) << "no screenshot directory, nothing written";
+  }
+}
+
+TEST_F(Cli, HelpAndVersion) {
+  const auto help = mavrok({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("mavrok '*.PCX' 3 18"), std::string::npos) << "the help shows the quoting";
+  for (const char* option : {"--adapter=", "--display=", "--keys=", "--screenshots=", "--png=", "--batch"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const auto version = mavrok({"--version", "BILD.PCX", "3", "18"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("mavrok ", 0), 0u);
+}
+
+TEST_F(Cli, AWrongOptionEndsWithExitCode2BeforeAnythingElse) {
+  put_pcx("BILD.PCX");
+  const std::pair<const char*, const char*> cases[] = {
+      {"--bogus", "--bogus"},           {"--adapter=xga", "xga"},       {"--adapter", "--adapter"},
+      {"--display=tv", "tv"},           {"--keys=Esc,Foo", "Foo"},      {"--keys=Esc,,C", "--keys"},
+      {"--batch=yes", "--batch"},       {"--screenshots", "--screenshots"}, {"--png=", "--png"},
+      {"--keys=\xc3\xa4", "--keys"},    {"--help=1", "--help"},
+  };
+  for (const auto& [option, named] : cases) {
+    const auto r = mavrok({"--screenshots=shots", option, "BILD.PCX", "3", "19"});
+    EXPECT_EQ(r.exit_code, 2) << option;
+    EXPECT_EQ(r.out, "") << option;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+    EXPECT_EQ(files(), Names{"BILD.PCX"}) << option;
+  }
+}
+
+TEST_F(Cli, OptionsEndAtTheFirstOtherWordOrAtDoubleDash) {
+  put_pcx("BILD.PCX");
+  // "--bogus" after the file name is the DOS program's picture type (reads as 0).
+  const auto late = mavrok({"--display=none", "BILD.PCX", "--bogus", "19"});
+  EXPECT_EQ(late.exit_code, 0);
+  EXPECT_EQ(late.err, "");
+  const auto dashed = mavrok({"--display=none", "--", "--x.PCX", "3", "19"});
+  EXPECT_EQ(dashed.exit_code, 0);
+  EXPECT_EQ(dashed.err, "Proz MAVROK Zeile 0, type mismatch\n");
+}
+
+TEST_F(Cli, OptionValuesAndKeyNamesIgnoreCase) {
+  put_pcx("BILD.PCX");
+  const auto r = mavrok({"--display=NONE", "--adapter=VGA", "--keys=eSC", "--screenshots=shots", "BILD.PCX", "3", "19"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(shots().size(), 1u);
+}
+
+TEST_F(Cli, ExplicitDisplaysThatCannotOpenEndWithExitCode2) {
+  put_pcx("BILD.PCX");
+  for (const char* display : {"--display=window", "--display=terminal"}) {
+    const auto r = mavrok({display, "--screenshots=shots", "BILD.PCX", "3", "19"});
+    EXPECT_EQ(r.exit_code, 2) << display;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(display), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Cli, AutoDisplayWithoutWindowOrTerminalRunsHeadless) {
+  put_pcx("BILD.PCX");
+  const auto r = mavrok({"--screenshots=shots", "BILD.PCX", "3", "19"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(shots().size(), 1u) << "the wait without keys gets Esc";
+}
+
+TEST_F(Cli, ShellExpansionHint) {
+  put_pcx("A.PCX");
+  put_pcx("B.PCX");
+  // What an unquoted *.PCX turns into: the second file name lands in the picture type.
+  const auto expanded = mavrok({"--display=none", "A.PCX", "B.PCX", "3"});
+  EXPECT_EQ(expanded.exit_code, 0);
+  EXPECT_EQ(std::count(expanded.err.begin(), expanded.err.end(), '\n'), 1);
+  EXPECT_NE(expanded.err.find("'*.PCX'"), std::string::npos) << expanded.err;
+  for (const std::vector<std::string>& fine :
+       {std::vector<std::string>{"--display=none", "*.PCX", "3", "19"}, {"--display=none", "A.PCX", "abc", "19"},
+        {"--display=none", "A.PCX", "-1", "19"}, {"--display=none", "A.PCX", ".5", "19"}}) {
+    EXPECT_EQ(mavrok(fine).err, "") << fine[2];
+  }
+}
+
+TEST_F(Cli, ExitCodeIsZeroOtherwise) {
+  const auto r = mavrok({"--display=none", "NOTHERE.PCX", "3", "19"});
+  EXPECT_EQ(r.exit_code, 0) << "even after a run-time error";
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,181 @@
+#include "e2e_support.h"
+#include "frontend/routines.h"
+
+namespace e2e {
+namespace {
+
+using Viewing = Run;
+using platform::Frame;
+using platform::Rgb;
+
+// Three 8-bit pictures A, B, C with different colours.
+struct ThreePictures : Run {
+  void SetUp() override {
+    put_pcx("A.PCX", 0);
+    put_pcx("B.PCX", 50);
+    put_pcx("C.PCX", 100);
+  }
+  // The --png copies of the shown pictures, by DOS name.
+  Frame picture(const std::string& name) const { return platform::read_png(file("png/" + name + ".png")).value(); }
+};
+
+TEST_F(Viewing, TheRoadOfOneRun) {
+  test_support::PcxPicture p;
+  p.width = 64;
+  p.height = 48;
+  p.pixel = [](int x, int y) { return uint8_t((x / 4 + y / 3) % 16); };
+  for (int i = 0; i < 16; ++i) {
+    p.palette16[size_t(3 * i)] = uint8_t((i & 4) ? 0xAA : 0);
+    p.palette16[size_t(3 * i + 1)] = uint8_t((i & 2) ? 0xAA : 0);
+    p.palette16[size_t(3 * i + 2)] = uint8_t((i & 1) ? 0xAA : 0);
+  }
+  test_support::write_file(file("BILD.PCX"), test_support::pcx_planar16(p));
+  const auto r = mavrok({"--display=none", "--keys=Esc", "--screenshots=shots", "BILD.PCX", "3", "18"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  const auto frames = shots();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].width, 640);
+  EXPECT_EQ(frames[0].height, 480);
+  EXPECT_EQ(frames[0], reference_frames(dir.path(), {"BILD.PCX", "3", "18"}, {27}).at(0));
+  // Colour 0 of the picture stands at (0, 0); colour 1 (blue) at (4, 0).
+  EXPECT_EQ(frames[0].at(0, 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(frames[0].at(4, 0), (Rgb{0, 0, 0xAA}));
+  // The title "BILD: BILD.PCX" at row 24, column 10 of 8 x 16 cells, in colour 65 & 15 = 1.
+  int lit = 0;
+  for (int y = 384; y < 400; ++y) {
+    for (int x = 80; x < 80 + 14 * 8; ++x) lit += frames[0].at(x, y) != Rgb{0, 0, 0};
+  }
+  EXPECT_GT(lit, 100);
+  EXPECT_EQ(files(), (Names{"BILD.PCX", "shots"}));
+}
+
+TEST_F(ThreePictures, EveryKeyOfTheKeyTable) {
+  const auto r = mavrok({"--display=none", "--screenshots=shots", "--png=png",
+                         "--keys=Backspace,PgUp,Enter,Home,End,Backspace,PgDn,x,Space,Comma,Esc,Enter", "*.PCX", "3",
+                         "19"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(test_support::list_dir(file("png")), (Names{"A.png", "B.png", "C.png"}));
+  const Frame a = picture("A"), b = picture("B"), c = picture("C");
+  EXPECT_NE(a, b);
+  // Waits: A (Backspace), A (PgUp), A (Enter), B (Home), A (End), C (Backspace), B (PgDn),
+  // C (x), C (Space), C (Comma), C (Esc); the last Enter is never read.
+  const std::vector<Frame> expected{a, a, a, b, a, c, b, c, c, c, c};
+  EXPECT_EQ(shots(), expected);
+}
+
+TEST_F(ThreePictures, PPrintsTheScreenToPrintFiles) {
+  const auto r = mavrok({"--display=none", "--screenshots=shots", "--png=png", "--keys=P,p,Enter,P,Esc", "*.PCX", "3", "19"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(shots().size(), 5u);
+  EXPECT_EQ(platform::read_png(file("PRINT001.PNG")), picture("A"));
+  EXPECT_EQ(platform::read_png(file("PRINT002.PNG")), picture("A"));
+  EXPECT_EQ(platform::read_png(file("PRINT003.PNG")), picture("B"));
+  EXPECT_FALSE(std::filesystem::exists(file("PRINT004.PNG")));
+}
+
+TEST_F(ThreePictures, SlideShowRunsToItsEnd) {
+  const auto r = mavrok({"--display=none", "--screenshots=shots", "--png=png", "*.PCX", "3", "19", "0.05"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(shots(), (std::vector<Frame>{picture("A"), picture("B"), picture("C")}));
+}
+
+TEST_F(ThreePictures, DisplayTimeZeroWaitsForKeys) {
+  const auto r = mavrok({"--display=none", "--screenshots=shots", "--keys=Enter", "*.PCX", "3", "19", "0"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(shots().size(), 2u) << "Enter on A, then Esc for the wait on B without a key";
+}
+
+TEST_F(ThreePictures, UnknownTypeEndsWithoutWait) {
+  const auto r = mavrok({"--display=none", "--screenshots=shots", "--png=png", "*.PCX", "5", "19"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(shots().empty());
+  EXPECT_TRUE(test_support::list_dir(file("png")).empty());
+}
+
+TEST_F(ThreePictures, KeyCConvertsToEveryTargetType) {
+  const std::pair<int, const char*> targets[] = {{0, "A.SCN"}, {1, "A.PIC"}, {2, "A.IMG"}, {3, "A.PCX"},
+                                                 {4, "A.XXX"}, {5, "A.XXX"}, {6, "A.OGF"}, {7, "A.GX1"}};
+  for (const auto& [type, name] : targets) {
+    const auto r = mavrok({"--display=none", "--keys=C,Esc", "A.PCX", "3", "19", "0", std::to_string(type)});
+    EXPECT_EQ(r.exit_code, 0);
+    auto routines = frontend::routines_for(type);
+    const bool written = routines && routines->writer;
+    EXPECT_EQ(std::filesystem::exists(file(name)), written) << name;
+    if (written && type != 3) std::filesystem::remove(file(name));
+  }
+  for (const char* target : {"8", "12"}) {
+    mavrok({"--display=none", "--keys=C,Esc", "A.PCX", "3", "19", "0", target});
+  }
+  mavrok({"--display=none", "--keys=C,Esc", "A.PCX", "3", "19", "0"});
+  EXPECT_EQ(files(), (Names{"A.PCX", "B.PCX", "C.PCX"}));
+}
+
+TEST_F(ThreePictures, ConvertedPictureShowsTheSame) {
+  mavrok({"--display=none", "--keys=C,Esc", "--png=png", "A.PCX", "3", "19", "0", "6"});
+  ASSERT_TRUE(std::filesystem::exists(file("A.OGF")));
+  mavrok({"--display=none", "--keys=Esc", "--screenshots=ogf", "A.OGF", "6", "19"});
+  EXPECT_EQ(shots("ogf").at(0), picture("A"));
+}
+
+TEST_F(ThreePictures, BatchShowsAndConvertsEveryPicture) {
+  const auto r = mavrok({"--batch", "--display=none", "--screenshots=shots", "--png=png", "*.PCX", "3", "19", "0", "6"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "") << "no progress line without a terminal";
+  EXPECT_TRUE(shots().empty()) << "no key waits";
+  EXPECT_EQ(test_support::list_dir(file("png")), (Names{"A.png", "B.png", "C.png"}));
+  for (const char* name : {"A.OGF", "B.OGF", "C.OGF"}) EXPECT_TRUE(std::filesystem::exists(file(name))) << name;
+}
+
+TEST_F(Viewing, PatternsWithADirectoryShowAndConvertThere) {
+  std::filesystem::create_directories(file("pics/sub"));
+  put_pcx("pics/sub/A.PCX");
+  for (const char* pattern : {"pics/sub/*.PCX", "pics\\sub\\*.PCX", "PICS/SUB/A.PCX"}) {
+    const auto r = mavrok({"--display=none", "--keys=C,Esc", "--png=png", pattern, "3", "19", "0", "6"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(std::filesystem::exists(file("png/A.png"))) << pattern;
+    EXPECT_TRUE(std::filesystem::exists(file("pics/sub/A.OGF"))) << pattern;
+    EXPECT_EQ(files(), (Names{"pics", "png"})) << pattern;
+    std::filesystem::remove_all(file("png"));
+    std::filesystem::remove(file("pics/sub/A.OGF"));
+  }
+}
+
+TEST_F(Viewing, LowercaseAndLongHostNames) {
+  put_pcx("bild.pcx");
+  put_pcx("Ein langer Name.pcx");
+  const auto r = mavrok({"--display=none", "--keys=C,Enter,C,Esc", "--png=png", "*.pcx", "3", "19", "0", "6"});
+  EXPECT_EQ(r.exit_code, 0);
+  const Names pngs = test_support::list_dir(file("png"));
+  ASSERT_EQ(pngs.size(), 2u);
+  EXPECT_EQ(pngs[0], "BILD.png");
+  EXPECT_NE(pngs[1].find('~'), std::string::npos) << pngs[1];
+  // BILD.OGF goes beside bild.pcx; the long name's conversion takes its alias.
+  EXPECT_EQ(files().size(), 5u);
+}
+
+TEST_F(Viewing, HerculesGraphicsScreenshot) {
+  test_support::write_file(file("A.PCX"), {});
+  const auto r = mavrok({"--display=none", "--adapter=hercules", "--screenshots=shots", "A.PCX", "3", "hg"});
+  EXPECT_EQ(r.exit_code, 0);
+  const auto frames = shots();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].width, 720);
+  EXPECT_EQ(frames[0].height, 348);
+}
+
+TEST_F(Viewing, VesaSlideShowOfTheSamples) {
+  const char* source = std::getenv("MAVROK_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::copy(std::filesystem::path(source) / "samples", file("samples"));
+  const auto r = mavrok({"--display=none", "--screenshots=shots", "samples/*.PCX", "3", "257", "0.01"});
+  EXPECT_EQ(r.exit_code, 0);
+  const auto frames = shots();
+  ASSERT_GE(frames.size(), 2u);
+  for (const Frame& f : frames) EXPECT_EQ(f.width, 640);
+}
+
+}  // namespace
+}  // namespace e2e
