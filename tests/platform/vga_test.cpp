@@ -17,10 +17,8 @@ constexpr uint32_t kB800 = 0xB8000;
 // A bare adapter on its own buses, programmed as a BIOS would: the mode's registers, then
 // palette registers and DAC through the ports.
 struct Bench {
-  explicit Bench(Profile profile = Profile::Svga)
-      : profile(profile),
-        vga(profile == Profile::Ega ? VgaVariant::Ega
-                                    : profile == Profile::Vga ? VgaVariant::Vga : VgaVariant::Svga) {
+  explicit Bench(Profile p = Profile::Svga)
+      : profile(p), vga(p == Profile::Ega ? VgaVariant::Ega : p == Profile::Vga ? VgaVariant::Vga : VgaVariant::Svga) {
     vga.attach(memory, ports);
   }
 
