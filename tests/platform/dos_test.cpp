@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <random>
+
 #include "dos_fixture.h"
 
 namespace platform::testing {
@@ -487,6 +489,59 @@ TEST_F(DosTest, ArenaResizesInPlace) {
   EXPECT_TRUE(dos::resize(pc(), *a, 0x4000));
   EXPECT_FALSE(dos::resize(pc(), 0x1234, 1));
   EXPECT_EQ(dos::extended_error(pc()), error::kInvalidBlock);
+}
+
+// --- Any registers, any memory ------------------------------------------------------------
+
+// Random calls with random registers over names made of a few letters (no drive, no directory,
+// so that nothing outside the test's directory can be named): DOS answers each with carry or a
+// result and keeps its own books straight.
+TEST_F(DosTest, RandomCallsKeepTheModelConsistent) {
+  dir_.put("AB.C", counting(3000));
+  dir_.put("long name.c", "x");
+  std::mt19937 rng(1234);
+  const uint8_t functions[] = {0x06, 0x1A, 0x2C, 0x2F, 0x30, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x42,
+                               0x48, 0x49, 0x4A, 0x4E, 0x4F, 0x59, 0x00, 0x55, 0xFF};
+  const char* names[] = {"AB.C", "ab.c", "LONGNA~1.C", "long name.c", "NEW", "*.*", "A?.C", "*", ".", ""};
+  const char alphabet[] = "ABC.*?ab \x01";
+  const uint16_t segments[] = {0x0800, 0x2000, 0xA000, 0xFFFF};
+  std::vector<uint16_t> handles, blocks;
+  auto pick = [&](const std::vector<uint16_t>& seen, uint16_t any) {
+    return seen.empty() || rng() % 3 == 0 ? any : seen[rng() % seen.size()];
+  };
+  for (int i = 0; i < 4000; ++i) {
+    uint16_t seg = segments[rng() % 4];
+    uint16_t off = uint16_t(rng() % 2 ? rng() : 0xFFF8 + rng() % 8);
+    std::string name = names[rng() % std::size(names)];
+    if (rng() % 4 == 0) {
+      name.clear();
+      for (size_t k = rng() % 10; k > 0; --k) name.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+    }
+    for (size_t k = 0; k <= name.size(); ++k) {
+      pc().memory().write8(seg, uint16_t(off + k), k == name.size() ? 0 : uint8_t(name[k]));
+    }
+    Regs r;
+    r.ah = functions[rng() % std::size(functions)];
+    r.al = uint8_t(rng() % 4);
+    r.bx = pick(handles, uint16_t(rng() % 3 ? rng() % 24 : rng()));
+    r.cx = uint16_t(rng() % 2 ? rng() % 5000 : rng());
+    r.dx = off, r.ds = seg, r.es = pick(blocks, uint16_t(rng()));
+    if (r.ah == 0x48) r.bx = uint16_t(rng() % 0x3000);
+    if (r.ah == 0x3C || r.ah == 0x4E) r.cx &= 0x27;
+    const uint8_t function = r.ah;
+    pc().int21(r);
+    if (r.carry) {
+      EXPECT_NE(r.ax, 0) << "function " << int(function);
+    } else if (function == 0x3C || function == 0x3D) {
+      handles.push_back(r.ax);
+    } else if (function == 0x48) {
+      blocks.push_back(r.ax);
+    }
+    ASSERT_LE(dos().open_files(), Dos::kHandles - Dos::kFirstFileHandle);
+  }
+  EXPECT_THROW(dos::exit(pc(), 0), ProgramExit);
+  EXPECT_EQ(dos().open_files(), 0);
+  for (const std::string& n : dir_.names()) EXPECT_FALSE(n.starts_with(".~")) << n;  // every replace ended
 }
 
 // --- Clock, console, program end ----------------------------------------------------------
