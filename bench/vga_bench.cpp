@@ -100,6 +100,13 @@ void BM_Scanout640x480x16(benchmark::State& state) {
 }
 BENCHMARK(BM_Scanout640x480x16)->Unit(benchmark::kMillisecond);
 
+void BM_ScanoutText80x25(benchmark::State& state) {
+  Card card(0x03);
+  for (uint32_t i = 0; i < 4000; ++i) card.memory.write_phys(0xB8000 + i, uint8_t(i * 7));
+  for (auto _ : state) benchmark::DoNotOptimize(card.vga.scanout());
+}
+BENCHMARK(BM_ScanoutText80x25)->Unit(benchmark::kMillisecond);
+
 void BM_FrameWrittenAndScannedOut(benchmark::State& state) {
   Card card(0x107);
   const auto line = test_line(1280);

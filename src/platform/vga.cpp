@@ -374,9 +374,14 @@ void Vga::write_block(uint32_t addr, std::span<const uint8_t> src) {
   if (start->address + n > (extended() ? plane_size_ : kEgaVgaPlane)) {
     return MemoryDevice::write_block(addr, src);
   }
+  uint8_t* at = &vram_[size_t(start->address) * 4];
+  if (map_mask == 0x0F) {
+    for (size_t i = 0; i < n; ++i) std::memset(at + i * 4, src[i], 4);
+    return;
+  }
   for (int plane = 0; plane < 4; ++plane) {
     if (!((map_mask >> plane) & 1)) continue;
-    uint8_t* p = &vram_[size_t(start->address) * 4 + size_t(plane)];
+    uint8_t* p = at + plane;
     for (size_t i = 0; i < n; ++i) p[i * 4] = src[i];
   }
 }
