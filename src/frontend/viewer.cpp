@@ -105,10 +105,10 @@ void wait_for_action(platform::Machine& pc, RunState& s) {
 // follows. A passed-over entry converts nothing: it would save the cleared screen over the
 // conversion of the picture before it.
 void go_on_unattended(platform::Machine& pc, RunState& s, Entry entry) {
-  if (entry == Entry::Shown && s.argument_count > 4) convert(pc, s);
   if (s.options.progress && entry == Entry::Shown) {
     *s.options.progress << "\rBild " << s.ACT << "/" << s.MAXI << ": " << *s.KONFILE << "\x1b[K" << std::flush;
   }
+  if (entry == Entry::Shown && s.argument_count > 4) convert(pc, s);
   s.TASTE = 0;
   ++s.ACT;
 }
