@@ -17,19 +17,23 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A screen of painted areas: stretches of one colour beside stretches of noise, as scanned and
-// drawn pictures have.
-Bytes picture(size_t width, size_t height, uint32_t seed) {
+// Kinds of picture: painted areas (stretches of one colour beside stretches of noise, as scanned
+// and drawn pictures have), a drawing (stretches of one colour only), and noise (every byte its
+// own, a quarter of them from 0xC0 up).
+enum Kind { kPainted, kDrawing, kNoise };
+
+Bytes picture(size_t width, size_t height, uint32_t seed, int kind = kPainted) {
   std::mt19937 random(seed);
   Bytes pixels(width * height);
   for (size_t i = 0; i < pixels.size();) {
     const size_t stretch = 1 + random() % 48;
-    const bool flat = random() % 2;
+    const bool flat = kind == kDrawing || (kind == kPainted && random() % 2);
     const uint8_t v = uint8_t(random());
     for (size_t k = 0; k < stretch && i < pixels.size(); ++k) pixels[i++] = flat ? v : uint8_t(random());
   }
   return pixels;
 }
+const char* kind_name(int kind) { return kind == kPainted ? "painted" : kind == kDrawing ? "drawing" : "noise"; }
 
 Bytes encode_pcx(const Bytes& pixels, size_t width) {
   Bytes out, unit(2 * width);
@@ -42,7 +46,8 @@ Bytes encode_pcx(const Bytes& pixels, size_t width) {
 
 void BM_DecodePcxLines(benchmark::State& state) {
   const size_t width = 1280, height = 1024;
-  const Bytes encoded = encode_pcx(picture(width, height, 1), width);
+  const Bytes encoded = encode_pcx(picture(width, height, 1, int(state.range(0))), width);
+  state.SetLabel(kind_name(int(state.range(0))));
   Bytes line(width);
   for (auto _ : state) {
     formats::ByteSource in(encoded);
@@ -53,12 +58,13 @@ void BM_DecodePcxLines(benchmark::State& state) {
       benchmark::Counter(double(width * height), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["compression_percent"] = 100.0 * double(encoded.size()) / double(width * height);
 }
-BENCHMARK(BM_DecodePcxLines);
+BENCHMARK(BM_DecodePcxLines)->Arg(kPainted)->Arg(kDrawing)->Arg(kNoise);
 
 template <size_t (*Encode)(std::span<const uint8_t>, std::span<uint8_t>)>
 void BM_EncodeLines(benchmark::State& state) {
   const size_t width = 1024, height = 768;
-  const Bytes pixels = picture(width, height, 2);
+  const Bytes pixels = picture(width, height, 2, int(state.range(0)));
+  state.SetLabel(kind_name(int(state.range(0))));
   Bytes out(2 * width + 1);
   for (auto _ : state) {
     for (size_t y = 0; y < height; ++y) benchmark::DoNotOptimize(Encode(std::span(pixels).subspan(y * width, width), out));
@@ -66,8 +72,8 @@ void BM_EncodeLines(benchmark::State& state) {
   state.counters["encoded_input_bytes_per_s"] =
       benchmark::Counter(double(width * height), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_EncodeLines<formats::encode_pcx_line>)->Name("BM_EncodePcx1024x768");
-BENCHMARK(BM_EncodeLines<formats::encode_ogf_line>)->Name("BM_EncodeOgf1024x768");
+BENCHMARK(BM_EncodeLines<formats::encode_pcx_line>)->Name("BM_EncodePcx1024x768")->Arg(kPainted)->Arg(kNoise);
+BENCHMARK(BM_EncodeLines<formats::encode_ogf_line>)->Name("BM_EncodeOgf1024x768")->Arg(kPainted)->Arg(kNoise);
 
 // The whole machine in a scratch directory.
 struct Bench {

@@ -24,30 +24,20 @@ constexpr uint8_t kKindGrey = 0, kKindBlock = 1;
 constexpr size_t kCgaNeed = 1, kEgaNeed = 48;
 }  // namespace
 
-size_t decode_ogf_line(ByteSource& in, std::span<uint8_t> line) {
-  uint8_t* out = line.data();
-  const size_t n = line.size();
-  size_t k = 0;
-  while (k < n && in.ready()) {
-    const std::span<const uint8_t> bytes = in.available();
-    if (bytes[0] != kRun) {
-      const size_t limit = std::min(n - k, bytes.size());
-      size_t j = 0;
-      while (j < limit && bytes[j] != kRun) out[k + j] = bytes[j], ++j;
-      in.consume(j);
-      k += j;
-      continue;
-    }
-    in.consume(1);
-    uint8_t count, value;
-    if (!in.next(count) || !in.next(value)) break;
-    const size_t room = n - k;
-    const size_t stored = (count == 0 || count > room) ? room : count;
-    std::memset(out + k, value, stored);
-    k += stored;
+namespace {
+// 0xFF, the count, the value: a run; every other byte stands for itself.
+struct OgfRunCode {
+  static constexpr size_t kLongest = 3;
+  static size_t length(uint8_t first) { return first == kRun ? 3 : 1; }
+  static RunToken token(uint64_t w) {
+    const uint8_t first = uint8_t(w);
+    const bool run = first == kRun;
+    return {run ? uint8_t(w >> 16) : first, run ? uint8_t(w >> 8) : uint8_t{1}, uint8_t(run ? 3 : 1)};
   }
-  return k;
-}
+};
+}  // namespace
+
+size_t decode_ogf_line(ByteSource& in, std::span<uint8_t> line) { return decode_run_line<OgfRunCode>(in, line); }
 
 size_t encode_ogf_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
   const size_t length = unit.size();

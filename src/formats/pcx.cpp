@@ -1,6 +1,7 @@
 #include "formats/pcx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -15,31 +16,73 @@ static_assert(offsetof(PcxHeader, xmin) == 4 && offsetof(PcxHeader, palette) == 
 static_assert(offsetof(PcxHeader, planes) == 65 && offsetof(PcxHeader, bytes_per_line) == 66);
 static_assert(offsetof(PcxHeader, palette_info) == 68 && offsetof(PcxHeader, filler) == 70);
 
-size_t decode_pcx_line(ByteSource& in, std::span<uint8_t> line) {
-  uint8_t* out = line.data();
-  const size_t n = line.size();
-  size_t k = 0;
-  while (k < n && in.ready()) {
-    const std::span<const uint8_t> bytes = in.available();
-    if ((bytes[0] & 0xC0) != 0xC0) {
-      const size_t limit = std::min(n - k, bytes.size());
-      size_t j = 0;
-      while (j < limit && (bytes[j] & 0xC0) != 0xC0) out[k + j] = bytes[j], ++j;
-      in.consume(j);
-      k += j;
-      continue;
+namespace {
+// A byte with both top bits set is a run: its low six bits count, the next byte is the value.
+// How the tokens of an 8-byte window lie, for each pattern of bytes from 0xC0 up (bit i: byte
+// i): which bytes open a run, where each token's value byte is, how many tokens open before each
+// position, and where the last whole token ends.
+struct WindowShape {
+  uint64_t run_bytes = 0;  // bit 7 of byte i: byte i opens a run
+  std::array<uint8_t, 8> value_at{};
+  std::array<uint8_t, 9> tokens_before{};
+  uint8_t whole = 0;
+};
+
+constexpr std::array<WindowShape, 256> make_window_shapes() {
+  std::array<WindowShape, 256> shapes{};
+  for (unsigned high = 0; high < 256; ++high) {
+    WindowShape& s = shapes[high];
+    unsigned pos = 0, tokens = 0;
+    while (pos < 8) {
+      const bool run = (high >> pos) & 1;
+      if (run && pos == 7) break;  // its value lies beyond the window
+      s.tokens_before[pos] = uint8_t(tokens);
+      if (run) s.run_bytes |= uint64_t{0x80} << (8 * pos);
+      s.value_at[tokens++] = uint8_t(run ? pos + 1 : pos);
+      pos += run ? 2 : 1;
     }
-    in.consume(1);
-    uint8_t value;
-    if (!in.next(value)) break;
-    const size_t count = bytes[0] & 0x3F;
-    const size_t room = n - k;
-    const size_t stored = (count == 0 || count > room) ? room : count;
-    std::memset(out + k, value, stored);
-    k += stored;
+    s.whole = uint8_t(pos);
+    s.tokens_before[pos] = uint8_t(tokens);
   }
-  return k;
+  return shapes;
 }
+constexpr std::array<WindowShape, 256> kWindowShapes = make_window_shapes();
+
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+
+// Bit 7 of each byte set where that byte of x is zero.
+constexpr uint64_t zero_bytes(uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); }
+
+// A byte with both top bits set is a run: its low six bits count, the next byte is the value.
+struct PcxRunCode {
+  static constexpr size_t kLongest = 2;
+  static size_t length(uint8_t first) { return first >= 0xC0 ? 2 : 1; }
+  // Masks rather than branches: in noisy pictures runs and literals alternate at random.
+  static RunToken token(uint64_t w) {
+    const uint8_t first = uint8_t(w), second = uint8_t(w >> 8);
+    const uint8_t run = first >= 0xC0;
+    const uint8_t mask = uint8_t(-run);
+    return {uint8_t((second & mask) | (first & ~mask)), uint8_t((first & 0x3F & mask) | (1 & ~mask)),
+            uint8_t(1 + run)};
+  }
+  // A literal (below 0xC0) or C1, in one comparison: first ^ 0xC1 is 0 for C1, 1 to 0x3F for the
+  // other runs and 0x40 or more for literals.
+  static bool opens_single(uint8_t first) { return uint8_t((first ^ 0xC1) - 1) >= 0x3F; }
+  // Literals and runs of one (C1 v) as a window: the shape of its bytes from 0xC0 up gives every
+  // token's value byte at once, up to the first run of another count.
+  static WindowTaken take_singles(uint64_t w, const uint8_t* window, uint8_t* out) {
+    const uint64_t high = (w & (w << 1) & kHigh) >> 7;
+    const WindowShape& shape = kWindowShapes[(high * 0x0102040810204080ull) >> 56];
+    const uint64_t other_runs = shape.run_bytes & ~zero_bytes(w ^ 0xC1C1C1C1C1C1C1C1ull);
+    const size_t stop = other_runs ? size_t(std::countr_zero(other_runs)) / 8 : shape.whole;
+    for (size_t i = 0; i < 8; ++i) out[i] = window[shape.value_at[i]];
+    return {stop, shape.tokens_before[stop]};
+  }
+};
+}  // namespace
+
+size_t decode_pcx_line(ByteSource& in, std::span<uint8_t> line) { return decode_run_line<PcxRunCode>(in, line); }
 
 size_t encode_pcx_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
   const size_t length = unit.size();
@@ -56,8 +99,11 @@ size_t encode_pcx_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
       i += k;
       continue;
     }
-    if (v >= 0x80) out[o++] = 0xC1;
-    out[o++] = v;
+    // A single byte from 0x80 up goes out as C1 v; written without a branch on the value.
+    const size_t high = v >> 7;
+    out[o] = 0xC1;
+    out[o + high] = v;
+    o += 1 + high;
     ++i;
   }
   return o;

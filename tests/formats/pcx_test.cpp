@@ -78,10 +78,22 @@ TEST(PcxRunCode, EncodesAsTheWriterMust) {
 
 TEST(PcxRunCode, RoundTripsRandomUnits) {
   std::mt19937 random(7);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 300; ++round) {
     Bytes unit(1 + random() % 400);
     for (size_t i = 0; i < unit.size(); ++i) unit[i] = random() % 3 ? uint8_t(random()) : (i ? unit[i - 1] : 0);
-    EXPECT_EQ(decode(encode(unit), unit.size()), unit);
+    const Bytes encoded = encode(unit);
+    ASSERT_EQ(decode(encoded, unit.size()), unit);
+    // The same bytes in pieces of 1 to 20, as buffer refills hand them over.
+    size_t at = 0;
+    const auto piece = [&]() -> std::span<const uint8_t> {
+      const size_t size = std::min<size_t>(1 + random() % 20, encoded.size() - at);
+      at += size;
+      return std::span(encoded).subspan(at - size, size);
+    };
+    ByteSource in(piece(), piece);
+    Bytes line(unit.size());
+    ASSERT_EQ(decode_pcx_line(in, line), unit.size());
+    ASSERT_EQ(line, unit);
   }
 }
 

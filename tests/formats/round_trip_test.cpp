@@ -75,7 +75,9 @@ TEST_F(RoundTrip, EveryWrittenModeComesBackAsItWas) {
       EXPECT_EQ(pc().memory().read8(0x40, 0x66), colour_select);
       // Without a VGA the header carries the fixed 16-colour table, whose bright colours lack the
       // low bits of the EGA's defaults (00 00 FF for 55 55 FF): the same pixels, other colours.
-      if (s.profile != Profile::Ega) EXPECT_TRUE(pc().scanout() == frame);
+      if (s.profile != Profile::Ega) {
+        EXPECT_TRUE(pc().scanout() == frame);
+      }
       EXPECT_EQ(pc().dos().open_files(), 0);
     }
   }
