@@ -1,0 +1,138 @@
+// build/mavrok --display=window under a virtual X server, driven by xdotool.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/png.h"
+#include "support/child_process.h"
+#include "support/pcx_fixture.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "support/x_display.h"
+
+namespace {
+
+using test_support::ChildProcess;
+using test_support::VirtualDisplay;
+
+class WindowDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xprop", "xwininfo", "import"}) {
+      if (!test_support::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    if (!std::filesystem::exists(test_support::mavrok_binary())) GTEST_SKIP() << "build/mavrok is not built";
+    x_ = std::make_unique<VirtualDisplay>(1280, 1024);
+    if (!x_->ok()) GTEST_SKIP() << "Xvfb did not start";
+  }
+
+  // A 320 x 200 picture for mode 0x13; shade tells pictures apart.
+  void put_picture(const std::string& name, int shade) {
+    test_support::PcxPicture p = test_support::test_picture_8bit(320, 200);
+    p.pixel = [shade](int x, int y) { return uint8_t((x / 4 + y / 4 * 7 + shade) & 0xFF); };
+    test_support::write_file(dir_ / name, test_support::pcx_8bit(p));
+  }
+
+  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"--display=window"};
+    all.insert(all.end(), args.begin(), args.end());
+    return std::make_unique<ChildProcess>(std::filesystem::absolute(test_support::mavrok_binary()), all, dir_.path(),
+                                          std::vector<std::string>{"DISPLAY=" + x_->name()});
+  }
+
+  // Waits until the window's title is the given one.
+  bool title_becomes(const std::string& id, const std::string& title, int timeout_ms = 8000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < until) {
+      if (x_->window_title(id) == title) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return false;
+  }
+
+  static bool appears(const std::filesystem::path& path, int timeout_ms = 8000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return std::filesystem::exists(path);
+  }
+
+  std::unique_ptr<VirtualDisplay> x_;
+  test_support::TempDir dir_;
+};
+
+TEST_F(WindowDisplay, ShowsWhatTheScreenshotShowsScaledTo4x3AndEndsOnEsc) {
+  put_picture("BILD.PCX", 0);
+  auto run = start({"--screenshots=shots", "BILD.PCX", "3", "19"});
+  std::string id = x_->find_window("MAVROK");
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(title_becomes(id, "MAVROK \u2013 BILD.PCX"));
+  ASSERT_TRUE(appears(dir_ / "shots" / "0001.png"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto screenshot = platform::read_png(dir_ / "shots" / "0001.png");
+  ASSERT_TRUE(screenshot);
+  platform::Frame window = x_->capture(id, dir_ / "window.png");
+  ASSERT_GT(window.width, 0);
+  test_support::FrameMatch m = test_support::match_in_window(*screenshot, window);
+  EXPECT_TRUE(m.good()) << m.matching << " of " << m.compared << " pixels match";
+
+  x_->send_keys(id, "Escape");
+  EXPECT_EQ(run->wait_exit(10000), 0);
+}
+
+TEST_F(WindowDisplay, TheViewersKeysFromTheRealKeyboard) {
+  put_picture("A.PCX", 0);
+  put_picture("B.PCX", 100);
+  auto run = start({"*.PCX", "3", "19", "0", "6"});
+  std::string id = x_->find_window("MAVROK");
+  ASSERT_FALSE(id.empty());
+  const std::string a = "MAVROK \u2013 A.PCX", b = "MAVROK \u2013 B.PCX";
+  ASSERT_TRUE(title_becomes(id, a));
+  struct Step {
+    const char* key;
+    const std::string& title;
+  };
+  for (const Step& s : {Step{"Return", b}, Step{"BackSpace", a}, Step{"End", b}, Step{"Home", a},
+                        Step{"Next", b}, Step{"Prior", a}}) {
+    x_->send_keys(id, s.key);
+    EXPECT_TRUE(title_becomes(id, s.title)) << s.key;
+  }
+  x_->send_keys(id, "p");
+  EXPECT_TRUE(appears(dir_ / "PRINT001.PNG")) << "P prints the screen";
+  x_->send_keys(id, "c");
+  EXPECT_TRUE(appears(dir_ / "A.OGF")) << "C converts to type 6";
+  x_->send_keys(id, "Escape");
+  EXPECT_EQ(run->wait_exit(10000), 0);
+}
+
+TEST_F(WindowDisplay, ClosingTheWindowEndsTheProgram) {
+  put_picture("BILD.PCX", 0);
+  auto run = start({"BILD.PCX", "3", "19"});
+  std::string id = x_->find_window("MAVROK");
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(title_becomes(id, "MAVROK \u2013 BILD.PCX"));
+  ASSERT_TRUE(x_->request_close(id));
+  EXPECT_EQ(run->wait_exit(10000), 0);
+}
+
+TEST_F(WindowDisplay, ASlideShowRedrawsWithoutAnyInput) {
+  put_picture("A.PCX", 0);
+  put_picture("B.PCX", 100);
+  auto run = start({"--screenshots=shots", "*.PCX", "3", "19", "1"});
+  std::string id = x_->find_window("MAVROK");
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(title_becomes(id, "MAVROK \u2013 B.PCX"));
+  ASSERT_TRUE(appears(dir_ / "shots" / "0002.png"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  platform::Frame window = x_->capture(id, dir_ / "window.png");
+  auto second = platform::read_png(dir_ / "shots" / "0002.png");
+  ASSERT_TRUE(second);
+  test_support::FrameMatch m = test_support::match_in_window(*second, window);
+  EXPECT_TRUE(m.good()) << m.matching << " of " << m.compared << " pixels match";
+  EXPECT_EQ(run->wait_exit(10000), 0);
+}
+
+}  // namespace
