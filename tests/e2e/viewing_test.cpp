@@ -168,8 +168,9 @@ TEST_F(Viewing, HerculesGraphicsScreenshot) {
 
 TEST_F(Viewing, VesaSlideShowOfTheSamples) {
   const char* source = std::getenv("MAVROK_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::filesystem::copy(std::filesystem::path(source) / "samples", file("samples"));
+  const std::filesystem::path root =
+      source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::filesystem::copy(root / "samples", file("samples"));
   const auto r = mavrok({"--display=none", "--screenshots=shots", "samples/*.PCX", "3", "257", "0.01"});
   EXPECT_EQ(r.exit_code, 0);
   const auto frames = shots();
