@@ -525,11 +525,13 @@ TEST_F(PcxWriter, FixedHeaderPalettes) {
   EXPECT_EQ(slice(vga, 16 + 18, 9), (Bytes{0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55}));
 }
 
-TEST_F(PcxWriter, TextModeGivesAnEmptyFile) {
-  set_mode(0x03);
-  EXPECT_TRUE(call(SAVEPCX, "TEXT.PCX"));
-  ASSERT_TRUE(exists("TEXT.PCX"));
-  EXPECT_TRUE(read_file("TEXT.PCX").empty());
+TEST_F(PcxWriter, ModesItDoesNotSaveGiveAnEmptyFile) {
+  for (uint16_t mode : {0x03, 0x01, 0x101, 0x105}) {
+    set_mode(mode);
+    EXPECT_TRUE(call(SAVEPCX, "LEER.PCX")) << mode;
+    ASSERT_TRUE(exists("LEER.PCX"));
+    EXPECT_TRUE(read_file("LEER.PCX").empty()) << mode;
+  }
 }
 
 TEST_F(PcxWriter, AShortLastWriteIsAFailure) {
