@@ -305,8 +305,7 @@ void set_cursor_shape(Machine& pc, uint8_t start, uint8_t end) {
   const BiosMode* mode = current_mode(pc);
   uint8_t h = has_ega_bios(pc) ? uint8_t(bda16(pc, bd::kCharHeight)) : 8;
   // Cursor emulation: CGA cell values (0-7) are moved onto the taller cells of EGA/VGA text.
-  if (mode && mode->kind == ModeKind::Text && mode->number != 0x07 && h > 8 && (start & 0x1F) <= 7 &&
-      end <= 7 && end == 7) {
+  if (mode && mode->kind == ModeKind::Text && mode->number != 0x07 && h > 8 && (start & 0x1F) <= 7 && end == 7) {
     start = uint8_t((start & 0x60) | ((start & 0x1F) >= 6 ? h - 3 : (start & 0x1F) * h / 8));
     end = uint8_t(h - 2);
   }

@@ -72,6 +72,21 @@ uint8_t graphics_register(Machine& pc, uint8_t index) {
   return pc.in(0x3CF);
 }
 
+// The cell of a graphics character, as colour numbers of the screen.
+std::vector<uint8_t> cell_pixels(Machine& pc, uint16_t x0, uint16_t y0, int height) {
+  std::vector<uint8_t> px;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < 8; ++x) px.push_back(int10(pc, 0x0D00, 0, uint16_t(x0 + x), uint16_t(y0 + y)).al);
+  return px;
+}
+
+std::vector<uint8_t> glyph_pixels(std::span<const uint8_t> font, int height, uint8_t code, uint8_t fg) {
+  std::vector<uint8_t> px;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < 8; ++x) px.push_back((font[code * height + y] & (0x80 >> x)) ? fg : 0);
+  return px;
+}
+
 // ---- power-on and mode set ----
 
 TEST(VideoBiosPowerOn, StartModeAndDataArea) {
@@ -222,6 +237,43 @@ TEST(VideoBiosModeSet, CgaColourSelect) {
   EXPECT_EQ(bda8(pc, bd::kCgaColourSelect), 0x01);
   // Colour 0 is the background, so an empty screen shows it.
   EXPECT_EQ(pc.scanout().at(0, 0), (Rgb{0, 0, 0xAA}));
+}
+
+TEST(VideoBiosModeSet, EgaAndVgaPlayTheCgaPaletteInModeFour) {
+  for (Profile p : {Profile::Vga, Profile::Ega}) {
+    SCOPED_TRACE(profile_name(p));
+    Machine pc{p};
+    set_mode(pc, 0x04);
+    for (uint8_t c = 1; c <= 3; ++c) put_char(pc, 0, 0, c, 0xDB, c);
+    int10(pc, 0x0B00, 0x0100);  // palette 0 at high intensity: light green, light red, yellow
+    int10(pc, 0x0B00, 0x0011);  // background blue; bit 4 keeps the high intensity
+    Frame f = pc.scanout();
+    EXPECT_EQ(f.at(0, 0), (Rgb{0x00, 0x00, 0xAA}));
+    EXPECT_EQ(f.at(8, 0), (Rgb{0x55, 0xFF, 0x55}));
+    EXPECT_EQ(f.at(16, 0), (Rgb{0xFF, 0x55, 0x55}));
+    EXPECT_EQ(f.at(24, 0), (Rgb{0xFF, 0xFF, 0x55}));
+    EXPECT_EQ(bda8(pc, bd::kCgaColourSelect), 0x11);
+  }
+}
+
+TEST(VideoBiosFont, RomFontLoadFitsTheTextScreen) {
+  Machine pc{Profile::Vga};
+  int10(pc, 0x1112);  // 8x8 patterns: 50 rows of 400 lines
+  EXPECT_EQ(bda8(pc, bd::kRowsMinusOne), 49);
+  EXPECT_EQ(bda16(pc, bd::kCharHeight), 8);
+  Regs r = int10(pc, 0x1130, 0x0300);
+  EXPECT_EQ(r.cx, 8);
+  EXPECT_EQ(r.dl, 49);
+  // The glyph of 'A' in plane 2, where the adapter draws text from.
+  put_char(pc, 0, 0, 0, 0xDB, 0x0F);
+  Frame f = pc.scanout();
+  EXPECT_EQ(f.at(0, 7), (Rgb{0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(f.at(0, 8), Rgb{});  // the next row of cells begins at line 8
+  // Nothing harmful on a CGA, which has no character generator functions.
+  Machine cga{Profile::Cga};
+  int10(cga, 0x1112);
+  EXPECT_EQ(cga.memory().read16(0xB800, 0), 0x0720);
+  EXPECT_EQ(int10(cga, 0x1130, 0x0300).cx, 0);
 }
 
 // ---- palette registers and DAC ----
@@ -458,6 +510,31 @@ TEST(VideoBiosText, ScrollClearsARow) {
   EXPECT_EQ(pc.memory().read16(0xB800, 160), 0x0720);
 }
 
+TEST(VideoBiosText, ScrollClearsGraphicsCells) {
+  struct Case {
+    Profile profile;
+    uint8_t mode;
+    uint8_t colour;
+    int cell;
+  };
+  for (Case c : {Case{Profile::Vga, 0x12, 9, 16}, Case{Profile::Cga, 0x04, 2, 8}, Case{Profile::Vga, 0x13, 77, 8},
+                 Case{Profile::Ega, 0x10, 4, 14}}) {
+    SCOPED_TRACE(::testing::Message() << profile_name(c.profile) << " mode " << int(c.mode));
+    Machine pc{c.profile};
+    set_mode(pc, c.mode);
+    put_char(pc, 0, 1, 0, 'W', 1);
+    int10(pc, 0x0600, uint16_t(c.colour << 8), 0x0002, 0x0004);  // row 0, columns 2-4
+    EXPECT_EQ(int10(pc, 0x0D00, 0, 16, 0).al, c.colour);
+    EXPECT_EQ(int10(pc, 0x0D00, 0, 39, uint16_t(c.cell - 1)).al, c.colour);
+    EXPECT_EQ(int10(pc, 0x0D00, 0, 15, 0).al, 0);
+    EXPECT_EQ(int10(pc, 0x0D00, 0, 40, 0).al, 0);
+    int10(pc, 0x0601, 0x0000, 0x0000, 0x184F);  // the 'W' moves up into row 0
+    EXPECT_EQ(cell_pixels(pc, 0, 0, c.cell),
+              glyph_pixels(c.cell == 8 ? fonts::cp437_8x8() : c.cell == 14 ? fonts::cp437_8x14() : fonts::cp437_8x16(),
+                           c.cell, 'W', 1));
+  }
+}
+
 TEST(VideoBiosText, TeletypeAdvancesAndWraps) {
   Machine pc{Profile::Cga};
   for (char c : std::string_view("AB\r\nC")) int10(pc, uint16_t(0x0E00 | uint8_t(c)), 0);
@@ -467,21 +544,6 @@ TEST(VideoBiosText, TeletypeAdvancesAndWraps) {
   Regs r = int10(pc, 0x0300);
   EXPECT_EQ(r.dh, 1);
   EXPECT_EQ(r.dl, 1);
-}
-
-// The cell of a graphics character, as colour numbers of the screen.
-std::vector<uint8_t> cell_pixels(Machine& pc, uint16_t x0, uint16_t y0, int height) {
-  std::vector<uint8_t> px;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < 8; ++x) px.push_back(int10(pc, 0x0D00, 0, uint16_t(x0 + x), uint16_t(y0 + y)).al);
-  return px;
-}
-
-std::vector<uint8_t> glyph_pixels(std::span<const uint8_t> font, int height, uint8_t code, uint8_t fg) {
-  std::vector<uint8_t> px;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < 8; ++x) px.push_back((font[code * height + y] & (0x80 >> x)) ? fg : 0);
-  return px;
 }
 
 TEST(VideoBiosGraphicsText, EveryGraphicsModeDrawsTheBiosFont) {
