@@ -50,6 +50,10 @@ void print_screen(Machine& pc) {
   const fs::path& dir = pc.options().dos_root;
   std::string name = first_free_name(dir);
   bool ok = !name.empty() && write_png(dir / name, pc.scanout());
+  if (!ok && !name.empty()) {
+    std::error_code ec;
+    fs::remove(dir / name, ec);  // no half-written page left behind
+  }
   m.write8(bd::kPrintStatusSegment, 0, ok ? bd::kPrintDone : bd::kPrintFailed);
 }
 

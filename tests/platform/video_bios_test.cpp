@@ -411,6 +411,26 @@ TEST(VideoBiosPalette, AllRegistersAtOnce) {
   EXPECT_EQ(back, values);
 }
 
+TEST(VideoBiosPalette, BlinkOrIntensity) {
+  auto mode_control = [](Machine& pc) {
+    pc.in(0x3DA);
+    pc.out(0x3C0, 0x30);  // register 0x10, video kept on
+    uint8_t v = pc.in(0x3C1);
+    pc.in(0x3DA);
+    return v;
+  };
+  Machine pc{Profile::Vga};
+  EXPECT_TRUE(mode_control(pc) & 0x08);
+  int10(pc, 0x1003, 0x0000);  // bright backgrounds
+  EXPECT_FALSE(mode_control(pc) & 0x08);
+  EXPECT_FALSE(bda8(pc, bd::kModeControl) & 0x20);
+  put_char(pc, 0, 0, 0, ' ', 0xC0);  // background 12 with bit 7: light red, not blinking red
+  EXPECT_EQ(pc.scanout().at(0, 0), (Rgb{0xFF, 0x55, 0x55}));
+  int10(pc, 0x1003, 0x0001);
+  EXPECT_TRUE(mode_control(pc) & 0x08);
+  EXPECT_TRUE(bda8(pc, bd::kModeControl) & 0x20);
+}
+
 // ---- identification ----
 
 TEST(VideoBiosIdentity, DisplayCombinationAndStateOnlyOnAVga) {
