@@ -1,0 +1,158 @@
+// build/mavrok --display=terminal in a real terminal (tmux), typed into and read back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/pcx_fixture.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+#include "support/x_display.h"
+
+namespace {
+
+using test_support::eventually;
+using test_support::TmuxSession;
+
+constexpr int kCols = 100, kRows = 30;
+
+class TerminalDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test_support::have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
+    if (!std::filesystem::exists(test_support::mavrok_binary())) GTEST_SKIP() << "build/mavrok is not built";
+    term_ = std::make_unique<TmuxSession>(kCols, kRows, dir_.path());
+    if (!term_->ok()) GTEST_SKIP() << "tmux did not start";
+    mavrok_ = std::filesystem::absolute(test_support::mavrok_binary()).string();
+    ASSERT_TRUE(eventually([&] { return term_->screen().find('$') != std::string::npos; }));
+    term_->run_line("stty -g > before.txt");
+  }
+
+  void put_picture(const std::string& name, int shade) {
+    test_support::PcxPicture p = test_support::test_picture_8bit(320, 200);
+    p.pixel = [shade](int x, int y) { return uint8_t((x / 4 + y / 4 * 7 + shade) & 0xFF); };
+    test_support::write_file(dir_ / name, test_support::pcx_8bit(p));
+  }
+
+  // Starts the program in the shell; its process id lands in pid.txt, its exit status on screen.
+  void start(const std::string& words) {
+    term_->run_line("sh -c 'echo $$ > pid.txt; exec " + mavrok_ + " --display=terminal " + words +
+                    "'; echo \"DONE=$?\"; stty -g > after.txt");
+  }
+
+  bool drawn() const {
+    if (term_->pane("#{alternate_on}") != "1") return false;
+    std::string s = term_->screen();
+    size_t blocks = 0;
+    for (size_t at = 0; (at = s.find("\xe2\x96", at)) != std::string::npos; ++at) ++blocks;  // U+2580-25BF
+    return blocks > 200;
+  }
+  bool title_is(const std::string& name) const { return term_->pane("#{pane_title}") == "MAVROK \u2013 " + name; }
+
+  std::string pid() const {
+    std::vector<uint8_t> b = test_support::read_file(dir_ / "pid.txt");
+    std::string s(b.begin(), b.end());
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+
+  // The shell is back: the status line, the normal screen, the cursor and the line settings.
+  void expect_terminal_back(const std::string& status) {
+    ASSERT_TRUE(eventually([&] { return term_->screen().find("DONE=" + status) != std::string::npos; }))
+        << term_->screen();
+    EXPECT_EQ(term_->pane("#{alternate_on}"), "0");
+    EXPECT_EQ(term_->pane("#{cursor_flag}"), "1");
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(dir_ / "after.txt"); }));
+    EXPECT_TRUE(eventually([&] { return test_support::read_file(dir_ / "after.txt") == test_support::read_file(dir_ / "before.txt"); }))
+        << "the terminal's line settings are not what they were";
+  }
+
+  test_support::TempDir dir_;
+  std::unique_ptr<TmuxSession> term_;
+  std::string mavrok_;
+};
+
+TEST_F(TerminalDisplay, DrawsThePictureAndPutsTheTerminalBackOnEsc) {
+  put_picture("BILD.PCX", 0);
+  start("BILD.PCX 3 19");
+  ASSERT_TRUE(eventually([&] { return drawn(); })) << term_->screen();
+  EXPECT_EQ(term_->pane("#{cursor_flag}"), "0");
+  EXPECT_TRUE(title_is("BILD.PCX")) << term_->pane("#{pane_title}");
+  term_->press("Escape");
+  expect_terminal_back("0");
+}
+
+TEST_F(TerminalDisplay, TheViewersKeysFromTheTerminal) {
+  put_picture("A.PCX", 0);
+  put_picture("B.PCX", 100);
+  start("\"*.PCX\" 3 19 0 6");
+  ASSERT_TRUE(eventually([&] { return drawn() && title_is("A.PCX"); }));
+  struct Step {
+    const char* key;
+    const char* picture;
+  };
+  for (const Step& s : {Step{"Enter", "B.PCX"}, Step{"BSpace", "A.PCX"}, Step{"End", "B.PCX"}, Step{"Home", "A.PCX"},
+                        Step{"NPage", "B.PCX"}, Step{"PPage", "A.PCX"}}) {
+    term_->press(s.key);
+    EXPECT_TRUE(eventually([&] { return title_is(s.picture); })) << s.key << ": " << term_->pane("#{pane_title}");
+  }
+  term_->press("p");
+  EXPECT_TRUE(eventually([&] { return std::filesystem::exists(dir_ / "PRINT001.PNG"); })) << "P prints the screen";
+  term_->press("c");
+  EXPECT_TRUE(eventually([&] { return std::filesystem::exists(dir_ / "A.OGF"); })) << "C converts to type 6";
+  term_->press("Escape");
+  expect_terminal_back("0");
+}
+
+TEST_F(TerminalDisplay, RedrawsFittedWhenTheTerminalChangesSize) {
+  put_picture("BILD.PCX", 0);
+  start("BILD.PCX 3 19");
+  ASSERT_TRUE(eventually([&] { return drawn(); }));
+  // Cells of unknown size count as 10 x 20 pixels: a 4:3 picture of 80 x 30 cells in 100 x 30,
+  // of 40 x 15 in 60 x 15 (the left margin 10 either way), of 80 x 30 in 160 x 30 (margin 40).
+  auto left_margin = [&] {
+    std::string s = term_->screen(true);
+    size_t at = s.find('\n', s.find('\n') + 1) + 1;  // the third row
+    // Colour resets carried over from the row before, then the blank cells of the margin.
+    while (s.compare(at, 2, "\x1b[") == 0) at = s.find('m', at) + 1;
+    size_t margin = 0;
+    while (at < s.size() && s[at] == ' ') ++at, ++margin;
+    return margin;
+  };
+  EXPECT_EQ(left_margin(), 10u);
+  term_->resize(160, 30);
+  EXPECT_TRUE(eventually([&] { return left_margin() == 40u; })) << left_margin();
+  term_->press("Escape");
+  expect_terminal_back("0");
+}
+
+struct SignalCase {
+  const char* name;
+  const char* how;  // a kill signal, or "C-c" typed
+  const char* status;
+};
+
+class TerminalDisplaySignals : public TerminalDisplay, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(TerminalDisplaySignals, PutTheTerminalBack) {
+  const SignalCase& c = GetParam();
+  put_picture("BILD.PCX", 0);
+  start("BILD.PCX 3 19");
+  ASSERT_TRUE(eventually([&] { return drawn() && std::filesystem::exists(dir_ / "pid.txt") && !pid().empty(); }));
+  if (std::string(c.how) == "C-c") {
+    term_->press("C-c");
+  } else {
+    test_support::shell(std::string("kill -") + c.how + " " + pid());
+  }
+  expect_terminal_back(c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalDisplaySignals,
+                         ::testing::Values(SignalCase{"CtrlC_EndsLikeEsc", "C-c", "0"},
+                                           SignalCase{"SIGTERM", "TERM", "143"},
+                                           SignalCase{"SIGHUP", "HUP", "129"},
+                                           SignalCase{"SIGSEGV", "SEGV", "139"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
