@@ -30,7 +30,7 @@ void set_rows(Machine& pc, uint8_t selector, uint8_t dl) {
 void fit_text_screen(Machine& pc, uint8_t height) {
   const BiosMode* mode = current_mode(pc);
   if (!mode || mode->kind != ModeKind::Text || height == 0 || height > 32) return;
-  uint8_t rows = uint8_t(mode->height / height);
+  uint8_t rows = uint8_t(std::min(mode->height / height, 255));
   uint8_t max_scan = uint8_t(height - 1);
   if (has_vga_bios(pc)) {
     uint16_t port = bda16(pc, bd::kCrtcPort);
