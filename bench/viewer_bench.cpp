@@ -39,7 +39,7 @@ struct PictureDir {
     path = mkdtemp(pattern.data());
     const std::vector<uint8_t> bytes = picture_320x200();
     for (int i = 0; i < pictures; ++i) {
-      std::ofstream out(path / ("P" + std::to_string(1000 + i) + ".PCX"), std::ios::binary);
+      std::ofstream out(path / std::to_string(1000 + i).insert(0, 1, 'P').append(".PCX"), std::ios::binary);
       out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
   }

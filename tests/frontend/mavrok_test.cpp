@@ -82,7 +82,7 @@ TEST(Mavrok, LowercaseAndLongHostNamesAreShownByTheirDosNames) {
 
 TEST(Mavrok, FileListHoldsAtMost4096Names) {
   TestPc t;
-  for (int i = 0; i < 4100; ++i) test_support::write_file(t.file("F" + std::to_string(10000 + i)), {});
+  for (int i = 10000; i < 14100; ++i) test_support::write_file(t.file(std::to_string(i).insert(0, 1, 'F')), {});
   // In text mode 3 the title stands in video memory; the empty files draw nothing.
   t.type_extended(platform::scan::kEnd);
   t.type("\r");
