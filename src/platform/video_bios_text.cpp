@@ -207,6 +207,28 @@ uint8_t read_pixel_in(GraphicsScreen& s, uint16_t x, uint16_t y) {
   return 0;
 }
 
+// A graphics screen keeps no codes: the BIOS compares the cell's lit pixels with its font.
+uint8_t recognise_character(Machine& pc, const BiosMode& mode, Cursor at) {
+  uint8_t height = cell_height(pc, mode);
+  std::array<uint8_t, 32> cell{};
+  {
+    GraphicsScreen s(pc, mode);
+    for (uint8_t k = 0; k < height; ++k) {
+      for (int x = 0; x < 8; ++x) {
+        uint16_t px = uint16_t(at.column * 8 + x), py = uint16_t(at.row * height + k);
+        if (px < mode.width && py < mode.height && read_pixel_in(s, px, py) != 0) {
+          cell[k] = uint8_t(cell[k] | (0x80 >> x));
+        }
+      }
+    }
+  }
+  for (int code = 0; code < 256; ++code) {
+    std::array<uint8_t, 32> g = glyph(pc, mode, uint8_t(code), height);
+    if (std::equal(cell.begin(), cell.begin() + height, g.begin())) return uint8_t(code);
+  }
+  return 0;
+}
+
 // ---- scrolling ----
 
 struct Window {
@@ -337,8 +359,9 @@ void write_characters(Machine& pc, Regs& r, bool with_attribute) {
 
 void read_character(Machine& pc, Regs& r) {
   const BiosMode* mode = current_mode(pc);
-  if (!mode || mode->kind != ModeKind::Text) {
-    r.ax = 0;
+  if (!mode) return;
+  if (mode->kind != ModeKind::Text) {
+    r.ax = recognise_character(pc, *mode, cursor_of(pc, r.bh));
     return;
   }
   uint8_t page = uint8_t(r.bh & 7);

@@ -587,6 +587,7 @@ TEST(VideoBiosGraphicsText, EveryGraphicsModeDrawsTheBiosFont) {
     auto font = c.height == 8 ? fonts::cp437_8x8() : c.height == 14 ? fonts::cp437_8x14() : fonts::cp437_8x16();
     EXPECT_EQ(cell_pixels(pc, 5 * 8, uint16_t(3 * c.height), c.height), glyph_pixels(font, c.height, 'M', c.shown));
     EXPECT_EQ(int10(pc, 0x0300).dx, 0x0305);  // the cursor stays
+    EXPECT_EQ(int10(pc, 0x0800).al, 'M');      // and 08h recognises the cell
     // Codes 128-255 of the 8-line CGA-compatible modes come through vector 1Fh.
     if (c.height == 8 && c.mode != 0x0D && c.mode != 0x0E) {
       put_char(pc, 0, 0, 0, 0xB1, c.colour);
