@@ -112,7 +112,8 @@ Keys: Esc end, Enter/PgDn next, Backspace/PgUp previous, Home first, End last,
 Options:
   --adapter=NAME     svga (default; VGA with VESA BIOS, 2 MB), vga, ega, cga, hercules
   --display=NAME     window, terminal, none or auto (default: window when a window
-                     system is reachable, else terminal when output is one, else none)
+                     system is reachable, else terminal when output is one, else none);
+                     a window or terminal asked for that cannot be had ends with code 2
   --keys=LIST        keys typed first, comma-separated: Esc, Enter, Backspace, PgUp,
                      PgDn, Home, End, Space, Comma, or one character (C, P, 7 ...)
   --screenshots=DIR  save the screen as DIR/0001.png ... at the start of every key wait

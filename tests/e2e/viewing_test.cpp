@@ -51,6 +51,15 @@ TEST_F(Viewing, TheRoadOfOneRun) {
   EXPECT_EQ(files(), (Names{"BILD.PCX", "shots"}));
 }
 
+TEST_F(Viewing, TheRoadOfOneRunWithConversionAndDisplayTime) {
+  put_pcx("BILD.PCX");
+  const auto r = mavrok({"--display=none", "--keys=C", "--screenshots=shots", "BILD.PCX", "3", "18", "0.05", "6"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(shots().size(), 2u) << "C, then the wait that runs out";
+  EXPECT_EQ(files(), (Names{"BILD.OGF", "BILD.PCX", "shots"}));
+}
+
 TEST_F(ThreePictures, EveryKeyOfTheKeyTable) {
   const auto r = mavrok({"--display=none", "--screenshots=shots", "--png=png",
                          "--keys=Backspace,PgUp,Enter,Home,End,Backspace,PgDn,x,Space,Comma,Esc,Enter", "*.PCX", "3",
