@@ -370,6 +370,23 @@ TEST_F(PcxReader, WideHeaderValuesStayOnTheScreen) {
   EXPECT_EQ(screen_line(199)[319], pixel(319, 199));
 }
 
+TEST_F(PcxReader, WorksWithTheLittleMemoryDosHas) {
+  set_mode(0x13);
+  const Bytes lines = literal_lines(320, 200);
+  write_file("BILD.PCX", concat(concat(PcxPicture{}.header(), lines), palette_block()));
+  // 1 KB of free memory: the input buffer takes it all and is refilled 63 times.
+  pc().dos().set_memory_top(platform::Dos::kArenaStart + 1 + 64);
+  ASSERT_TRUE(call(RESTPCX, "BILD.PCX"));
+  for (int32_t y : {0, 77, 199}) EXPECT_EQ(screen_line(y), slice(lines, size_t(y) * 320, 320)) << y;
+  EXPECT_EQ(dac(), block_levels());
+  // No memory at all: false, nothing drawn, the file closed.
+  set_mode(0x13);
+  pc().dos().set_memory_top(platform::Dos::kArenaStart);
+  EXPECT_FALSE(call(RESTPCX, "BILD.PCX"));
+  EXPECT_EQ(screen_line(0), Bytes(320, 0));
+  EXPECT_EQ(pc().dos().open_files(), 0);
+}
+
 TEST_F(PcxReader, RefusesToDrawInTextMode) {
   set_mode(0x03);
   write_file("BILD.PCX", concat(PcxPicture{}.header(), literal_lines(320, 200)));

@@ -4,6 +4,7 @@
 // valid files, cut, mutated and joined at random.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "formats/ogf.h"
@@ -124,10 +125,17 @@ void mutate(Bytes& file, std::mt19937& random) {
   }
 }
 
+// MAVROK_FUZZ_ROUNDS=n runs more rounds (for a sanitizer build); the default keeps the suite quick.
+int fuzz_rounds() {
+  const char* rounds = std::getenv("MAVROK_FUZZ_ROUNDS");
+  return rounds ? std::max(1, std::atoi(rounds)) : 400;
+}
+
 TEST_F(ReaderFuzz, AnyBytesLeaveTheMachineSound) {
   std::mt19937 random(1234);
   int shown = 0;
-  for (int round = 0; round < 400; ++round) {
+  const int rounds = fuzz_rounds();
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(round);
     const bool ogf = round % 2;
     Bytes input = ogf ? valid_ogf(random) : valid_pcx(random);
@@ -137,7 +145,7 @@ TEST_F(ReaderFuzz, AnyBytesLeaveTheMachineSound) {
     shown += run_case(input);
     if (HasFailure()) return;
   }
-  EXPECT_GT(shown, 100) << "most cases should get as far as drawing";
+  EXPECT_GT(shown, rounds / 4) << "many cases should get as far as drawing";
 }
 
 TEST_F(ReaderFuzz, TinyFiles) {
