@@ -14,8 +14,14 @@
 namespace test_support {
 
 std::filesystem::path mavrok_binary() {
-  const char* dir = std::getenv("MAVROK_BINARY_DIR");
-  return std::filesystem::path(dir ? dir : "build") / "mavrok";
+  if (const char* dir = std::getenv("MAVROK_BINARY_DIR")) return std::filesystem::path(dir) / "mavrok";
+  // Run by hand: the program stands beside the test program or one directory above it.
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  for (const std::filesystem::path& dir : {here, here.parent_path()}) {
+    if (std::filesystem::exists(dir / "mavrok", ec)) return dir / "mavrok";
+  }
+  return std::filesystem::absolute("build/mavrok", ec);
 }
 
 namespace {

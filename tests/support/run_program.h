@@ -12,7 +12,7 @@ struct ProgramResult {
   bool timed_out = false;
 };
 
-// build/mavrok (from MAVROK_BINARY_DIR).
+// build/mavrok: in MAVROK_BINARY_DIR, else beside the running test program.
 std::filesystem::path mavrok_binary();
 
 // Runs a program with its arguments in a working directory, without a window system in reach
