@@ -27,7 +27,6 @@ constexpr size_t kCgaNeed = 1, kEgaNeed = 48;
 namespace {
 // 0xFF, the count, the value: a run; every other byte stands for itself.
 struct OgfRunCode {
-  static constexpr size_t kLongest = 3;
   static size_t length(uint8_t first) { return first == kRun ? 3 : 1; }
   static RunToken token(uint64_t w) {
     const uint8_t first = uint8_t(w);

@@ -56,7 +56,6 @@ constexpr uint64_t zero_bytes(uint64_t x) { return ~(((x & kLow7) + kLow7) | x |
 
 // A byte with both top bits set is a run: its low six bits count, the next byte is the value.
 struct PcxRunCode {
-  static constexpr size_t kLongest = 2;
   static size_t length(uint8_t first) { return first >= 0xC0 ? 2 : 1; }
   // Masks rather than branches: in noisy pictures runs and literals alternate at random.
   static RunToken token(uint64_t w) {

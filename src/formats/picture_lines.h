@@ -73,12 +73,11 @@ struct WindowTaken {
   size_t produced = 0;
 };
 
-// Decodes one line of a run code. RunCode gives kLongest, the longest token in bytes;
-// length(first byte), the bytes of the token it opens; and token(w), the token in the low bytes
-// of w. It may give opens_single(first byte), whether a token stores one byte, and
-// take_singles(w, window, out): the leading tokens of the 8 bytes w (at window)
-// that each store one byte, decoded at once into out (which has room for 8). Runs are cut at
-// the line's end.
+// Decodes one line of a run code. RunCode gives length(first byte), the bytes (at most 8) of
+// the token it opens, and token(w), the token in the low bytes of w. It may give
+// opens_single(first byte), whether that token stores one byte, and take_singles(w, window,
+// out): the leading tokens of the 8 bytes w (at window) that each store one byte, decoded at
+// once into out (which has room for 8). Runs are cut at the line's end.
 //
 // Inside the current span tokens go through a tight loop on 8-byte loads, runs as memset; a
 // token that may straddle two spans goes byte by byte. Answers the bytes stored: fewer than the
