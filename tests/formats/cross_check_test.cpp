@@ -104,5 +104,65 @@ class CrossCheck : public testing::PictureTest {
 TEST_F(CrossCheck, A256ColourScreen) { check(0x13); }
 TEST_F(CrossCheck, A16ColourScreen) { check(0x12); }
 
+// The other way round: PCX files that netpbm and Pillow write, shown here, give their pixels.
+class ForeignPcx : public testing::PictureTest {
+ protected:
+  // A picture whose 16 or 256 colours are easy to tell apart, as a binary PPM.
+  static Bytes ppm(int width, int height, bool sixteen) {
+    const std::string head = "P6 " + std::to_string(width) + " " + std::to_string(height) + " 255\n";
+    Bytes out(head.begin(), head.end());
+    const uint8_t levels[] = {0x00, 0x55, 0xAA, 0xFF};
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const unsigned i = unsigned(x / 3 + y) % (sixteen ? 16 : 256);
+        if (sixteen) {
+          out.insert(out.end(), {levels[i % 4], levels[i / 4], levels[(i * 3 + 1) % 4]});
+        } else {
+          out.insert(out.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i)});
+        }
+      }
+    }
+    return out;
+  }
+  void expect_shows(const std::string& name, const Bytes& source_ppm, int width, int height, int tolerance) {
+    ASSERT_TRUE(call(RESTPCX, name));
+    const platform::Frame frame = pc().scanout();
+    ASSERT_EQ(frame.width, width);
+    ASSERT_EQ(frame.height, height);
+    const Bytes pixels(source_ppm.end() - std::ptrdiff_t(size_t(width) * size_t(height) * 3), source_ppm.end());
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      if (std::abs(int(pixels[i]) - int(frame.rgb[i])) > tolerance) ++differing;
+    EXPECT_EQ(differing, 0u) << name;
+  }
+};
+
+TEST_F(ForeignPcx, FromNetpbm) {
+  if (!have("command -v ppmtopcx")) GTEST_SKIP() << "netpbm is not installed";
+  const Bytes sixteen = ppm(640, 480, true);
+  write_file("S16.PPM", sixteen);
+  ASSERT_TRUE(run("ppmtopcx '" + (dir() / "S16.PPM").string() + "' > '" + (dir() / "S16.PCX").string() + "' 2>/dev/null"));
+  set_mode(0x12);
+  expect_shows("S16.PCX", sixteen, 640, 480, 0);
+
+  const Bytes many = ppm(320, 200, false);
+  write_file("S256.PPM", many);
+  ASSERT_TRUE(run("ppmtopcx -8bit '" + (dir() / "S256.PPM").string() + "' > '" + (dir() / "S256.PCX").string() + "' 2>/dev/null"));
+  set_mode(0x13);
+  expect_shows("S256.PCX", many, 320, 200, 3);
+}
+
+TEST_F(ForeignPcx, FromPillow) {
+  if (!have(std::string(kPython) + " -c 'import PIL'")) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  const Bytes many = ppm(320, 200, false);
+  write_file("P256.PPM", many);
+  ASSERT_TRUE(run(std::string(kPython) +
+                  " -c \"import sys; from PIL import Image; "
+                  "Image.open(sys.argv[1]).quantize(256, method=Image.Quantize.MAXCOVERAGE).save(sys.argv[2])\" '" +
+                  (dir() / "P256.PPM").string() + "' '" + (dir() / "P256.PCX").string() + "'"));
+  set_mode(0x13);
+  expect_shows("P256.PCX", many, 320, 200, 3);
+}
+
 }  // namespace
 }  // namespace formats
