@@ -17,7 +17,6 @@ static_assert(offsetof(PcxHeader, planes) == 65 && offsetof(PcxHeader, bytes_per
 static_assert(offsetof(PcxHeader, palette_info) == 68 && offsetof(PcxHeader, filler) == 70);
 
 namespace {
-// A byte with both top bits set is a run: its low six bits count, the next byte is the value.
 // How the tokens of an 8-byte window lie, for each pattern of bytes from 0xC0 up (bit i: byte
 // i): which bytes open a run, where each token's value byte is, how many tokens open before each
 // position, and where the last whole token ends.

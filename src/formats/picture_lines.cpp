@@ -173,6 +173,7 @@ bool show_picture(platform::Machine& pc, platform::Args args, const PictureReade
   display::LineBuffer line(pc);
 
   std::array<uint8_t, 128> header_bytes{};
+  if (reader.header_size > header_bytes.size()) return false;
   const std::span<uint8_t> header = std::span(header_bytes).first(reader.header_size);
   const std::optional<uint16_t> got = dos::read(pc, *handle, line.ptr(), reader.header_size);
   if (!got || *got < reader.header_size) return false;
