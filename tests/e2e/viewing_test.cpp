@@ -122,6 +122,18 @@ TEST_F(ThreePictures, KeyCConvertsToEveryTargetType) {
   EXPECT_EQ(files(), (Names{"A.PCX", "B.PCX", "C.PCX"}));
 }
 
+TEST_F(Viewing, ANameWithoutDotConvertsToTheExtensionAlone) {
+  put_pcx("BILD");
+  const auto before = test_support::read_file(file("BILD"));
+  // KONFILE becomes ".PCX", a name DOS refuses to create: nothing is written, nothing is lost.
+  const auto r = mavrok({"--display=none", "--keys=C,C,Esc", "--screenshots=shots", "BILD", "3", "19", "0", "3"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(shots().size(), 3u);
+  EXPECT_EQ(files(), (Names{"BILD", "shots"}));
+  EXPECT_EQ(test_support::read_file(file("BILD")), before);
+}
+
 TEST_F(ThreePictures, ConvertedPictureShowsTheSame) {
   mavrok({"--display=none", "--keys=C,Esc", "--png=png", "A.PCX", "3", "19", "0", "6"});
   ASSERT_TRUE(std::filesystem::exists(file("A.OGF")));
