@@ -114,26 +114,30 @@ void on_resize(int) {
   wake();
 }
 
+void set_handler(int sig, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(sig, &sa, previous);
+}
+
+void on_stop(int sig) {
+  leave_screen();
+  set_handler(sig, SIG_DFL, nullptr);
+  ::raise(sig);  // stops the process when the handler returns
+}
+
 void on_continue(int) {
   if (g_terminal.installed) {
+    set_handler(SIGTSTP, on_stop, nullptr);
     enter_screen();
     g_terminal.resized = 1;
     wake();
   }
 }
 
-void on_stop(int) {
-  leave_screen();
-  ::raise(SIGSTOP);
-}
-
-void install(int sig, void (*handler)(int)) {
-  struct sigaction sa{};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(sig, &sa, &g_terminal.previous[sig]);
-}
+void install(int sig, void (*handler)(int)) { set_handler(sig, handler, &g_terminal.previous[sig]); }
 
 void install_handlers() {
   for (int sig : kFatalSignals) install(sig, on_fatal);
@@ -153,17 +157,15 @@ void remove_handlers() {
 
 void leave_at_exit() { leave_screen(); }
 
-// Raw keys, but the interrupt key stays (see the class comment); quit and suspend become the
-// ordinary DOS keys 28 and 26. Output processing stays on, so a stray line of standard error
-// still starts at the left edge.
+// Raw keys, but the terminal's signal keys keep their meaning (see the class comment): Ctrl+C,
+// Ctrl+Z and Ctrl+Backslash rather than the DOS keys 3, 26 and 28. Output processing stays on, so a
+// stray line of standard error still starts at the left edge.
 termios raw_mode(const termios& saved) {
   termios t = saved;
   t.c_iflag &= tcflag_t(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
   t.c_lflag &= tcflag_t(~(ECHO | ECHONL | ICANON | IEXTEN));
   t.c_lflag |= ISIG | NOFLSH;  // NOFLSH: an interrupt must not cut a picture's escape sequence short
   t.c_cflag |= CS8;
-  t.c_cc[VQUIT] = _POSIX_VDISABLE;
-  t.c_cc[VSUSP] = _POSIX_VDISABLE;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   return t;
@@ -331,11 +333,6 @@ TerminalHost::Layout TerminalHost::measure() const {
       l.cell_h = ws.ws_ypixel / ws.ws_row;
     }
   }
-  if (l.cell_w <= 0 || l.cell_h <= 0) {
-    // Unknown cell size: the usual proportions of a terminal font.
-    l.cell_w = 10;
-    l.cell_h = 20;
-  }
   return l;
 }
 
@@ -345,21 +342,28 @@ void TerminalHost::draw(platform::Machine& pc) {
   if (frame.width <= 0 || frame.height <= 0) return;
   has_frame_ = true;
   Layout layout = measure();
+  // A picture in pixels needs the cell size; a terminal that does not tell it gets symbols, which
+  // cannot overflow the screen. Symbols assume the usual 1:2 cell.
+  const bool pixels = pixel_mode_ != CHAFA_PIXEL_MODE_SYMBOLS && layout.cell_w > 0 && layout.cell_h > 0;
+  if (layout.cell_w <= 0 || layout.cell_h <= 0) {
+    layout.cell_w = 10;
+    layout.cell_h = 20;
+  }
   // A picture in pixels moves the cursor below itself; one free row keeps the screen from scrolling.
-  const bool pixels = pixel_mode_ != CHAFA_PIXEL_MODE_SYMBOLS;
   int rows = std::max(1, layout.rows - (pixels && layout.rows > 1 ? 1 : 0));
   Rect cells = fit_4x3_cells(layout.cols, rows, layout.cell_w, layout.cell_h);
   std::string out = "\x1b[?2026h";  // synchronized update, where the terminal knows it
   if (layout != drawn_layout_) out += "\x1b[0m\x1b[2J";
   if (g_terminal.kitty) out += kKittyDeleteImages;
-  out += render(frame, cells, layout);
+  out += render(frame, cells, layout, pixels ? pixel_mode_ : CHAFA_PIXEL_MODE_SYMBOLS);
   out += "\x1b[0m\x1b[?2026l";
   drawn_layout_ = layout;
   write_all(g_terminal.out_fd, out);
 }
 
-std::string TerminalHost::render(const platform::Frame& frame, const Rect& cells, const Layout& layout) {
-  const bool pixels = pixel_mode_ != CHAFA_PIXEL_MODE_SYMBOLS;
+std::string TerminalHost::render(const platform::Frame& frame, const Rect& cells, const Layout& layout,
+                                 ChafaPixelMode mode) {
+  const bool pixels = mode != CHAFA_PIXEL_MODE_SYMBOLS;
   // Nearest-neighbour to the size chafa samples (8 x 8 per symbol cell), so pixels stay sharp.
   const int target_w = cells.w * (pixels ? layout.cell_w : 8);
   const int target_h = cells.h * (pixels ? layout.cell_h : 8);
@@ -368,7 +372,7 @@ std::string TerminalHost::render(const platform::Frame& frame, const Rect& cells
   ChafaCanvasConfig* config = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config, cells.w, cells.h);
   chafa_canvas_config_set_cell_geometry(config, layout.cell_w, layout.cell_h);
-  chafa_canvas_config_set_pixel_mode(config, pixel_mode_);
+  chafa_canvas_config_set_pixel_mode(config, mode);
   chafa_canvas_config_set_canvas_mode(config, canvas_mode_);
   ChafaSymbolMap* symbols = chafa_symbol_map_new();
   chafa_symbol_map_add_by_tags(symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |

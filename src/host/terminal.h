@@ -23,7 +23,8 @@ namespace host {
 // Ctrl+C: the terminal's interrupt key stays an interrupt, as every terminal user expects, rather
 // than becoming DOS key 3 (which the viewer takes as PgDn). The first Ctrl+C (or SIGINT) ends the
 // viewing as Esc does, so the program closes in order with exit code 0; a second one, while the
-// program has not ended yet, interrupts it at once.
+// program has not ended yet, interrupts it at once. Ctrl+Z suspends (the shell's screen comes
+// back; fg shows the picture again) and Ctrl+Backslash quits, as in any terminal program.
 class TerminalHost final : public platform::ConsoleHost {
  public:
   // nullptr when standard output is not a terminal (or another terminal display is active).
@@ -49,7 +50,7 @@ class TerminalHost final : public platform::ConsoleHost {
   void wait_for_input(int timeout_ms);
   void draw(platform::Machine& pc);
   Layout measure() const;
-  std::string render(const platform::Frame& frame, const Rect& cells, const Layout& layout);
+  std::string render(const platform::Frame& frame, const Rect& cells, const Layout& layout, ChafaPixelMode mode);
 
   ChafaTermInfo* term_info_;
   ChafaPixelMode pixel_mode_ = CHAFA_PIXEL_MODE_SYMBOLS;

@@ -145,6 +145,9 @@ void WindowHost::handle(const SDL_Event& event, platform::Machine& pc) {
       const SDL_Keysym& key = event.key.keysym;
       if (sdl_keys::toggles_full_screen(key.sym, key.mod)) {
         if (!event.key.repeat) toggle_full_screen();
+      } else if (event.key.repeat && !pc.keyboard().empty()) {
+        // A held key repeats only as fast as the program takes the keys: holding PgDn pages on
+        // picture by picture instead of queueing pages to skip.
       } else if (auto dos_key = sdl_keys::from_key_press(key.sym, key.mod); dos_key && !closed_) {
         push_key(pc.keyboard(), *dos_key);
       }

@@ -127,6 +127,21 @@ TEST_F(TerminalDisplay, RedrawsFittedWhenTheTerminalChangesSize) {
   expect_terminal_back("0");
 }
 
+TEST_F(TerminalDisplay, CtrlZSuspendsWithTheShellBackAndFgShowsThePictureAgain) {
+  put_picture("BILD.PCX", 0);
+  term_->run_line(mavrok_ + " --display=terminal BILD.PCX 3 19");
+  ASSERT_TRUE(eventually([&] { return drawn(); }));
+  term_->press("C-z");
+  EXPECT_TRUE(eventually([&] { return term_->pane("#{alternate_on}") == "0" && term_->pane("#{cursor_flag}") == "1"; }));
+  term_->run_line("stty -g > stopped.txt; fg");
+  EXPECT_TRUE(eventually([&] { return drawn(); })) << term_->screen();
+  EXPECT_EQ(test_support::read_file(dir_ / "stopped.txt"), test_support::read_file(dir_ / "before.txt"));
+  term_->press("Escape");
+  ASSERT_TRUE(eventually([&] { return term_->pane("#{alternate_on}") == "0"; }));
+  term_->run_line("echo \"DONE=$?\"; stty -g > after.txt");
+  expect_terminal_back("0");
+}
+
 struct SignalCase {
   const char* name;
   const char* how;  // a kill signal, or "C-c" typed
