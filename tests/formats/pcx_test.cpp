@@ -577,6 +577,7 @@ TEST_F(PcxWriter, AFailingWriteAnswersFalseAndKeepsTheOldFile) {
     EXPECT_EQ(read_file("ALT.PCX"), old) << (way == 0 ? "write fault" : "full disk");
     EXPECT_EQ(pc().dos().open_files(), 0);
   }
+  EXPECT_FALSE(call(SAVEPCX, "FEHLT\\NEU.PCX")) << "a file that cannot be created";
 }
 
 }  // namespace
