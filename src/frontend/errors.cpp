@@ -16,6 +16,7 @@ constexpr size_t kName = 0, kLine = 1, kInfo = 2, kFirstOperand = 4;
   print_at(pc, 0, 0, line);
   pc.routine_returned();
   std::ostream& errors = options.errors ? *options.errors : std::cerr;
+  if (options.progress) *options.progress << "\r\x1b[K" << std::flush;  // the message takes the progress line
   errors << line << std::endl;
   if (!options.batch) key_wait(pc, std::nullopt);
   platform::dos::exit(pc, 0);
