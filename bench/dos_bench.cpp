@@ -22,7 +22,8 @@ class PictureDir {
     fs::remove_all(path_);
     fs::create_directories(path_);
     for (int i = 0; i < n; ++i) {
-      std::string name = i % 2 ? "B" + std::to_string(i) + ".PCX" : "picture number " + std::to_string(i) + ".pcx";
+      const std::string number = std::to_string(i);
+      std::string name = i % 2 ? "B" + number + ".PCX" : "picture number " + number + ".pcx";
       std::ofstream(path_ / name) << "x";
     }
     std::ofstream big(path_ / "SCREEN.SCN", std::ios::binary);
