@@ -24,9 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Alternate screen, cursor hidden, no line wrap, title saved; and the way back.
+// Alternate screen, cursor hidden, no line wrap, title saved; and the way back, which first ends
+// a picture's escape string (sixel, kitty, iTerm2) that a signal may have cut short.
 constexpr char kEnterScreen[] = "\x1b[22;0t\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
+constexpr char kLeaveScreen[] = "\x1b\\\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
 constexpr char kKittyDeleteImages[] = "\x1b_Ga=d,d=A\x1b\\";
 
 // A signal handler has to put the terminal back from wherever the program is, so what it needs
@@ -251,12 +252,12 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::picture_shown(platform::Machine& pc, std::string_view dos_name) {
   // The terminal's title, as the window has one; the title saved on entry comes back at the end.
   write_all(g_terminal.out_fd, "\x1b]2;MAVROK \u2013 " + cp437::to_utf8(dos_name) + "\x07");
-  service(pc);
+  service(pc, Redraw::Paced);
 }
 
 void TerminalHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(max_ms, 0));
-  service(pc);
+  service(pc, Redraw::Now);
   while (pc.keyboard().empty()) {
     if (keys_ended_ && !wait_has_limit) {
       // No keyboard to wait for: as without a display, such a wait receives Esc.
@@ -269,11 +270,11 @@ void TerminalHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) 
       timeout = std::min(timeout, ms_until(last_key_byte_ + std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs)));
     }
     wait_for_input(timeout);
-    service(pc);
+    service(pc, Redraw::Now);
   }
 }
 
-void TerminalHost::service(platform::Machine& pc) {
+void TerminalHost::service(platform::Machine& pc, Redraw when) {
   if (g_terminal.resized) {
     g_terminal.resized = 0;
     drawn_layout_ = {};
@@ -284,7 +285,8 @@ void TerminalHost::service(platform::Machine& pc) {
     if (interrupts_seen_ == 0 || pc.keyboard().empty()) pc.keyboard().push_char(dos_char::kEsc);
     interrupts_seen_ = 1;
   }
-  if (!has_frame_ || pc.screen_generation() != shown_generation_) draw(pc);
+  const bool changed = !has_frame_ || pc.screen_generation() != shown_generation_;
+  if (changed && (when == Redraw::Now || Clock::now() - last_draw_ >= std::chrono::milliseconds(kPaceMs))) draw(pc);
   read_keys(pc);
 }
 
@@ -359,6 +361,7 @@ void TerminalHost::draw(platform::Machine& pc) {
   out += "\x1b[0m\x1b[?2026l";
   drawn_layout_ = layout;
   write_all(g_terminal.out_fd, out);
+  last_draw_ = Clock::now();
 }
 
 std::string TerminalHost::render(const platform::Frame& frame, const Rect& cells, const Layout& layout,

@@ -33,8 +33,8 @@ class TerminalHost final : public platform::ConsoleHost {
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
-  void key_wait_started(platform::Machine& pc) override { service(pc); }
-  void routine_returned(platform::Machine& pc) override { service(pc); }
+  void key_wait_started(platform::Machine& pc) override { service(pc, Redraw::Now); }
+  void routine_returned(platform::Machine& pc) override { service(pc, Redraw::Paced); }
   void picture_shown(platform::Machine& pc, std::string_view dos_name) override;
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 
@@ -44,8 +44,13 @@ class TerminalHost final : public platform::ConsoleHost {
     bool operator==(const Layout&) const = default;
   };
 
+  // A terminal takes a picture far slower than a window: between key waits, a changed screen is
+  // drawn at most every kPaceMs, and at the key wait in any case.
+  enum class Redraw { Now, Paced };
+  static constexpr int kPaceMs = 100;
+
   TerminalHost(ChafaTermInfo* term_info, int key_fd, bool own_key_fd);
-  void service(platform::Machine& pc);
+  void service(platform::Machine& pc, Redraw when);
   void read_keys(platform::Machine& pc);
   void wait_for_input(int timeout_ms);
   void draw(platform::Machine& pc);
@@ -60,6 +65,7 @@ class TerminalHost final : public platform::ConsoleHost {
   bool keys_ended_ = false;
   TerminalKeyParser parser_;
   std::chrono::steady_clock::time_point last_key_byte_{};
+  std::chrono::steady_clock::time_point last_draw_{};
   Layout drawn_layout_{};
   uint64_t shown_generation_ = 0;
   bool has_frame_ = false;
