@@ -23,7 +23,7 @@ bool is_window_system(const char* driver) {
 bool init_video() {
   // Ctrl+C and SIGTERM keep their usual meaning: the window needs nothing restored.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // A picture waiting for a key should not keep the screen from blanking.
+  // A picture waiting for a key lets the screen blank; a slide show keeps it on (see idle).
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -107,7 +107,15 @@ void WindowHost::picture_shown(platform::Machine& pc, std::string_view dos_name)
   routine_returned(pc);
 }
 
-void WindowHost::idle(platform::Machine& pc, int max_ms, bool /*wait_has_limit*/) {
+void WindowHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) {
+  if (wait_has_limit == screen_saver_allowed_) {
+    screen_saver_allowed_ = !wait_has_limit;
+    if (screen_saver_allowed_) {
+      SDL_EnableScreenSaver();
+    } else {
+      SDL_DisableScreenSaver();
+    }
+  }
   routine_returned(pc);
   const Uint64 deadline = SDL_GetTicks64() + Uint64(max_ms > 0 ? max_ms : 0);
   while (!closed_ && pc.keyboard().empty()) {

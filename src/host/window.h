@@ -43,6 +43,7 @@ class WindowHost final : public platform::ConsoleHost {
   uint64_t shown_generation_ = 0;
   bool needs_render_ = true;
   bool closed_ = false;
+  bool screen_saver_allowed_ = true;
 };
 
 }  // namespace host
