@@ -1,6 +1,7 @@
 #include "host/window.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,10 +15,16 @@ namespace {
 constexpr const char* kTitle = "MAVROK";
 
 // SDL also offers drivers that take over the console or draw nowhere; those are no window system.
-bool is_window_system(const char* driver) {
+bool is_window_system(const char* driver, bool asked_by_name) {
   if (driver == nullptr) return false;
-  if (SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr) return true;  // asked for by name
+  if (asked_by_name) return true;
   return std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0;
+}
+
+// Without a Wayland display SDL need not probe for one (its library complains on standard error).
+void choose_video_driver() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || *wayland == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 }
 
 bool init_video() {
@@ -26,8 +33,10 @@ bool init_video() {
   // A picture waiting for a key lets the screen blank; a slide show keeps it on (see idle).
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  const bool asked_by_name = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+  if (!asked_by_name) choose_video_driver();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  if (!is_window_system(SDL_GetCurrentVideoDriver())) {
+  if (!is_window_system(SDL_GetCurrentVideoDriver(), asked_by_name)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
