@@ -214,7 +214,7 @@ std::unique_ptr<TerminalHost> TerminalHost::open() {
 }
 
 TerminalHost::TerminalHost(ChafaTermInfo* term_info, int key_fd, bool own_key_fd)
-    : term_info_(term_info), key_fd_(key_fd), own_key_fd_(own_key_fd) {
+    : term_info_(term_info), key_fd_(key_fd), own_key_fd_(own_key_fd), keys_ended_(key_fd < 0) {
   pixel_mode_ = best_pixel_mode(term_info_);
   canvas_mode_ = best_canvas_mode(term_info_);
   int pipe_fds[2];
