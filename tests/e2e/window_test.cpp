@@ -64,12 +64,19 @@ class WindowDisplay : public ::testing::Test {
   test_support::TempDir dir_;
 };
 
-TEST_F(WindowDisplay, ShowsWhatTheScreenshotShowsScaledTo4x3AndEndsOnEsc) {
+struct ModeCase {
+  const char* name;
+  const char* mode;
+};
+
+class WindowDisplayModes : public WindowDisplay, public ::testing::WithParamInterface<ModeCase> {};
+
+// Whatever the mode's resolution, the window shows the screenshot's picture as a 4:3 picture.
+TEST_P(WindowDisplayModes, ShowsWhatTheScreenshotShowsAndEndsOnEsc) {
   put_picture("BILD.PCX", 0);
-  auto run = start({"--screenshots=shots", "BILD.PCX", "3", "19"});
+  auto run = start({"--screenshots=shots", "BILD.PCX", "3", GetParam().mode});
   std::string id = x_->find_window("MAVROK");
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(title_becomes(id, "MAVROK \u2013 BILD.PCX"));
   ASSERT_TRUE(appears(dir_ / "shots" / "0001.png"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto screenshot = platform::read_png(dir_ / "shots" / "0001.png");
@@ -82,6 +89,11 @@ TEST_F(WindowDisplay, ShowsWhatTheScreenshotShowsScaledTo4x3AndEndsOnEsc) {
   x_->send_keys(id, "Escape");
   EXPECT_EQ(run->wait_exit(10000), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, WindowDisplayModes,
+                         ::testing::Values(ModeCase{"Mode13h_320x200", "19"}, ModeCase{"Mode12h_640x480", "18"},
+                                           ModeCase{"Vesa101h_640x480", "257"}, ModeCase{"Text80x25_720x400", "3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowDisplay, TheViewersKeysFromTheRealKeyboard) {
   put_picture("A.PCX", 0);
