@@ -22,6 +22,7 @@ class TerminalDisplay : public ::testing::Test {
   void SetUp() override {
     if (!test_support::have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
     if (!std::filesystem::exists(test_support::mavrok_binary())) GTEST_SKIP() << "build/mavrok is not built";
+    if (!test_support::program_links(test_support::mavrok_binary(), "libchafa")) GTEST_SKIP() << "built without libchafa";
     term_ = std::make_unique<TmuxSession>(kCols, kRows, dir_.path());
     if (!term_->ok()) GTEST_SKIP() << "tmux did not start";
     mavrok_ = std::filesystem::absolute(test_support::mavrok_binary()).string();

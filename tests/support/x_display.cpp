@@ -1,6 +1,9 @@
 #include "support/x_display.h"
 
+#if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
+#define MAVROK_TEST_HAVE_XLIB 1
+#endif
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +19,12 @@
 #include "platform/png.h"
 
 namespace test_support {
+
+bool program_links(const std::filesystem::path& program, const std::string& library) {
+  int status = 0;
+  shell("ldd '" + program.string() + "' 2>/dev/null | grep -q '" + library + "'", &status);
+  return status == 0;
+}
 
 bool have_program(const std::string& name) {
   int status = 0;
@@ -109,6 +118,10 @@ void VirtualDisplay::send_keys(const std::string& id, const std::string& keys) c
 }
 
 bool VirtualDisplay::request_close(const std::string& id) const {
+#ifndef MAVROK_TEST_HAVE_XLIB
+  (void)id;
+  return false;
+#else
   // libX11 is loaded at run time, so that the test programs need no X library at link time.
   void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   if (x11 == nullptr) return false;
@@ -134,6 +147,7 @@ bool VirtualDisplay::request_close(const std::string& id) const {
   }
   ::dlclose(x11);
   return sent;
+#endif
 }
 
 platform::Frame VirtualDisplay::capture(const std::string& id, const std::filesystem::path& scratch_png) const {

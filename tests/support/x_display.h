@@ -11,6 +11,10 @@ namespace test_support {
 // Whether a program of that name is on the PATH.
 bool have_program(const std::string& name);
 
+// Whether a program is linked with a shared library of that name (libSDL2, libchafa): whether it
+// was built with the window or the terminal display.
+bool program_links(const std::filesystem::path& program, const std::string& library);
+
 // Runs a shell command, returns its standard output; status gets the exit status.
 std::string shell(const std::string& command, int* status = nullptr);
 
@@ -33,7 +37,8 @@ class VirtualDisplay {
   std::string window_title(const std::string& id) const;
   // Gives the window the keyboard focus and types the keys (xdotool key names).
   void send_keys(const std::string& id, const std::string& keys) const;
-  // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+  // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW); false
+  // when that cannot be sent (no libX11).
   bool request_close(const std::string& id) const;
   // The window's contents (ImageMagick import).
   platform::Frame capture(const std::string& id, const std::filesystem::path& scratch_png) const;
