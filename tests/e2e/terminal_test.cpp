@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "support/pcx_fixture.h"
@@ -148,6 +149,7 @@ struct SignalCase {
   const char* how;  // a kill signal, or "C-c" typed
   const char* status;
 };
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class TerminalDisplaySignals : public TerminalDisplay, public ::testing::WithParamInterface<SignalCase> {};
 

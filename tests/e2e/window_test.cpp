@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include "platform/png.h"
@@ -69,6 +70,7 @@ struct ModeCase {
   const char* name;
   const char* mode;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowDisplayModes : public WindowDisplay, public ::testing::WithParamInterface<ModeCase> {};
 
