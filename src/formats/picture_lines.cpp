@@ -37,7 +37,6 @@ ByteSource picture_source(platform::Machine& pc, display::PictureInput& input) {
 std::optional<size_t> decoded_line_length(const LineFormat& format) {
   if (format.planes > 4) return std::nullopt;
   if (format.bits_per_pixel == 0 || format.bits_per_pixel > 8) return std::nullopt;
-  if (format.xmax < format.xmin || format.ymax < format.ymin) return std::nullopt;
   const size_t planes = std::max<size_t>(format.planes, 1);
   const size_t n = planes * format.plane_bytes;
   if (n > display::kLineBufferSize) return std::nullopt;
@@ -69,7 +68,8 @@ display::ScreenPlacement place_picture(const LineFormat& format, const ModeGeome
   const int32_t width = int32_t(format.xmax) - int32_t(format.xmin) + 1;
   p.y0 = format.ymin;
   p.x0 = format.xmin / pixels_per_byte;
-  p.w = std::min(width / pixels_per_byte, plane_bytes);
+  // A last column before the first leaves no bytes to write; the lines are still decoded.
+  p.w = std::max(0, std::min(width / pixels_per_byte, plane_bytes));
   p.lines = std::max<int32_t>(0, std::min<int32_t>(int32_t(format.ymax) + 1, geometry.lines) - p.y0);
   return p;
 }

@@ -140,8 +140,7 @@ struct LineFormat {
 };
 
 // The decoded line length n = planes x B, or nullopt for a header the readers refuse: more than
-// four planes, bits per pixel 0 or above 8, a line longer than the line buffer, or a last
-// column or line before the first.
+// four planes, bits per pixel 0 or above 8, or a line longer than the line buffer.
 std::optional<size_t> decoded_line_length(const LineFormat& format);
 
 // Where the lines go on the screen of geometry (CGA and Hercules have their own rules).

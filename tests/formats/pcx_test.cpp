@@ -338,8 +338,6 @@ TEST_F(PcxReader, RefusesFilesItCannotShowAndDrawsNothing) {
       {"9 bits per pixel", with([](PcxPicture& p) { p.bits_per_pixel = 9; })},
       {"a line over the line buffer", with([](PcxPicture& p) { p.planes = 4; p.plane_bytes = 1281; })},
       {"65535 bytes a line", with([](PcxPicture& p) { p.plane_bytes = 65535; })},
-      {"xmax below xmin", with([](PcxPicture& p) { p.xmin = 10; p.xmax = 9; })},
-      {"ymax below ymin", with([](PcxPicture& p) { p.ymin = 10; p.ymax = 0; })},
       {"an empty file", {}},
       {"a header cut short", slice(PcxPicture{}.header(), 0, 100)},
   };
@@ -355,6 +353,31 @@ TEST_F(PcxReader, RefusesFilesItCannotShowAndDrawsNothing) {
     EXPECT_EQ(largest_free_block(), free_before) << c.what;
   }
   EXPECT_FALSE(call(RESTPCX, "FEHLT.PCX")) << "no such file";
+}
+
+TEST_F(PcxReader, ALastColumnOrLineBeforeTheFirstIsNoRefusal) {
+  // The lines are decoded but leave no bytes on a linear screen; the palette still loads.
+  struct Case {
+    const char* what;
+    uint16_t xmin, ymin, xmax, ymax;
+  } cases[] = {{"xmax one below xmin", 10, 0, 9, 199},
+               {"xmax far below xmin", 300, 0, 0, 199},
+               {"ymax below ymin", 0, 10, 319, 0}};
+  for (const Case& c : cases) {
+    set_mode(0x13);
+    PcxPicture picture{8, 1, 320, c.xmin, c.ymin, c.xmax, c.ymax};
+    write_file("LEER.PCX", concat(concat(picture.header(), literal_lines(320, 200)), palette_block()));
+    EXPECT_TRUE(call(RESTPCX, "LEER.PCX")) << c.what;
+    for (int32_t y : {0, 10, 199}) EXPECT_EQ(screen_line(y), Bytes(320, 0)) << c.what << ", line " << y;
+    EXPECT_EQ(dac(), block_levels()) << c.what;
+    EXPECT_EQ(pc().dos().open_files(), 0) << c.what;
+  }
+  // The CGA modes do not look at the position fields: the picture is drawn.
+  boot(platform::Profile::Cga);
+  set_mode(0x04);
+  write_file("CGA.PCX", concat(PcxPicture{2, 1, 80, 100, 50, 0, 0}.header(), literal_lines(80, 200)));
+  ASSERT_TRUE(call(RESTPCX, "CGA.PCX"));
+  EXPECT_EQ(pc().memory().read8(0xB800, 0x2000 + 80 * 99 + 5), pixel(5, 199));
 }
 
 TEST_F(PcxReader, WideHeaderValuesStayOnTheScreen) {

@@ -5,6 +5,7 @@
 #include "formats/ogf.h"
 #include "formats/pcx.h"
 #include "formats/picture_fixture.h"
+#include "platform/bios_modes.h"
 
 namespace formats {
 namespace {
@@ -25,16 +26,36 @@ struct Screen {
   Profile profile;
 };
 
+// Every mode the writers save, on every modelled adapter whose BIOS has it; mode 7 is Hercules
+// graphics only on the Hercules card (elsewhere it is a text mode).
+std::vector<Screen> written_screens() {
+  std::vector<Screen> screens;
+  for (Profile profile : {Profile::Cga, Profile::Hercules, Profile::Ega, Profile::Vga, Profile::Svga}) {
+    for (const platform::BiosMode& bios : platform::bios_modes(profile)) {
+      const display::ModeGeometry* g = display::mode_geometry(bios.number);
+      if (!g || !g->saved_by_writers) continue;
+      if (bios.number == 0x07 && profile != Profile::Hercules) continue;
+      screens.push_back({bios.number, profile});
+    }
+  }
+  return screens;
+}
+
 class RoundTrip : public testing::PictureTest {
  protected:
-  // A palette other than the mode set's, where the format and the adapter can keep one.
+  // A palette other than the mode set's, where the format and the adapter can keep one. Without
+  // a VGA the palette registers cannot be read back and a file carries the fixed 16 colours:
+  // those are what survive there.
   void change_palette(uint16_t mode, const Format& format) {
     const Profile profile = pc().profile();
     if (mode == 0x13) {
       Bytes levels(768);
       for (size_t i = 0; i < 768; ++i) levels[i] = uint8_t((i * 37 + 11) % 64);
       set_dac(levels);
-    } else if (mode >= 0x0D && mode != 0x11 && (profile == Profile::Vga || profile == Profile::Svga)) {
+    } else if (mode >= 0x0D && mode != 0x11 && profile == Profile::Ega) {
+      platform::Scratch scratch(pc().data(), 64);
+      display::load_ega_palette(pc(), display::read_ega_palette(pc(), scratch.ptr()));
+    } else if (mode >= 0x0D && mode != 0x11) {
       for (uint8_t i = 0; i < 16; ++i) set_palette_register(i, uint8_t((i * 11 + 5) % 64));
     } else if ((mode == 0x04 || mode == 0x05) && format.save == SAVEOGF && profile == Profile::Cga) {
       pc().out(0x3D9, 0x1A);
@@ -44,12 +65,9 @@ class RoundTrip : public testing::PictureTest {
 };
 
 TEST_F(RoundTrip, EveryWrittenModeComesBackAsItWas) {
-  const Screen screens[] = {
-      {0x04, Profile::Cga},  {0x05, Profile::Cga},  {0x06, Profile::Cga},  {0x04, Profile::Svga},
-      {0x06, Profile::Svga}, {0x07, Profile::Hercules}, {0x0D, Profile::Svga}, {0x0E, Profile::Svga},
-      {0x0F, Profile::Svga}, {0x10, Profile::Svga}, {0x11, Profile::Svga}, {0x12, Profile::Svga},
-      {0x13, Profile::Svga}, {0x10, Profile::Ega},  {0x12, Profile::Vga},  {0x13, Profile::Vga},
-  };
+  const std::vector<Screen> screens = written_screens();
+  // CGA 3, Hercules 1, EGA 3 + 4, VGA and SVGA 3 + 7 each.
+  ASSERT_EQ(screens.size(), 31u);
   for (const Format& format : {kPcx, kOgf}) {
     for (const Screen& s : screens) {
       SCOPED_TRACE(::testing::Message() << format.name << " mode 0x" << std::hex << s.mode << " on "
@@ -73,11 +91,7 @@ TEST_F(RoundTrip, EveryWrittenModeComesBackAsItWas) {
       EXPECT_EQ(palette_registers(), registers);
       EXPECT_EQ(dac(), levels);
       EXPECT_EQ(pc().memory().read8(0x40, 0x66), colour_select);
-      // Without a VGA the header carries the fixed 16-colour table, whose bright colours lack the
-      // low bits of the EGA's defaults (00 00 FF for 55 55 FF): the same pixels, other colours.
-      if (s.profile != Profile::Ega) {
-        EXPECT_TRUE(pc().scanout() == frame);
-      }
+      EXPECT_TRUE(pc().scanout() == frame);
       EXPECT_EQ(pc().dos().open_files(), 0);
     }
   }
