@@ -38,6 +38,7 @@ struct RunState {
   // and the files are opened and written there.
   std::string directory;
   RunOptions options;
+  bool progress_line_open = false;  // a batch progress line stands without its line end
 };
 
 // The most names the file list holds.

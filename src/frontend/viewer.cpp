@@ -107,6 +107,7 @@ void wait_for_action(platform::Machine& pc, RunState& s) {
 void go_on_unattended(platform::Machine& pc, RunState& s, Entry entry) {
   if (s.options.progress && entry == Entry::Shown) {
     *s.options.progress << "\rBild " << s.ACT << "/" << s.MAXI << ": " << *s.KONFILE << "\x1b[K" << std::flush;
+    s.progress_line_open = true;
   }
   if (entry == Entry::Shown && s.argument_count > 4) convert(pc, s);
   s.TASTE = 0;
@@ -137,7 +138,7 @@ void clear_screen(platform::Machine& pc, RunState& s) {
 void view_pictures(platform::Machine& pc, RunState& s) {
   while (s.ACT <= s.MAXI) {
     const Entry entry = show_entry(pc, s);
-    if (entry == Entry::UnknownType) return;
+    if (entry == Entry::UnknownType) break;
     if (s.options.batch) {
       go_on_unattended(pc, s, entry);
     } else {
@@ -145,6 +146,7 @@ void view_pictures(platform::Machine& pc, RunState& s) {
     }
     clear_screen(pc, s);
   }
+  if (s.progress_line_open) *s.options.progress << std::endl;
 }
 
 void end_sequence(platform::Machine& pc, RunState&) {

@@ -95,9 +95,7 @@ int run_machine(const Options& options, platform::ConsoleHost* display, std::ost
   run_options.errors = &err;
   run_options.batch = options.batch;
   if (options.batch && isatty(STDERR_FILENO)) run_options.progress = &err;
-  const int code = frontend::run_program(pc, options.words, run_options);
-  if (run_options.progress) err << std::endl;
-  return code;
+  return frontend::run_program(pc, options.words, run_options);
 }
 
 }  // namespace

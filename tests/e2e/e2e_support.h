@@ -23,6 +23,15 @@ struct Run : ::testing::Test {
   test_support::ProgramResult mavrok(const std::vector<std::string>& args, int timeout_s = 60) {
     return test_support::run_mavrok(args, dir.path(), timeout_s);
   }
+  test_support::ProgramResult mavrok(const std::vector<std::string>& args, const test_support::RunSettings& settings) {
+    return test_support::run_mavrok(args, dir.path(), settings);
+  }
+  // The run as the user nobody when the tests run as root (so that unreadable files stay
+  // unreadable), in the directory opened to everyone.
+  test_support::ProgramResult mavrok_unprivileged(const std::vector<std::string>& args) {
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    return test_support::run_mavrok(args, dir.path(), {.unprivileged = true});
+  }
   std::filesystem::path file(const std::string& name) const { return dir.path() / name; }
   Names files() const { return test_support::list_dir(dir.path()); }
 

@@ -38,14 +38,24 @@ TEST_F(Errors, NegativeTargetType) {
 }
 
 TEST_F(Errors, ConversionBeforeAnyPicture) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens an unreadable file";
   put_pcx("A.PCX");
   put_pcx("B.PCX");
   chmod(file("A.PCX").c_str(), 0);
-  const auto r = mavrok({"--display=none", "--screenshots=shots", "--keys=C,Enter", "*.PCX", "3", "19", "0", "6"});
+  const auto r = mavrok_unprivileged({"--display=none", "--screenshots=shots", "--keys=C,Enter", "*.PCX", "3", "19", "0", "6"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "Proz MAVROK Zeile 0, undefined identifier KONFILE\n");
   EXPECT_EQ(shots().size(), 2u);
+  EXPECT_EQ(files(), (Names{"A.PCX", "B.PCX", "shots"}));
+}
+
+TEST_F(Errors, ConversionOnAPassedOverEntryTakesTheEarlierName) {
+  put_pcx("A.PCX");
+  put_pcx("B.PCX");
+  chmod(file("B.PCX").c_str(), 0);
+  const auto r = mavrok_unprivileged({"--display=none", "--keys=Enter,C,Esc", "*.PCX", "3", "19", "0", "6"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), (Names{"A.OGF", "A.PCX", "B.PCX"})) << "the cleared screen saved as A.OGF";
 }
 
 TEST_F(Errors, BatchReportsTheErrorWithoutWaiting) {
@@ -106,10 +116,9 @@ TEST_F(BadInput, DamagedFilesNeverCrashOrWriteOutsideTheScreen) {
 }
 
 TEST_F(BadInput, UnreadableFileIsPassedOver) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens an unreadable file";
   put_pcx("A.PCX");
   chmod(file("A.PCX").c_str(), 0);
-  const auto r = mavrok({"--display=none", "--screenshots=shots", "--png=png", "A.PCX", "3", "19"});
+  const auto r = mavrok_unprivileged({"--display=none", "--screenshots=shots", "--png=png", "A.PCX", "3", "19"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(shots().size(), 1u);
   EXPECT_TRUE(test_support::list_dir(file("png")).empty());

@@ -150,6 +150,20 @@ TEST_F(ThreePictures, BatchShowsAndConvertsEveryPicture) {
   for (const char* name : {"A.OGF", "B.OGF", "C.OGF"}) EXPECT_TRUE(std::filesystem::exists(file(name))) << name;
 }
 
+TEST_F(ThreePictures, BatchProgressLineOnATerminal) {
+  const test_support::RunSettings on_terminal{.errors_on_terminal = true};
+  // The terminal turns each line end into CR LF.
+  const auto shown = mavrok({"--batch", "--display=none", "*.PCX", "3", "19"}, on_terminal);
+  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_EQ(shown.err, "\rBild 1/3: A.PCX\x1b[K\rBild 2/3: B.PCX\x1b[K\rBild 3/3: C.PCX\x1b[K\r\n");
+  // A run-time error takes the place of the progress line.
+  const auto error = mavrok({"--batch", "--display=none", "A.PCX", "3", "19", "0", "-1"}, on_terminal);
+  EXPECT_EQ(error.exit_code, 0);
+  EXPECT_EQ(error.err, "\rBild 1/1: A.PCX\x1b[K\r\x1b[KProz MAVROK Zeile 0, subscript range\r\n");
+  const auto nothing = mavrok({"--batch", "--display=none", "X*.PCX", "3", "19"}, on_terminal);
+  EXPECT_EQ(nothing.err, "\r\x1b[KProz MAVROK Zeile 0, type mismatch\r\n");
+}
+
 TEST_F(Viewing, PatternsWithADirectoryShowAndConvertThere) {
   std::filesystem::create_directories(file("pics/sub"));
   put_pcx("pics/sub/A.PCX");

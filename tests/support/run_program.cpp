@@ -1,7 +1,10 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,20 +29,57 @@ std::filesystem::path mavrok_binary() {
 
 namespace {
 
+constexpr uid_t kNobody = 65534;
+
 std::string slurp(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes = read_file(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A pseudo-terminal: the master stays with the test, the child writes to the slave.
+struct Terminal {
+  int master = -1;
+  std::string slave_name;
+  bool open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+    const char* name = ptsname(master);
+    if (!name) return false;
+    slave_name = name;
+    return true;
+  }
+  ~Terminal() {
+    if (master >= 0) close(master);
+  }
+  // Whatever the terminal has received so far, without waiting.
+  void drain(std::string& into) const {
+    char buf[4096];
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) return;
+      into.append(buf, size_t(n));
+    }
+  }
+};
+
+void drop_root() {
+  if (geteuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+}
+
 [[noreturn]] void exec_child(const std::filesystem::path& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& cwd, const std::string& out, const std::string& err) {
+                             const std::filesystem::path& cwd, const std::string& out, const std::string& err,
+                             const RunSettings& settings) {
   int in_fd = open("/dev/null", O_RDONLY);
   int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err_fd = open(err.c_str(), O_WRONLY | (settings.errors_on_terminal ? 0 : O_CREAT | O_TRUNC), 0600);
   if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
   dup2(in_fd, 0);
   dup2(out_fd, 1);
   dup2(err_fd, 2);
+  if (settings.unprivileged) drop_root();
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   std::vector<char*> argv;
@@ -55,16 +95,23 @@ std::string slurp(const std::filesystem::path& path) {
 }  // namespace
 
 ProgramResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const std::filesystem::path& cwd, int timeout_s) {
+                          const std::filesystem::path& cwd, const RunSettings& settings) {
   TempDir streams;
-  const std::string out = (streams / "stdout").string(), err = (streams / "stderr").string();
+  const std::string out = (streams / "stdout").string();
+  std::string err = (streams / "stderr").string();
   ProgramResult result;
+  Terminal terminal;
+  if (settings.errors_on_terminal) {
+    if (!terminal.open()) return result;
+    err = terminal.slave_name;
+  }
   const pid_t pid = fork();
   if (pid < 0) return result;
-  if (pid == 0) exec_child(program, args, cwd, out, err);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  if (pid == 0) exec_child(program, args, cwd, out, err, settings);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout_s);
   int status = 0;
   for (;;) {
+    if (settings.errors_on_terminal) terminal.drain(result.err);
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
@@ -77,7 +124,11 @@ ProgramResult run_program(const std::filesystem::path& program, const std::vecto
   }
   if (!result.timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   result.out = slurp(out);
-  result.err = slurp(err);
+  if (settings.errors_on_terminal) {
+    terminal.drain(result.err);
+  } else {
+    result.err = slurp(err);
+  }
   return result;
 }
 

@@ -12,17 +12,35 @@ struct ProgramResult {
   bool timed_out = false;
 };
 
+struct RunSettings {
+  int timeout_s = 60;
+  // Standard error on a pseudo-terminal; err then holds what the terminal received.
+  bool errors_on_terminal = false;
+  // Run as the user nobody when the tests run as root, so that file permissions hold.
+  bool unprivileged = false;
+};
+
 // build/mavrok: in MAVROK_BINARY_DIR, else beside the running test program.
 std::filesystem::path mavrok_binary();
 
 // Runs a program with its arguments in a working directory, without a window system in reach
-// and without a terminal on its standard streams; kills it after timeout_s seconds.
+// and without a terminal on its standard streams (unless asked); kills it after the timeout.
 ProgramResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const std::filesystem::path& cwd, int timeout_s = 60);
+                          const std::filesystem::path& cwd, const RunSettings& settings);
+
+inline ProgramResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                 const std::filesystem::path& cwd, int timeout_s = 60) {
+  return run_program(program, args, cwd, RunSettings{timeout_s});
+}
+
+inline ProgramResult run_mavrok(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                                const RunSettings& settings) {
+  return run_program(mavrok_binary(), args, cwd, settings);
+}
 
 inline ProgramResult run_mavrok(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                                 int timeout_s = 60) {
-  return run_program(mavrok_binary(), args, cwd, timeout_s);
+  return run_program(mavrok_binary(), args, cwd, RunSettings{timeout_s});
 }
 
 }  // namespace test_support
