@@ -100,6 +100,19 @@ TEST_F(OgfTest, WritesTheHeadersOfMode13And12) {
   EXPECT_EQ(Bytes(tail.begin() + 18, tail.begin() + 24), (Bytes{0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA}));
 }
 
+TEST_F(OgfTest, ScreenLinesEncodedByteForByte) {
+  set_mode(0x13);
+  put_line(0, repeat({0xFF, 0x00}, 160));
+  put_line(1, Bytes(320, 0x07));
+  ASSERT_TRUE(call(SAVEOGF, "ZEILEN.OGF"));
+  const Bytes file = read_file("ZEILEN.OGF");
+  const Bytes line0 = repeat({0xFF, 0x01, 0xFF, 0x00}, 160);
+  const Bytes line1{0xFF, 0xFF, 0x07, 0xFF, 0x41, 0x07};
+  const Bytes black{0xFF, 0xFF, 0x00, 0xFF, 0x41, 0x00};
+  EXPECT_EQ(testing::slice(file, 32, 640 + 6 + 6), concat(concat(line0, line1), black));
+  EXPECT_EQ(file.size(), 32 + 640 + 6 + 198 * 6 + 768u);
+}
+
 TEST_F(OgfTest, PaletteBlocksOfTheOtherModes) {
   boot(platform::Profile::Cga);
   set_mode(0x04);

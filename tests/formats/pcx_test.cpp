@@ -488,6 +488,21 @@ TEST_F(PcxWriter, AllBlackMode13Is3297Bytes) {
   EXPECT_EQ(h.filler, (std::array<uint8_t, 58>{}));
 }
 
+TEST_F(PcxWriter, AScreenLineEncodedByteForByte) {
+  set_mode(0x13);
+  Bytes line(320, 0);
+  const Bytes start{0x01, 0x02, 0x02, 0x80, 0x80, 0x80, 0xC5};
+  std::copy(start.begin(), start.end(), line.begin());
+  put_line(0, line);
+  ASSERT_TRUE(call(SAVEPCX, "ZEILE.PCX"));
+  const Bytes file = read_file("ZEILE.PCX");
+  // The seven bytes, then the 313 zeros as four runs of 63 and one of 61; line 1 is all black.
+  const Bytes line0 = concat(concat({0x01, 0xC2, 0x02, 0xC3, 0x80, 0xC1, 0xC5}, repeat({0xFF, 0x00}, 4)), {0xFD, 0x00});
+  const Bytes black = concat(repeat({0xFF, 0x00}, 5), {0xC5, 0x00});
+  EXPECT_EQ(slice(file, 128, line0.size() + black.size()), concat(line0, black));
+  EXPECT_EQ(file.size(), 128 + line0.size() + 199 * black.size() + 769);
+}
+
 TEST_F(PcxWriter, Mode12UnitsAre320BytesAndRunsCrossPlanes) {
   set_mode(0x12);
   Bytes line(320);
@@ -517,8 +532,10 @@ TEST_F(PcxWriter, HeadersAndUnitsPerMode) {
       {platform::Profile::Svga, 0x0D, 1, 4, 40, 319, 199, 0, 160, 200},
       {platform::Profile::Svga, 0x0E, 1, 4, 80, 639, 199, 0, 320, 200},
       {platform::Profile::Svga, 0x10, 1, 4, 80, 639, 349, 1, 320, 350},
+      {platform::Profile::Vga, 0x0F, 1, 4, 80, 639, 349, 1, 320, 350},
       {platform::Profile::Svga, 0x11, 1, 1, 80, 639, 479, 0, 80, 480},
       {platform::Profile::Cga, 0x04, 2, 1, 80, 319, 199, 1, 80, 200},
+      {platform::Profile::Cga, 0x05, 2, 1, 80, 319, 199, 1, 80, 200},
       {platform::Profile::Cga, 0x06, 1, 1, 80, 639, 199, 0, 80, 200},
   };
   for (const Case& c : cases) {
@@ -551,6 +568,10 @@ TEST_F(PcxWriter, FixedHeaderPalettes) {
   set_mode(0x06);
   ASSERT_TRUE(call(SAVEPCX, "CGA6.PCX"));
   EXPECT_EQ(slice(read_file("CGA6.PCX"), 16, 48), repeat({0, 0, 0, 0xFF, 0xFF, 0xFF}, 8));
+  boot(platform::Profile::Hercules);
+  set_mode(0x07);
+  ASSERT_TRUE(call(SAVEPCX, "HERC.PCX"));
+  EXPECT_EQ(slice(read_file("HERC.PCX"), 16, 48), repeat({0, 0, 0x27}, 16));
   // Without a VGA the 16-colour header palette is the fixed table (an EGA has no mode 0x12).
   boot(platform::Profile::Ega);
   set_mode(0x10);
@@ -572,6 +593,11 @@ TEST_F(PcxWriter, ModesItDoesNotSaveGiveAnEmptyFile) {
     ASSERT_TRUE(exists("LEER.PCX"));
     EXPECT_TRUE(read_file("LEER.PCX").empty()) << mode;
   }
+  // An existing file of that name is not replaced by nothing.
+  write_file("ALT.PCX", Bytes(300, 0x77));
+  set_mode(0x03);
+  EXPECT_TRUE(call(SAVEPCX, "ALT.PCX"));
+  EXPECT_EQ(read_file("ALT.PCX"), Bytes(300, 0x77));
 }
 
 TEST_F(PcxWriter, AShortLastWriteIsAFailure) {
