@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <string>
 
 #include "display_test_util.h"
+#include "platform/hercules.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -48,7 +52,9 @@ TEST(Svesamode, OtherNumbersMakeNoCall) {
     display_test::bios_mode(pc, 3);
     pc.memory().write8(0xB800, 0, 'X');
     Values args{num(m)};
+    const uint64_t outs = pc.ports().out_count();
     display::SVESAMODE(pc, args);
+    EXPECT_EQ(pc.ports().out_count(), outs) << "no mode set reached the adapter for " << m;
     EXPECT_EQ(current_vesa_mode(pc), 3) << m;
     EXPECT_EQ(pc.memory().read8(0xB800, 0), 'X') << "screen kept for " << m;
   }
@@ -96,7 +102,9 @@ TEST(Hercules, HercclsClearsPageZeroOnly) {
   Machine pc{Profile::Hercules};
   display::GRAPHMODE(pc, {});
   pc.memory().fill(0xB000, 0, 0xFF, 0x10000);
+  const uint64_t outs = pc.ports().out_count();
   display::HERCCLS(pc, {});
+  EXPECT_EQ(pc.ports().out_count(), outs) << "no port written";
   EXPECT_TRUE(all_bytes(pc, 0xB000, 0, 0x8000, 0));
   EXPECT_TRUE(all_bytes(pc, 0xB000, 0x8000, 0x10000, 0xFF));
   EXPECT_TRUE(display::ISHGMODE(pc, {}));
@@ -130,6 +138,164 @@ TEST(Hercules, WaitsAreBoundedOnCardsWithoutGraphics) {
     EXPECT_FALSE(display::hercules_graphics_test(pc));
     EXPECT_TRUE(pc.interrupts_enabled());
   }
+}
+
+// Sits between the bus and the Hercules card and records every port access, with the state of
+// the interrupt flag at that moment.
+class HerculesPortLog : public platform::PortDevice {
+ public:
+  struct Access {
+    bool out;
+    uint16_t port;
+    uint8_t value;
+    bool interrupts;
+  };
+
+  explicit HerculesPortLog(Machine& pc)
+      : pc_(pc), card_(dynamic_cast<platform::Hercules&>(pc.adapter())) {
+    route(this);
+  }
+  ~HerculesPortLog() override { route(&card_); }
+
+  uint8_t in(uint16_t port) override {
+    const uint8_t value = card_.in(port);
+    log.push_back({false, port, value, pc_.interrupts_enabled()});
+    return value;
+  }
+  void out(uint16_t port, uint8_t value) override {
+    log.push_back({true, port, value, pc_.interrupts_enabled()});
+    card_.out(port, value);
+  }
+
+  // The port writes alone, as (port, value).
+  std::vector<std::pair<uint16_t, uint8_t>> outs() const {
+    std::vector<std::pair<uint16_t, uint8_t>> v;
+    for (const Access& a : log)
+      if (a.out) v.emplace_back(a.port, a.value);
+    return v;
+  }
+
+  std::vector<Access> log;
+
+ private:
+  void route(platform::PortDevice* device) {
+    pc_.ports().map(0x3B0, 0x3BB, device);
+    pc_.ports().map(0x3BF, 0x3BF, device);
+  }
+  Machine& pc_;
+  platform::Hercules& card_;
+};
+
+// Bit 7 of every status read in [from, to) as '0'/'1', and whether any other access lies there.
+std::string status_bits(const std::vector<HerculesPortLog::Access>& log, size_t from, size_t to,
+                        bool* only_status_reads) {
+  std::string bits;
+  *only_status_reads = true;
+  for (size_t i = from; i < to; ++i) {
+    if (log[i].out || log[i].port != 0x3BA) *only_status_reads = false;
+    else bits += (log[i].value & 0x80) ? '1' : '0';
+  }
+  return bits;
+}
+
+size_t count_falls(const std::string& bits) {
+  size_t falls = 0;
+  for (size_t i = 1; i < bits.size(); ++i) falls += bits[i - 1] == '1' && bits[i] == '0';
+  return falls;
+}
+
+// The outputs of a mode switch: configuration, mode control, the 16 CRT registers, and after the
+// frame wait the final mode control value.
+std::vector<std::pair<uint16_t, uint8_t>> mode_switch_outs(uint8_t config, uint8_t control,
+                                                           const std::array<uint8_t, 16>& crtc,
+                                                           uint8_t final_control) {
+  std::vector<std::pair<uint16_t, uint8_t>> v{{0x3BF, config}, {0x3B8, control}};
+  for (uint8_t r = 0; r < 16; ++r) {
+    v.emplace_back(0x3B4, r);
+    v.emplace_back(0x3B5, crtc[r]);
+  }
+  v.emplace_back(0x3B8, final_control);
+  return v;
+}
+
+// Between the CRT load and the last mode control write only the status is read, and the wait
+// ends on the read that shows the fifth change of bit 7 from 1 to 0.
+void expect_frame_wait_before_last_out(const HerculesPortLog& spy) {
+  const auto& log = spy.log;
+  ASSERT_FALSE(log.empty());
+  ASSERT_TRUE(log.back().out);
+  size_t last_crtc = log.size() - 1;
+  while (last_crtc > 0 && !(log[last_crtc].out && log[last_crtc].port == 0x3B5)) --last_crtc;
+  bool only_status = false;
+  const std::string bits = status_bits(log, last_crtc + 1, log.size() - 1, &only_status);
+  EXPECT_TRUE(only_status);
+  EXPECT_EQ(count_falls(bits), 5u) << bits.size() << " status reads";
+  ASSERT_GE(bits.size(), 2u);
+  EXPECT_EQ(bits.substr(bits.size() - 2), "10") << "the wait ends at the fifth change";
+}
+
+TEST(HerculesPorts, GraphmodeProgramsTheCardAndWaitsFiveFrames) {
+  Machine pc{Profile::Hercules};
+  HerculesPortLog spy(pc);
+  display::GRAPHMODE(pc, {});
+  EXPECT_EQ(spy.outs(), mode_switch_outs(0x03, 0x22,
+                                         {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02,
+                                          0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+                                         0x2A));
+  expect_frame_wait_before_last_out(spy);
+}
+
+TEST(HerculesPorts, TextmodeProgramsTheCardAndWaitsFiveFrames) {
+  Machine pc{Profile::Hercules};
+  display::GRAPHMODE(pc, {});
+  HerculesPortLog spy(pc);
+  display::TEXTMODE(pc, {});
+  EXPECT_EQ(spy.outs(), mode_switch_outs(0x00, 0x00,
+                                         {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02,
+                                          0x0D, 0x0B, 0x0C, 0x00, 0x00, 0x00, 0x00},
+                                         0x08));
+  expect_frame_wait_before_last_out(spy);
+}
+
+// Clear the latch; bit 7 to 0, then to 1; with interrupts off, to 0 again and set the latch;
+// interrupts on; then registers 16 and 17.
+TEST(HerculesPorts, GraphicsTestLatchesRightAfterTheChangeWithInterruptsOff) {
+  Machine pc{Profile::Hercules};
+  display::GRAPHMODE(pc, {});
+  HerculesPortLog spy(pc);
+  EXPECT_TRUE(display::ISHGMODE(pc, {}));
+  const auto& log = spy.log;
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log[0].out && log[0].port == 0x3BB);
+  size_t set = 0;
+  while (set < log.size() && !(log[set].out && log[set].port == 0x3B9)) ++set;
+  ASSERT_LT(set, log.size()) << "the latch is set";
+  EXPECT_FALSE(log[set].interrupts);
+  size_t cli = set;
+  while (cli > 0 && !log[cli - 1].interrupts) --cli;
+  bool only_status = false;
+  const std::string before = status_bits(log, 1, cli, &only_status);
+  EXPECT_TRUE(only_status);
+  EXPECT_TRUE(std::regex_match(before, std::regex("1*0+1"))) << before;
+  const std::string during = status_bits(log, cli, set, &only_status);
+  EXPECT_TRUE(only_status);
+  EXPECT_TRUE(std::regex_match(during, std::regex("1*0"))) << during;
+  std::vector<std::pair<uint16_t, uint8_t>> after;
+  for (size_t i = set + 1; i < log.size(); ++i) {
+    EXPECT_TRUE(log[i].interrupts) << "interrupts back on before the registers are read";
+    if (log[i].out) after.emplace_back(log[i].port, log[i].value);
+  }
+  EXPECT_EQ(after, (std::vector<std::pair<uint16_t, uint8_t>>{{0x3B4, 16}, {0x3B4, 17}}));
+  EXPECT_EQ(log.size(), set + 5) << "two register reads";
+}
+
+TEST(Scrnprnt, PrintsTheScreen) {
+  test_support::TempDir dir;
+  auto options = Machine::options_for(Profile::Vga);
+  options.dos_root = dir.path();
+  Machine pc{options};
+  display::SCRNPRNT(pc, {});
+  EXPECT_EQ(test_support::list_dir(dir.path()), std::vector<std::string>{"PRINT001.PNG"});
 }
 
 }  // namespace
