@@ -11,6 +11,7 @@ namespace {
 namespace bd = bios_data;
 using Palette = std::array<uint8_t, 17>;  // palette registers 0-15, then the overscan register
 using DacTable = std::array<uint8_t, 768>;
+constexpr uint16_t kPelMaskPort = 0x3C6;
 
 // 64-colour EGA set: 6-bit values rgbRGB, so colour 6 shows brown (red high, green low).
 constexpr Palette kEgaPalette{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38,
@@ -228,6 +229,7 @@ void load_default_dac(Machine& pc, const BiosMode& mode) {
   else if (is_cga_compatible(mode)) table = cga64_dac();
   else if (is_monochrome(mode)) table = mono64_dac();
   else table = ega64_dac();
+  pc.out(kPelMaskPort, 0xFF);  // every DAC entry visible again, whatever a program masked
   write_dac(pc, 0, table);
 }
 
