@@ -99,8 +99,9 @@ void write_scanline(platform::Machine& pc, const ModeGeometry& geometry,
                     const ScreenPlacement& placement, int32_t k, VesaWindowState& window);
 
 // Copies screen line y (from column 0, the whole line) into out: P bytes, or 4 x P in the planar
-// modes (plane 0 first). Returns the bytes stored; 0 for y outside the screen, a VESA banked
-// mode, or an out too small for the line.
+// modes (plane 0 first). Returns the bytes stored; 0 for y outside the screen or an out too small
+// for the line. The VESA modes read through both windows (A and B), as adapters differ in which
+// of them reads; the writers never save those modes.
 size_t read_scanline(platform::Machine& pc, const ModeGeometry& geometry, int32_t y,
                      std::span<uint8_t> out);
 

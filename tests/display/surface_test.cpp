@@ -81,6 +81,7 @@ TEST(Geometry, TableIsConsistent) {
     const auto* bios = platform::find_bios_mode(Profile::Svga, g.mode);
     if (bios && g.mode != 7) {
       EXPECT_EQ(bios->height, g.lines) << g.mode;
+      EXPECT_EQ(bios->bytes_per_line, g.bytes_per_line) << "the adapter's own line step, " << g.mode;
     }
   }
   EXPECT_EQ(display::mode_geometry(0x03), nullptr);
@@ -127,6 +128,33 @@ TEST(PlanarLine, LeavesTheRegistersInTheirRestingState) {
   ASSERT_EQ(display::read_scanline(pc, geometry(0x12), 0, out), 320u);
   EXPECT_EQ(out, line);
   EXPECT_EQ(graphics_register(pc, 4), 0) << "read map select 0";
+  EXPECT_EQ(graphics_register(pc, 0), 0);
+  EXPECT_EQ(graphics_register(pc, 1), 0);
+  EXPECT_EQ(graphics_register(pc, 8), 0xFF);
+}
+
+// One block copy per plane: the memory bus sees four device writes for a line. The transfer
+// sets write mode 0 itself; a read leaves the graphics controller at 0/0/0xFF whatever it held.
+TEST(PlanarLine, FourBlockCopiesAndTheResetStateAfterReading) {
+  Machine pc{Profile::Vga};
+  bios_mode(pc, 0x12);
+  pc.out(0x3CE, 5);
+  pc.out(0x3CF, 2);  // write mode 2 left behind
+  auto line = ramp(320);
+  const uint64_t writes = pc.memory().device_write_count();
+  write_line(pc, 0x12, line, 80, {7, 0, 80, 1});
+  EXPECT_EQ(pc.memory().device_write_count() - writes, 4u);
+  for (int p = 0; p < 4; ++p) {
+    auto plane = read_plane(pc, p, 7 * 80, 80);
+    EXPECT_TRUE(std::equal(plane.begin(), plane.end(), line.begin() + p * 80)) << p;
+  }
+  for (uint8_t index : {0, 1, 8}) {
+    pc.out(0x3CE, index);
+    pc.out(0x3CF, 0x0F);
+  }
+  std::vector<uint8_t> out(320);
+  display::read_scanline(pc, geometry(0x12), 7, out);
+  EXPECT_EQ(out, line);
   EXPECT_EQ(graphics_register(pc, 0), 0);
   EXPECT_EQ(graphics_register(pc, 1), 0);
   EXPECT_EQ(graphics_register(pc, 8), 0xFF);
@@ -190,6 +218,38 @@ TEST(VesaLine, FirstLine200StartsInWindowOneAt62464) {
   EXPECT_EQ(window_position(pc), 1);
   select_window(pc, 1);
   EXPECT_EQ(read_bytes(pc, 0xA000, 62464, 320), line);
+}
+
+// A whole screen written top to bottom moves the window once per 64 KB, never per line.
+TEST(VesaLine, WholeScreenMovesTheWindowOncePer64KB) {
+  struct Case {
+    DisplayMode mode;
+    uint64_t moves;
+  };
+  for (auto c : {Case{0x101, 4}, Case{0x107, 19}, Case{0x104, 1}, Case{0x106, 2}}) {
+    Machine pc{Profile::Svga};
+    vesa_mode(pc, c.mode);
+    const auto& g = geometry(c.mode);
+    VesaWindowState window;
+    uint64_t outs = pc.ports().out_count();
+    display::set_vesa_window(pc, 0, window);
+    const uint64_t per_move = pc.ports().out_count() - outs;
+    ASSERT_GT(per_move, 0u);
+    const uint16_t b = g.bytes_per_line;
+    auto line = ramp(size_t(b) * g.planes);
+    // Register writes of the planar transfer itself: write mode, four map masks, the last mask,
+    // four more masks for a line that crosses into the next window.
+    uint64_t planar = 0;
+    for (int y = 0; y < g.lines; ++y) {
+      const uint32_t a = uint32_t(y) * b;
+      const bool crosses = (a >> 16) != ((a + b - 1) >> 16);
+      if (g.layout == MemoryLayout::Planar) planar += 2 * (1 + 4 + 1 + (crosses ? 4 : 0));
+    }
+    outs = pc.ports().out_count();
+    for (int k = 0; k < g.lines; ++k) display::write_scanline(pc, g, line, b, {0, 0, b, g.lines}, k, window);
+    EXPECT_EQ(pc.ports().out_count() - outs - planar, c.moves * per_move) << c.mode;
+    EXPECT_EQ(window_position(pc), c.moves) << c.mode;
+  }
 }
 
 TEST(VesaLine, ReadBackOverAWindowBoundary) {
@@ -343,6 +403,59 @@ TEST(Clipping, PlacementsOffTheScreen) {
     const size_t planes = g.layout == MemoryLayout::Planar ? 4 : 1;
     EXPECT_EQ(found, c.written * planes) << c.what;
   }
+}
+
+// Conventional memory, the BIOS data area and the ROMs: everything but the video windows.
+std::vector<uint8_t> memory_outside_video(Machine& pc) {
+  std::vector<uint8_t> all;
+  for (uint32_t seg = 0; seg < 0x10000; seg += 0x1000) {
+    if (seg >= 0xA000 && seg < 0xC000) continue;
+    auto bytes = read_bytes(pc, uint16_t(seg), 0, 0x10000);
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
+  return all;
+}
+
+// Hostile placements, plane lengths, lines, window positions and mode numbers: whatever is
+// written lands in video memory, and nothing outside it changes.
+TEST(BadInput, NothingOutsideVideoMemoryChanges) {
+  const ScreenPlacement placements[] = {
+      {0, 0, 0x7FFFFFFF, 1}, {-0x7FFFFFFF, 0x7FFFFFFF, 5, 1}, {0x7FFFFFFF, 0, 10, 1},
+      {479, 0x7FFFFFFF, 0x7FFFFFFF, 1}, {199, 79, 0x10000, 1}, {1023, 1279, 1280, 1},
+      {0, -1, 0x7FFFFFFF, 1},
+  };
+  const uint16_t plane_bytes[] = {0, 1, 80, 1280, 5120, 0xFFFF};
+  for (const auto& g : display::mode_table()) {
+    Machine pc{g.mode == 7 ? Profile::Hercules : Profile::Svga};
+    if (g.mode == 7)
+      display::GRAPHMODE(pc, {});
+    else if (g.mode >= 0x100)
+      vesa_mode(pc, g.mode);
+    else
+      bios_mode(pc, uint8_t(g.mode));
+    const auto before = memory_outside_video(pc);
+    std::vector<uint8_t> line(display::kLineBufferSize, 0xA5);
+    std::vector<uint8_t> out(display::kLineBufferSize);
+    VesaWindowState window;
+    display::set_vesa_window(pc, 0xFFFF, window);  // refused by the BIOS: the window stays
+    for (const auto& placement : placements)
+      for (uint16_t b : plane_bytes)
+        for (int32_t k : {0, 1, -1, 0x7FFFFFFF, int32_t(g.lines) - 1}) {
+          display::write_scanline(pc, g, line, b, placement, k, window);
+          display::write_scanline(pc, g, std::span(line).first(3), b, placement, k, window);
+          display::read_scanline(pc, g, placement.y0, out);
+        }
+    EXPECT_EQ(memory_outside_video(pc), before) << g.mode;
+  }
+  Machine pc{Profile::Svga};
+  const auto before = memory_outside_video(pc);
+  // Mode numbers that no BIOS of the model sets.
+  for (double m : {-1.0, 255.0, 127.0, 511.0, 20.0, 32767.0, -32513.0}) {
+    Values args{num(m)};
+    display::SVESAMODE(pc, args);
+    display::VIMODE(pc, args);
+  }
+  EXPECT_EQ(memory_outside_video(pc), before);
 }
 
 TEST(ReadScanline, RefusesLinesOffTheScreenAndShortBuffers) {
