@@ -65,6 +65,16 @@ TEST(Xwristr, StopsAtTheFirstZeroAndTakesLowBytes) {
   EXPECT_EQ(pc.memory().read8(0xB800, (2 * 80 + 5) * 2), ' ');
 }
 
+TEST(Xwristr, TheColumnWrapsAsAnEightBitValue) {
+  Machine pc{Profile::Vga};
+  bios_mode(pc, 3);
+  Values args{num(3), num(255), num(0), num(0x1E), text("AB")};
+  display::XWRISTR(pc, args);
+  EXPECT_EQ(pc.memory().read8(0xB800, 3 * 160), 'B') << "column 255 + 1 is column 0";
+  EXPECT_EQ(pc.memory().read8(0xB800, 3 * 160 + 1), 0x1E);
+  EXPECT_EQ(pc.memory().read16(0x40, 0x50), 3 << 8) << "cursor on the last character";
+}
+
 TEST(Xwristr, DrawsInAGraphicsMode) {
   Machine pc{Profile::Vga};
   bios_mode(pc, 0x13);
