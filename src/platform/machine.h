@@ -19,6 +19,12 @@ class Dos;
 class VideoBios;
 class Machine;
 
+// What the program keeps of its own between routine calls (everything else a routine holds
+// lasts for one call). It lives with the machine the program runs on.
+struct ProgramState {
+  uint8_t gx_colour_select = 0x40;  // the GX routines' colour-select byte
+};
+
 // The host's side of the console: where the screen is shown and real keys come from.
 class ConsoleHost {
  public:
@@ -72,6 +78,7 @@ class Machine {
   const Adapter& adapter() const { return *adapter_; }
   Dos& dos() { return *dos_; }
   VideoBios& bios() { return *bios_; }
+  ProgramState& program() { return program_; }
 
   uint8_t in(uint16_t port) { return ports_.in(port); }
   void out(uint16_t port, uint8_t value) { ports_.out(port, value); }
@@ -111,6 +118,7 @@ class Machine {
   std::unique_ptr<Adapter> adapter_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<VideoBios> bios_;
+  ProgramState program_;
   ConsoleHost* host_ = nullptr;
   bool interrupts_enabled_ = true;
 };
