@@ -69,12 +69,22 @@ struct PcxRunCode {
   static bool opens_single(uint8_t first) { return uint8_t((first ^ 0xC1) - 1) >= 0x3F; }
   // Literals and runs of one (C1 v) as a window: the shape of its bytes from 0xC0 up gives every
   // token's value byte at once, up to the first run of another count.
+  //
+  // Where the next window starts decides the speed on noisy pictures, so in the usual case (no
+  // other runs) it comes from the window's bytes alone, not through the table: the bytes from
+  // 0xC0 up that end the window alternate run byte and value from the first of them, so the last
+  // byte opens a run, and is left for the next window, when there is an odd number of them.
   static WindowTaken take_singles(uint64_t w, const uint8_t* window, uint8_t* out) {
-    const uint64_t high = (w & (w << 1) & kHigh) >> 7;
-    const WindowShape& shape = kWindowShapes[(high * 0x0102040810204080ull) >> 56];
+    const uint64_t high_bytes = w & (w << 1) & kHigh;
+    const WindowShape& shape = kWindowShapes[((high_bytes >> 7) * 0x0102040810204080ull) >> 56];
     const uint64_t other_runs = shape.run_bytes & ~zero_bytes(w ^ 0xC1C1C1C1C1C1C1C1ull);
-    const size_t stop = other_runs ? size_t(std::countr_zero(other_runs)) / 8 : shape.whole;
     for (size_t i = 0; i < 8; ++i) out[i] = window[shape.value_at[i]];
+    if (other_runs == 0) [[likely]] {
+      const size_t ending_high = size_t(std::countl_zero(~high_bytes & kHigh)) / 8;
+      const size_t whole = 8 - (ending_high & 1);
+      return {whole, shape.tokens_before[whole]};
+    }
+    const size_t stop = size_t(std::countr_zero(other_runs)) / 8;
     return {stop, shape.tokens_before[stop]};
   }
 };

@@ -97,6 +97,50 @@ TEST(PcxRunCode, RoundTripsRandomUnits) {
   }
 }
 
+// The byte rule itself, one byte at a time: what the fast decoder must agree with on any stream.
+Bytes reference_decode(const Bytes& encoded, size_t& at, size_t n) {
+  Bytes line;
+  while (line.size() < n && at < encoded.size()) {
+    const uint8_t b = encoded[at++];
+    if ((b & 0xC0) != 0xC0) {
+      line.push_back(b);
+      continue;
+    }
+    if (at == encoded.size()) break;
+    const uint8_t v = encoded[at++];
+    const size_t count = (b & 0x3F) == 0 ? n - line.size() : std::min<size_t>(b & 0x3F, n - line.size());
+    line.insert(line.end(), count, v);
+  }
+  return line;
+}
+
+TEST(PcxRunCode, AnyStreamDecodesAsTheByteRuleSays) {
+  // Streams thick with bytes from 0xC0 up, C1 above all, so that runs of one, other runs and
+  // values from 0xC0 up meet in every position of the decoder's 8-byte windows and at line ends.
+  std::mt19937 random(99);
+  for (int round = 0; round < 300; ++round) {
+    Bytes encoded(1 + random() % 3000);
+    for (uint8_t& b : encoded) {
+      const unsigned pick = random() % 8;
+      b = pick < 3 ? 0xC1 : pick < 5 ? uint8_t(0xC0 | random() % 64) : uint8_t(random());
+    }
+    const size_t n = 1 + random() % 700;
+    size_t at = 0, fed = 0;
+    ByteSource in(std::span<const uint8_t>(), [&]() -> std::span<const uint8_t> {
+      const size_t size = std::min<size_t>(1 + random() % 200, encoded.size() - fed);
+      fed += size;
+      return std::span(encoded).subspan(fed - size, size);
+    });
+    for (int line_number = 0;; ++line_number) {
+      const Bytes want = reference_decode(encoded, at, n);
+      Bytes line(n);
+      line.resize(decode_pcx_line(in, line));
+      ASSERT_EQ(line, want) << "round " << round << ", line " << line_number;
+      if (want.size() < n) break;
+    }
+  }
+}
+
 // ---- RESTPCX ---------------------------------------------------------------------------------
 
 struct PcxPicture {
