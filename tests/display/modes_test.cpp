@@ -16,9 +16,21 @@ using namespace display_test;
 using platform::Machine;
 using platform::Profile;
 
-bool all_bytes(Machine& pc, uint16_t seg, uint32_t from, uint32_t to, uint8_t value) {
-  auto v = read_bytes(pc, seg, uint16_t(from), to - from);
+// The card's own 64 KB, seen whether or not page 1 is mapped at B800 (an unmapped page reads
+// as 0xFF through the bus).
+std::span<const uint8_t> card_memory(Machine& pc) {
+  return dynamic_cast<platform::Hercules&>(pc.adapter()).vram();
+}
+
+bool all_bytes(Machine& pc, uint32_t from, uint32_t to, uint8_t value) {
+  auto v = card_memory(pc).subspan(from, to - from);
   return std::all_of(v.begin(), v.end(), [&](uint8_t b) { return b == value; });
+}
+
+// Fills the card's 64 KB through the bus, with page 1 mapped for the moment.
+void fill_card(Machine& pc, uint8_t value) {
+  pc.out(0x3BF, 0x03);
+  pc.memory().fill(0xB000, 0, value, 0x10000);
 }
 
 struct VimodeCase {
@@ -87,12 +99,13 @@ TEST(Hercules, StartsInTextAndGraphmodeSwitchesToGraphics) {
   Machine pc{Profile::Hercules};
   EXPECT_EQ(display::GMODE(pc, {}), 7);
   EXPECT_FALSE(display::ISHGMODE(pc, {}));
-  pc.memory().fill(0xB000, 0, 0x55, 0x10000);
+  fill_card(pc, 0x55);
+  pc.out(0x3BF, 0x00);
   display::GRAPHMODE(pc, {});
   EXPECT_EQ(display::GMODE(pc, {}), 7);
   EXPECT_TRUE(display::ISHGMODE(pc, {}));
   EXPECT_TRUE(pc.interrupts_enabled());
-  EXPECT_TRUE(all_bytes(pc, 0xB000, 0, 0x10000, 0)) << "both pages cleared";
+  EXPECT_TRUE(all_bytes(pc, 0, 0x10000, 0)) << "both pages cleared";
   auto frame = pc.scanout();
   EXPECT_EQ(frame.width, 720);
   EXPECT_EQ(frame.height, 348);
@@ -101,27 +114,28 @@ TEST(Hercules, StartsInTextAndGraphmodeSwitchesToGraphics) {
 TEST(Hercules, HercclsClearsPageZeroOnly) {
   Machine pc{Profile::Hercules};
   display::GRAPHMODE(pc, {});
-  pc.memory().fill(0xB000, 0, 0xFF, 0x10000);
+  fill_card(pc, 0x77);
   const uint64_t outs = pc.ports().out_count();
   display::HERCCLS(pc, {});
   EXPECT_EQ(pc.ports().out_count(), outs) << "no port written";
-  EXPECT_TRUE(all_bytes(pc, 0xB000, 0, 0x8000, 0));
-  EXPECT_TRUE(all_bytes(pc, 0xB000, 0x8000, 0x10000, 0xFF));
+  EXPECT_TRUE(all_bytes(pc, 0, 0x8000, 0));
+  EXPECT_TRUE(all_bytes(pc, 0x8000, 0x10000, 0x77));
   EXPECT_TRUE(display::ISHGMODE(pc, {}));
 }
 
 TEST(Hercules, TextmodeBlanksTheTextScreen) {
   Machine pc{Profile::Hercules};
   display::GRAPHMODE(pc, {});
-  pc.memory().fill(0xB000, 0, 0xFF, 0x10000);
+  fill_card(pc, 0x77);
   pc.memory().write16(0x40, 0x4A, 40);
   display::TEXTMODE(pc, {});
   EXPECT_FALSE(display::ISHGMODE(pc, {}));
   EXPECT_EQ(pc.memory().read16(0x40, 0x4A), 80);
+  const auto card = card_memory(pc);
   bool blank = true;
-  for (uint32_t off = 0; off < 0x8000; off += 2) blank &= pc.memory().read16(0xB000, uint16_t(off)) == 0x0720;
+  for (uint32_t off = 0; off < 0x8000; off += 2) blank &= card[off] == 0x20 && card[off + 1] == 0x07;
   EXPECT_TRUE(blank);
-  EXPECT_TRUE(all_bytes(pc, 0xB000, 0x8000, 0x10000, 0xFF)) << "page 1 not touched";
+  EXPECT_TRUE(all_bytes(pc, 0x8000, 0x10000, 0x77)) << "page 1 not touched";
   auto frame = pc.scanout();
   EXPECT_EQ(frame.width, 720);
   EXPECT_EQ(frame.height, 350);
