@@ -154,8 +154,9 @@ void BM_ProcessBatchBigPicture(benchmark::State& state) {
   if (!fs::exists(mavrok)) return state.SkipWithError("no mavrok beside the benchmark");
   PictureDir dir;
   dir.put("BIG.PCX", picture_1280x1024());
-  std::vector<std::string> words{mavrok.string(), "--display=none", "--batch", (dir.path / kBigPictureWords[0]).string(),
-                                 kBigPictureWords[1], kBigPictureWords[2]};
+  const std::string picture = (dir.path / kBigPictureWords[0]).string();
+  std::vector<std::string> words{mavrok.string(), "--display=none", "--batch", picture, kBigPictureWords[1],
+                                 kBigPictureWords[2]};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "platform/keyboard.h"
 
@@ -31,12 +30,6 @@ const std::array<NamedKey, 9>& named_keys() {
   return keys;
 }
 
-std::string small_letters(std::string_view text) {
-  std::string s(text);
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
-
 }  // namespace
 
 std::optional<std::vector<uint8_t>> key_bytes(std::string_view name) {
@@ -50,6 +43,14 @@ std::optional<std::vector<uint8_t>> key_bytes(std::string_view name) {
     if (key.name == wanted) return key.bytes;
   }
   return std::nullopt;
+}
+
+std::string small_letters(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return s;
 }
 
 KeyList parse_key_list(std::string_view list) {

@@ -21,4 +21,7 @@ struct KeyList {
 // A comma-separated list of key names; an empty list types nothing.
 KeyList parse_key_list(std::string_view list);
 
+// The text with its ASCII capitals made small: key names and option values ignore case.
+std::string small_letters(std::string_view text);
+
 }  // namespace host

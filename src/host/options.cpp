@@ -1,7 +1,5 @@
 #include "host/options.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "host/keys.h"
@@ -9,12 +7,6 @@
 namespace host {
 
 namespace {
-
-std::string small_letters(std::string_view text) {
-  std::string s(text);
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
 
 std::optional<DisplayChoice> parse_display(std::string_view value) {
   const std::string v = small_letters(value);

@@ -41,7 +41,8 @@ TEST_F(Errors, ConversionBeforeAnyPicture) {
   put_pcx("A.PCX");
   put_pcx("B.PCX");
   chmod(file("A.PCX").c_str(), 0);
-  const auto r = mavrok_unprivileged({"--display=none", "--screenshots=shots", "--keys=C,Enter", "*.PCX", "3", "19", "0", "6"});
+  const auto r =
+      mavrok_unprivileged({"--display=none", "--screenshots=shots", "--keys=C,Enter", "*.PCX", "3", "19", "0", "6"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "Proz MAVROK Zeile 0, undefined identifier KONFILE\n");
   EXPECT_EQ(shots().size(), 2u);

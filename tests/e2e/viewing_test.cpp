@@ -183,12 +183,9 @@ TEST_F(Viewing, LowercaseAndLongHostNames) {
   put_pcx("Ein langer Name.pcx");
   const auto r = mavrok({"--display=none", "--keys=C,Enter,C,Esc", "--png=png", "*.pcx", "3", "19", "0", "6"});
   EXPECT_EQ(r.exit_code, 0);
-  const Names pngs = test_support::list_dir(file("png"));
-  ASSERT_EQ(pngs.size(), 2u);
-  EXPECT_EQ(pngs[0], "BILD.png");
-  EXPECT_NE(pngs[1].find('~'), std::string::npos) << pngs[1];
+  EXPECT_EQ(test_support::list_dir(file("png")), (Names{"BILD.png", "EINLAN~1.png"}));
   // BILD.OGF goes beside bild.pcx; the long name's conversion takes its alias.
-  EXPECT_EQ(files().size(), 5u);
+  EXPECT_EQ(files(), (Names{"BILD.OGF", "EINLAN~1.OGF", "Ein langer Name.pcx", "bild.pcx", "png"}));
 }
 
 TEST_F(Viewing, HerculesGraphicsScreenshot) {
