@@ -282,6 +282,8 @@ TEST(VesaPlanar, Mode104LinesCrossWindowsInEveryPlane) {
     EXPECT_EQ(display::read_scanline(pc, g, y, out), 512u);
     EXPECT_EQ(out, line) << y;
   }
+  EXPECT_EQ(graphics_register(pc, 4), 0) << "read map select 0";
+  EXPECT_EQ(graphics_register(pc, 8), 0xFF);
   select_window(pc, 1);
   for (int p = 0; p < 4; ++p) {
     auto bytes = read_plane(pc, p, 32640, 128);
