@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "formats/ogf.h"
 #include "formats/picture_fixture.h"
 
 namespace formats {
@@ -333,6 +334,15 @@ TEST_F(PcxReader, PaletteBlockVariantsIn256Colours) {
     }
   }
   {
+    // A version-5 file shorter than the block: the picture with the adapter's palette.
+    set_mode(0x13);
+    const Bytes before = dac();
+    write_file("D.PCX", concat(PcxPicture{8, 1, 320, 0, 0, 319, 1}.header(), literal_lines(320, 2)));
+    ASSERT_TRUE(call(RESTPCX, "D.PCX"));
+    EXPECT_EQ(dac(), before);
+    EXPECT_EQ(screen_line(1), slice(literal_lines(320, 2), 320, 320));
+  }
+  {
     // Version 3 in 256 colours: no block is looked for.
     set_mode(0x13);
     const Bytes before = dac();
@@ -631,11 +641,15 @@ TEST_F(PcxWriter, FixedHeaderPalettes) {
 }
 
 TEST_F(PcxWriter, ModesItDoesNotSaveGiveAnEmptyFile) {
-  for (uint16_t mode : {0x03, 0x01, 0x101, 0x105}) {
-    set_mode(mode);
-    EXPECT_TRUE(call(SAVEPCX, "LEER.PCX")) << mode;
-    ASSERT_TRUE(exists("LEER.PCX"));
-    EXPECT_TRUE(read_file("LEER.PCX").empty()) << mode;
+  // Text modes and every VESA mode, whose BIOS mode byte lies above 0x13; the OGF writer alike.
+  for (uint16_t mode : {0x03, 0x01, 0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107}) {
+    for (testing::Routine save : {SAVEPCX, SAVEOGF}) {
+      set_mode(mode);
+      EXPECT_TRUE(call(save, "LEER.PIC")) << mode;
+      ASSERT_TRUE(exists("LEER.PIC"));
+      EXPECT_TRUE(read_file("LEER.PIC").empty()) << mode;
+      std::filesystem::remove(dir() / "LEER.PIC");
+    }
   }
   // An existing file of that name is not replaced by nothing.
   write_file("ALT.PCX", Bytes(300, 0x77));
