@@ -1,0 +1,302 @@
+// IMG files of the CGA and Hercules graphics screens: the file the writer makes, the reader's
+// placement at the file's own stride, the refused modes, short files and full disks.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "formats/img.h"
+#include "formats/picture_fixture.h"
+
+namespace formats {
+namespace {
+
+using platform::Profile;
+using testing::Bytes;
+using testing::concat;
+using testing::slice;
+
+constexpr char kName[] = "BILD.IMG";
+
+// The screens as the test sees them: lines in banks of 0x2000 bytes.
+struct Screen {
+  uint16_t segment;
+  size_t bytes_per_line;
+  size_t banks;
+  size_t lines;
+  size_t area;  // the video memory the screen's layout covers
+};
+constexpr Screen kCga{0xB800, 80, 2, 200, 0x4000};
+constexpr Screen kHercules{0xB000, 90, 4, 348, 0x8000};
+
+const Bytes kCgaHeader{0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x02,
+                       0x00, 0xD5, 0x01, 0xAA, 0x02, 0x80, 0x00, 0xC8};
+const Bytes kHerculesHeader{0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x02,
+                            0x01, 0xAD, 0x03, 0xB1, 0x02, 0xD0, 0x01, 0x5C};
+
+size_t line_offset(const Screen& s, size_t y) { return 0x2000 * (y % s.banks) + s.bytes_per_line * (y / s.banks); }
+
+Bytes random_bytes(size_t n, uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes b(n);
+  for (uint8_t& v : b) v = uint8_t(random());
+  return b;
+}
+
+// A file of records with the given data, each behind the head (first, its length).
+Bytes img_file(const Bytes& header, const std::vector<Bytes>& lines, uint8_t first = 0x80) {
+  Bytes file = header;
+  for (const Bytes& line : lines) file = concat(concat(file, {first, uint8_t(line.size())}), line);
+  return file;
+}
+
+std::vector<Bytes> random_lines(size_t count, size_t length, uint32_t seed) {
+  std::vector<Bytes> lines;
+  for (size_t i = 0; i < count; ++i) lines.push_back(random_bytes(length, seed + uint32_t(i)));
+  return lines;
+}
+
+// What the reader makes of equally long records on a screen of `banks` banks: record i at
+// 0x2000 x (i mod banks) + length x (i div banks), nothing beyond the area, at most `groups`
+// groups read.
+Bytes placed(Bytes memory, const std::vector<Bytes>& records, size_t banks, size_t groups, size_t length) {
+  for (size_t i = 0; i < records.size() && i < banks * groups; ++i) {
+    const size_t at = 0x2000 * (i % banks) + length * (i / banks);
+    for (size_t k = 0; k < records[i].size() && at + k < memory.size(); ++k) memory[at + k] = records[i][k];
+  }
+  return memory;
+}
+
+class ImgTest : public testing::PictureTest {
+ protected:
+  void start(Profile profile, uint16_t mode) {
+    boot(profile);
+    set_mode(mode);
+  }
+  Bytes video(uint16_t segment, size_t n) {
+    Bytes b(n);
+    pc().memory().read(segment, 0, b);
+    return b;
+  }
+  void fill_video(const Screen& s, uint32_t seed) { pc().memory().write(s.segment, 0, random_bytes(s.area, seed)); }
+  void fill_video(const Screen& s, uint8_t value) { pc().memory().fill(s.segment, 0, value, s.area); }
+  std::vector<Bytes> screen_lines(const Screen& s) {
+    const Bytes memory = video(s.segment, s.area);
+    std::vector<Bytes> lines;
+    for (size_t y = 0; y < s.lines; ++y) lines.push_back(slice(memory, line_offset(s, y), s.bytes_per_line));
+    return lines;
+  }
+};
+
+struct SavedScreen {
+  const char* name;
+  Profile profile;
+  uint16_t mode;
+  const Screen* screen;
+  const Bytes* header;
+  size_t file_size;
+};
+const SavedScreen kSavedScreens[] = {
+    {"cga mode 4", Profile::Cga, 0x04, &kCga, &kCgaHeader, 16416},
+    {"cga mode 5", Profile::Cga, 0x05, &kCga, &kCgaHeader, 16416},
+    {"cga mode 6", Profile::Cga, 0x06, &kCga, &kCgaHeader, 16416},
+    {"svga mode 4", Profile::Svga, 0x04, &kCga, &kCgaHeader, 16416},
+    {"ega mode 6", Profile::Ega, 0x06, &kCga, &kCgaHeader, 16416},
+    {"svga mode 6", Profile::Svga, 0x06, &kCga, &kCgaHeader, 16416},
+    {"hercules graphics", Profile::Hercules, 0x07, &kHercules, &kHerculesHeader, 32032},
+};
+
+TEST_F(ImgTest, SavedFileIsTheTemplateHeaderAndOneBitStringRecordPerLine) {
+  for (const SavedScreen& c : kSavedScreens) {
+    SCOPED_TRACE(c.name);
+    start(c.profile, c.mode);
+    fill_video(*c.screen, uint32_t(c.mode));
+    ASSERT_TRUE(call(SAVEIMG, kName));
+    const Bytes file = read_file(kName);
+    ASSERT_EQ(file.size(), c.file_size);
+    EXPECT_EQ(slice(file, 0, 16), *c.header);
+    const std::vector<Bytes> lines = screen_lines(*c.screen);
+    const size_t record = 2 + c.screen->bytes_per_line;
+    for (size_t y = 0; y < c.screen->lines; ++y) {
+      const Bytes head = slice(file, 16 + record * y, 2);
+      ASSERT_EQ(head, (Bytes{0x80, uint8_t(c.screen->bytes_per_line)})) << "line " << y;
+      ASSERT_EQ(slice(file, 16 + record * y + 2, c.screen->bytes_per_line), lines[y]) << "line " << y;
+    }
+    EXPECT_EQ(pc().dos().open_files(), 0);
+  }
+}
+
+TEST_F(ImgTest, RoundTripsGiveTheSameLines) {
+  for (const SavedScreen& c : kSavedScreens) {
+    SCOPED_TRACE(c.name);
+    start(c.profile, c.mode);
+    fill_video(*c.screen, uint32_t(100 + c.mode));
+    const std::vector<Bytes> before = screen_lines(*c.screen);
+    ASSERT_TRUE(call(SAVEIMG, kName));
+    set_mode(c.mode);  // cleared
+    ASSERT_TRUE(call(RESTIMG, kName));
+    EXPECT_EQ(screen_lines(*c.screen), before);
+    EXPECT_EQ(pc().dos().open_files(), 0);
+  }
+}
+
+TEST_F(ImgTest, FourColourFileShowsTheSameBytesInTheTwoColourMode) {
+  start(Profile::Cga, 0x04);
+  fill_video(kCga, uint32_t{4});
+  const std::vector<Bytes> four_colour = screen_lines(kCga);
+  ASSERT_TRUE(call(SAVEIMG, kName));
+  set_mode(0x06);
+  ASSERT_TRUE(call(RESTIMG, kName));
+  EXPECT_EQ(screen_lines(kCga), four_colour);
+}
+
+struct RefusedScreen {
+  const char* name;
+  Profile profile;
+  std::optional<uint16_t> mode;  // none: as the PC starts
+};
+const RefusedScreen kRefusedScreens[] = {
+    {"text mode 3", Profile::Svga, 0x03},
+    {"mode 0x12", Profile::Svga, 0x12},
+    {"mode 0x13", Profile::Svga, 0x13},
+    {"vga monochrome text", Profile::Vga, 0x07},
+    {"hercules text", Profile::Hercules, std::nullopt},
+    {"cga text mode 2", Profile::Cga, 0x02},
+};
+
+TEST_F(ImgTest, OtherModesAreRefusedLeavingAnEmptyFileAndTheScreenUnchanged) {
+  for (const RefusedScreen& c : kRefusedScreens) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir() / kName);
+    boot(c.profile);
+    if (c.mode) set_mode(*c.mode);
+    EXPECT_FALSE(call(SAVEIMG, kName));
+    ASSERT_TRUE(exists(kName));
+    EXPECT_TRUE(read_file(kName).empty());
+
+    write_file(kName, img_file(kCgaHeader, random_lines(200, 80, 7)));
+    const platform::Frame frame = pc().scanout();
+    const Bytes a000 = video(0xA000, 0x10000), b000 = video(0xB000, 0x10000);
+    EXPECT_FALSE(call(RESTIMG, kName));
+    EXPECT_EQ(pc().scanout(), frame);
+    EXPECT_EQ(video(0xA000, 0x10000), a000);
+    EXPECT_EQ(video(0xB000, 0x10000), b000);
+    EXPECT_EQ(pc().dos().open_files(), 0);
+  }
+}
+
+TEST_F(ImgTest, MissingOrUncreatableFileIsRefused) {
+  start(Profile::Cga, 0x06);
+  EXPECT_FALSE(call(RESTIMG, "FEHLT.IMG"));
+  EXPECT_FALSE(call(SAVEIMG, "NODIR\\BILD.IMG"));
+  EXPECT_EQ(pc().dos().open_files(), 0);
+}
+
+// Records of one length on a screen of another: each group goes at the file's stride, and
+// nothing lands beyond the screen's video area (on a CGA the area repeats above 0x4000, where
+// an unbounded record would write over the top lines).
+struct ForeignStride {
+  const char* name;
+  Profile profile;
+  uint16_t mode;
+  const Screen* screen;
+  size_t groups;
+  size_t records;
+  size_t length;
+};
+const ForeignStride kForeignStrides[] = {
+    {"cga file on hercules", Profile::Hercules, 0x07, &kHercules, 87, 200, 80},
+    {"hercules file on cga", Profile::Cga, 0x06, &kCga, 100, 348, 90},
+    {"hercules file on svga mode 6", Profile::Svga, 0x06, &kCga, 100, 348, 90},
+    {"damaged counts of 255 on cga", Profile::Cga, 0x06, &kCga, 100, 200, 255},
+    {"damaged counts of 255 on hercules", Profile::Hercules, 0x07, &kHercules, 87, 348, 255},
+    {"short records on cga", Profile::Cga, 0x04, &kCga, 100, 200, 40},
+};
+
+TEST_F(ImgTest, RecordsGoAtTheFileStrideAndStayInsideTheScreen) {
+  for (const ForeignStride& c : kForeignStrides) {
+    SCOPED_TRACE(c.name);
+    start(c.profile, c.mode);
+    fill_video(*c.screen, uint8_t{0x55});
+    const Bytes beyond = video(c.screen->segment, 0x10000);
+    const std::vector<Bytes> records = random_lines(c.records, c.length, 11);
+    write_file(kName, img_file(kCgaHeader, records));
+    ASSERT_TRUE(call(RESTIMG, kName));
+    const Bytes memory = video(c.screen->segment, c.screen->area);
+    EXPECT_EQ(memory, placed(Bytes(c.screen->area, 0x55), records, c.screen->banks, c.groups, c.length));
+    if (c.profile == Profile::Svga) {
+      EXPECT_EQ(slice(video(c.screen->segment, 0x8000), c.screen->area, 0x8000 - c.screen->area),
+                slice(beyond, c.screen->area, 0x8000 - c.screen->area));
+    }
+  }
+}
+
+TEST_F(ImgTest, TruncatedFileShowsAsFarAsItGoes) {
+  const std::vector<Bytes> records = random_lines(200, 80, 21);
+  const Bytes whole = img_file(kCgaHeader, records);
+  // Inside the header, the header alone, one byte of a record head, inside a line's data.
+  for (size_t cut : {size_t{5}, size_t{16}, size_t{16 + 82 * 7 + 1}, size_t{16 + 82 * 7 + 2 + 30}}) {
+    SCOPED_TRACE(cut);
+    start(Profile::Cga, 0x06);
+    fill_video(kCga, uint8_t{0x55});
+    write_file(kName, slice(whole, 0, cut));
+    std::vector<Bytes> present;
+    for (size_t i = 0; i < records.size() && 16 + 82 * i + 2 < cut; ++i)
+      present.push_back(slice(records[i], 0, cut - (16 + 82 * i + 2)));
+    ASSERT_TRUE(call(RESTIMG, kName));
+    EXPECT_EQ(video(kCga.segment, kCga.area), placed(Bytes(kCga.area, 0x55), present, 2, 100, 80));
+    EXPECT_EQ(pc().dos().open_files(), 0);
+  }
+}
+
+// Neither the header nor the first byte of a record head is examined: only the count decides.
+TEST_F(ImgTest, AnyHeaderAndAnyRecordKindAreReadAsBitStrings) {
+  const std::vector<Bytes> records = random_lines(200, 80, 31);
+  const Bytes other_header{0x00, 0x02, 0x00, 0x0B, 0x00, 0x04, 0x00, 0x01,
+                           0x00, 0x55, 0x00, 0x55, 0x01, 0x40, 0x01, 0xE0};
+  const struct {
+    const char* name;
+    Bytes header;
+    uint8_t first;
+  } cases[] = {
+      {"zero header", Bytes(16, 0x00), 0x80},
+      {"version 2, four planes, 320 x 480", other_header, 0x80},
+      {"hercules header", kHerculesHeader, 0x80},
+      {"heads of pattern runs", kCgaHeader, 0x00},
+      {"heads of solid runs", kCgaHeader, 0xFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(Profile::Cga, 0x06);
+    write_file(kName, img_file(c.header, records, c.first));
+    ASSERT_TRUE(call(RESTIMG, kName));
+    EXPECT_EQ(screen_lines(kCga), records);
+  }
+}
+
+TEST_F(ImgTest, FailedOrShortWriteAnswersFalseAndKeepsTheOldFile) {
+  const Bytes old = random_bytes(5000, 41);
+  const struct {
+    const char* name;
+    std::optional<uint64_t> disk_free;
+    bool fail_write;
+  } cases[] = {
+      {"disk full at once", 0, false},
+      {"disk full inside the header", 10, false},
+      {"disk full inside a line", 16 + 82 * 50 + 40, false},
+      {"write fault", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(Profile::Cga, 0x06);
+    fill_video(kCga, uint32_t{42});
+    write_file(kName, old);
+    pc().dos().set_disk_free_bytes(c.disk_free);
+    if (c.fail_write) pc().dos().fail_next_write();
+    EXPECT_FALSE(call(SAVEIMG, kName));
+    EXPECT_EQ(read_file(kName), old);
+    EXPECT_EQ(pc().dos().open_files(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace formats
