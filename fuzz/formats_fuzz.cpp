@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "display/modes.h"
 #include "formats/ogf.h"
 #include "formats/pcx.h"
 #include "platform/dos.h"
@@ -27,11 +28,16 @@ constexpr Screen kScreens[] = {
     {platform::Profile::Svga, 0x13}, {platform::Profile::Svga, 0x12}, {platform::Profile::Svga, 0x101},
     {platform::Profile::Svga, 0x0D}, {platform::Profile::Svga, 0x11}, {platform::Profile::Svga, 0x104},
     {platform::Profile::Svga, 0x107}, {platform::Profile::Cga, 0x04}, {platform::Profile::Cga, 0x06},
-    {platform::Profile::Ega, 0x10},
+    {platform::Profile::Ega, 0x10}, {platform::Profile::Hercules, 0x07},
 };
 
+// A BIOS or VESA mode; mode 7 on the Hercules card is its graphics mode.
 void set_mode(platform::Machine& pc, uint16_t mode) {
   platform::Regs r;
+  if (mode == 0x07 && pc.profile() == platform::Profile::Hercules) {
+    display::GRAPHMODE(pc, {});
+    return;
+  }
   if (mode >= 0x100) {
     r.ax = 0x4F02;
     r.bx = mode;
