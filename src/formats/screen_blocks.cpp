@@ -1,0 +1,125 @@
+#include "formats/screen_blocks.h"
+
+#include <array>
+
+#include "display/modes.h"
+#include "display/surface.h"
+#include "platform/dos_calls.h"
+
+namespace formats {
+namespace {
+
+using platform::Machine;
+
+constexpr uint16_t kSequencerIndex = 0x3C4, kSequencerData = 0x3C5;
+constexpr uint16_t kGraphicsIndex = 0x3CE, kGraphicsData = 0x3CF;
+constexpr uint8_t kMapMask = 2, kReadMapSelect = 4, kGraphicsMode = 5;
+constexpr uint16_t kPlaneSegment = 0xA000;
+
+// In modes 0x0D and 0x0E a plane shows only 8000 and 16,000 bytes; the block takes 28,000 in
+// every 350-line-or-less planar mode, the surplus with it. Modes 0-2 keep the 2000 bytes of a
+// 40-column screen, so mode 2 keeps the top half of its 80 columns.
+constexpr std::array<ScreenBlockRow, 9> kScreenBlocks{{
+    {0x00, 0x02, HerculesState::Any, {0xB800, 2000, BlockKind::Single}},
+    {0x03, 0x03, HerculesState::Any, {0xB800, 4000, BlockKind::Single}},
+    {0x04, 0x06, HerculesState::Any, {0xB800, 0x4000, BlockKind::Single}},
+    {0x07, 0x07, HerculesState::Graphics, {0xB000, 0x8000, BlockKind::Single}},
+    {0x07, 0x07, HerculesState::Text, {0xB000, 4000, BlockKind::Single}},
+    {0x0D, 0x10, HerculesState::Any, {0xA000, 28000, BlockKind::FourPlanes}},
+    {0x11, 0x11, HerculesState::Any, {0xA000, 38400, BlockKind::Single}},
+    {0x12, 0x12, HerculesState::Any, {0xA000, 38400, BlockKind::FourPlanes}},
+    {0x13, 0x13, HerculesState::Any, {0xA000, 64000, BlockKind::Single}},
+}};
+
+bool row_matches(const ScreenBlockRow& row, uint8_t mode, bool hercules_graphics) {
+  if (mode < row.first_mode || mode > row.last_mode) return false;
+  switch (row.hercules) {
+    case HerculesState::Any: return true;
+    case HerculesState::Graphics: return hercules_graphics;
+    case HerculesState::Text: return !hercules_graphics;
+  }
+  return false;
+}
+
+uint8_t bios_video_mode(Machine& pc) {
+  platform::Regs r;
+  r.ah = 0x0F;
+  pc.int10(r);
+  return r.al;
+}
+
+void write_graphics_controller(Machine& pc, uint8_t index, uint8_t value) {
+  pc.out(kGraphicsIndex, index);
+  pc.out(kGraphicsData, value);
+}
+
+// Write mode 0 and read mode 0: the CPU's bytes go to and come from the planes unchanged.
+void select_plain_plane_access(Machine& pc) { write_graphics_controller(pc, kGraphicsMode, 0); }
+
+void select_read_plane(Machine& pc, uint8_t plane) { write_graphics_controller(pc, kReadMapSelect, plane); }
+
+void select_write_planes(Machine& pc, uint8_t mask) {
+  pc.out(kSequencerIndex, kMapMask);
+  pc.out(kSequencerData, mask);
+}
+
+}  // namespace
+
+std::span<const ScreenBlockRow> screen_block_table() { return kScreenBlocks; }
+
+std::optional<ScreenBlock> find_screen_block(uint8_t bios_mode, bool hercules_graphics) {
+  for (const ScreenBlockRow& row : kScreenBlocks)
+    if (row_matches(row, bios_mode, hercules_graphics)) return row.block;
+  return std::nullopt;
+}
+
+std::optional<CurrentBlock> current_screen_block(Machine& pc) {
+  const uint8_t mode = bios_video_mode(pc);
+  const bool hercules_graphics = mode == 0x07 && display::hercules_graphics_test(pc);
+  const std::optional<ScreenBlock> block = find_screen_block(mode, hercules_graphics);
+  if (!block) return std::nullopt;
+  return CurrentBlock{mode, *block};
+}
+
+
+bool write_block(Machine& pc, uint16_t handle, platform::FarPtr at, uint16_t length) {
+  const std::optional<uint16_t> written = platform::dos::write(pc, handle, at, length);
+  return written && *written == length;
+}
+
+bool read_block(Machine& pc, uint16_t handle, platform::FarPtr at, uint16_t length) {
+  return platform::dos::read(pc, handle, at, length).has_value();
+}
+
+bool save_planes(Machine& pc, uint16_t handle, uint16_t length, PlaneHeader header) {
+  select_plain_plane_access(pc);
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    select_read_plane(pc, plane);
+    if (header.length > 0 && !write_block(pc, handle, header.at, header.length)) return false;
+    if (!write_block(pc, handle, platform::FarPtr{kPlaneSegment, 0}, length)) return false;
+  }
+  select_read_plane(pc, 0);
+  display::reset_graphics_controller(pc);
+  return true;
+}
+
+bool restore_planes(Machine& pc, uint16_t handle, uint16_t length, PlaneHeader header) {
+  select_plain_plane_access(pc);
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    select_write_planes(pc, uint8_t(1u << plane));
+    if (header.length > 0 && !read_block(pc, handle, header.at, header.length)) return false;
+    if (!read_block(pc, handle, platform::FarPtr{kPlaneSegment, 0}, length)) return false;
+  }
+  select_write_planes(pc, 0x0F);
+  display::reset_graphics_controller(pc);
+  return true;
+}
+
+bool ImageFile::close() {
+  if (!handle_) return true;
+  const bool closed = platform::dos::close(pc_, *handle_);
+  handle_.reset();
+  return closed;
+}
+
+}  // namespace formats
