@@ -11,6 +11,8 @@ Machine::Machine(MachineOptions options)
       data_(memory_),
       adapter_(make_adapter(options_.profile)) {
   if (options_.dos_root.empty()) options_.dos_root = std::filesystem::current_path();
+  // Conventional memory ends at A000; the adapter decodes its own part of A000-BFFFF.
+  memory_.map(0xA0000, 0xBFFFF, &open_bus_);
   adapter_->attach(memory_, ports_);
   dos_ = std::make_unique<Dos>(*this);
   bios_ = std::make_unique<VideoBios>(*this);

@@ -111,6 +111,7 @@ class Machine {
  private:
   MachineOptions options_;
   Memory memory_;
+  OpenBus open_bus_;  // the video address range that the adapter leaves undecoded
   PortBus ports_;
   std::shared_ptr<Clock> clock_;
   KeyboardQueue keyboard_;

@@ -23,6 +23,13 @@ class MemoryDevice {
   }
 };
 
+// Addresses no card decodes: reads find the bus floating high, writes vanish.
+class OpenBus : public MemoryDevice {
+ public:
+  uint8_t read(uint32_t) override { return 0xFF; }
+  void write(uint32_t, uint8_t) override {}
+};
+
 // The 1 MB real-mode address space. A segment:offset address keeps its offset inside the
 // segment: a block that runs past offset 0xFFFF goes on at offset 0 of the same segment.
 // Physical addresses wrap at 1 MB, as on an 8088. Nothing reads or writes outside the model.

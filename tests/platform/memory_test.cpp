@@ -125,6 +125,33 @@ TEST(Memory, BlocksReachDevicesInPiecesThatStayInOnePage) {
   EXPECT_EQ(video.blocks.size(), 2u);
 }
 
+// Between the end of conventional memory and the system ROM only the adapter answers: what it
+// does not decode reads 0xFF and keeps nothing, as on the ISA bus.
+TEST(Memory, VideoAddressesNoAdapterDecodesFloat) {
+  struct Case {
+    Profile profile;
+    uint16_t segment;
+    bool decoded;
+  };
+  for (const Case& c : {Case{Profile::Cga, 0xA000, false}, Case{Profile::Cga, 0xB000, false},
+                        Case{Profile::Cga, 0xB800, true}, Case{Profile::Hercules, 0xA000, false},
+                        Case{Profile::Hercules, 0xB000, true}, Case{Profile::Vga, 0xA000, false},
+                        Case{Profile::Vga, 0xB800, true}}) {
+    SCOPED_TRACE(::testing::Message() << profile_name(c.profile) << " " << std::hex << c.segment);
+    Machine pc{c.profile};  // in its text mode: the VGA shows B800 only
+    pc.memory().write8(c.segment, 0x0100, 0x42);
+    const std::vector<uint8_t> block{1, 2, 3};
+    pc.memory().write(c.segment, 0x0200, block);
+    std::vector<uint8_t> back(3);
+    pc.memory().read(c.segment, 0x0200, back);
+    EXPECT_EQ(pc.memory().read8(c.segment, 0x0100), c.decoded ? 0x42 : 0xFF);
+    EXPECT_EQ(back, c.decoded ? block : std::vector<uint8_t>(3, 0xFF));
+  }
+  Machine pc{Profile::Cga};
+  pc.memory().write8(0x9FFF, 0x000F, 0x24);  // the last byte of conventional memory
+  EXPECT_EQ(pc.memory().read8(0x9FFF, 0x000F), 0x24);
+}
+
 struct RecordingPorts : PortDevice {
   std::vector<std::pair<uint16_t, uint8_t>> outs;
   uint8_t in(uint16_t port) override { return uint8_t(port); }
