@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 
 #include "frontend/mavrok.h"
@@ -40,27 +41,37 @@ std::unique_ptr<platform::ConsoleHost> open_terminal() {
 #endif
 }
 
-// The display asked for; nullptr (with the reason in *why) when an explicit choice cannot be had.
-std::unique_ptr<platform::ConsoleHost> open_display(DisplayChoice choice, std::string* why) {
-  std::unique_ptr<platform::ConsoleHost> display;
+struct OpenedDisplay {
+  std::unique_ptr<platform::ConsoleHost> host;
+  bool on_terminal = false;  // draws on the terminal of standard output
+};
+
+// The display asked for; no host (with the reason in *why) when an explicit choice cannot be had.
+OpenedDisplay open_display(DisplayChoice choice, std::string* why) {
+  OpenedDisplay display;
   switch (choice) {
     case DisplayChoice::None:
-      return std::make_unique<HeadlessHost>();
+      display.host = std::make_unique<HeadlessHost>();
+      break;
     case DisplayChoice::Window:
-      if (window_system_reachable()) display = open_window();
-      if (!display) *why = "--display=window: no window can be opened (neither DISPLAY nor WAYLAND_DISPLAY reaches a window system, or built without SDL2)";
-      return display;
+      if (window_system_reachable()) display.host = open_window();
+      if (!display.host) *why = "--display=window: no window can be opened (neither DISPLAY nor WAYLAND_DISPLAY reaches a window system, or built without SDL2)";
+      break;
     case DisplayChoice::Terminal:
-      display = open_terminal();
-      if (!display) *why = "--display=terminal: standard output is no terminal, or built without libchafa";
-      return display;
+      display.host = open_terminal();
+      display.on_terminal = display.host != nullptr;
+      if (!display.host) *why = "--display=terminal: standard output is no terminal, or built without libchafa";
+      break;
     case DisplayChoice::Auto:
-      if (window_system_reachable()) display = open_window();
-      if (!display && isatty(STDOUT_FILENO)) display = open_terminal();
-      if (!display) display = std::make_unique<HeadlessHost>();
-      return display;
+      if (window_system_reachable()) display.host = open_window();
+      if (!display.host && isatty(STDOUT_FILENO)) {
+        display.host = open_terminal();
+        display.on_terminal = display.host != nullptr;
+      }
+      if (!display.host) display.host = std::make_unique<HeadlessHost>();
+      break;
   }
-  return nullptr;
+  return display;
 }
 
 bool make_directory(const std::optional<std::filesystem::path>& dir, std::string_view option, std::ostream& err) {
@@ -79,7 +90,8 @@ bool begins_with_number(const std::string& word) {
   return i < word.size() && word[i] >= '0' && word[i] <= '9';
 }
 
-int run_machine(const Options& options, platform::ConsoleHost* display, std::ostream& out, std::ostream& err) {
+int run_machine(const Options& options, platform::ConsoleHost* display, std::ostream& out, std::ostream& err,
+                bool progress_allowed) {
   platform::MachineOptions machine_options = platform::Machine::options_for(options.adapter);
   machine_options.dos_root = std::filesystem::current_path();
   platform::Machine pc(machine_options);
@@ -94,7 +106,7 @@ int run_machine(const Options& options, platform::ConsoleHost* display, std::ost
   run_options.console = &out;
   run_options.errors = &err;
   run_options.batch = options.batch;
-  if (options.batch && isatty(STDERR_FILENO)) run_options.progress = &err;
+  if (options.batch && progress_allowed && isatty(STDERR_FILENO)) run_options.progress = &err;
   return frontend::run_program(pc, options.words, run_options);
 }
 
@@ -109,21 +121,28 @@ std::string shell_expansion_hint(const std::vector<std::string>& words) {
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
+  // The terminal display draws on the terminal's alternate screen, which takes along whatever is
+  // written there: messages for standard error wait until it is closed.
+  std::ostringstream held;
   try {
-    if (options.words.size() < 3) return run_machine(options, nullptr, out, err);
+    if (options.words.size() < 3) return run_machine(options, nullptr, out, err, true);
     if (!make_directory(options.screenshots, "--screenshots", err) || !make_directory(options.png, "--png", err)) {
       return 2;
     }
     std::string why;
-    std::unique_ptr<platform::ConsoleHost> display = open_display(options.display, &why);
-    if (!display) {
+    OpenedDisplay display = open_display(options.display, &why);
+    if (!display.host) {
       err << "mavrok: " << why << std::endl;
       return 2;
     }
-    if (std::string hint = shell_expansion_hint(options.words); !hint.empty()) err << hint << std::endl;
-    return run_machine(options, display.get(), out, err);
+    std::ostream& messages = display.on_terminal ? held : err;
+    if (std::string hint = shell_expansion_hint(options.words); !hint.empty()) messages << hint << std::endl;
+    const int code = run_machine(options, display.host.get(), out, messages, !display.on_terminal);
+    display.host.reset();
+    err << held.str() << std::flush;
+    return code;
   } catch (const std::exception& e) {
-    err << "mavrok: internal error: " << e.what() << std::endl;
+    err << held.str() << "mavrok: internal error: " << e.what() << std::endl;
     return 1;
   }
 }

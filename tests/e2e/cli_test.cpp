@@ -1,4 +1,5 @@
 #include "e2e_support.h"
+#include "support/x_display.h"
 
 namespace e2e {
 namespace {
@@ -101,6 +102,19 @@ TEST_F(Cli, ShellExpansionHint) {
         {"--display=none", "A.PCX", "-1", "19"}, {"--display=none", "A.PCX", ".5", "19"}}) {
     EXPECT_EQ(mavrok(fine).err, "") << fine[2];
   }
+}
+
+TEST_F(Cli, MessagesFollowTheTerminalDisplayOffItsScreen) {
+  if (!test_support::program_links(test_support::mavrok_binary(), "libchafa")) GTEST_SKIP() << "built without libchafa";
+  put_pcx("A.PCX");
+  // A.PCX where the picture type belongs: the hint; X*.PCX matches nothing: the run-time error.
+  const auto r = mavrok({"--display=terminal", "X*.PCX", "A.PCX", "19"}, {.output_on_terminal = true});
+  EXPECT_EQ(r.exit_code, 0);
+  const size_t screen_left = r.err.rfind("\x1b[?1049l");
+  ASSERT_NE(screen_left, std::string::npos) << "the terminal display ran";
+  EXPECT_EQ(r.err.find("Proz MAVROK Zeile 0, type mismatch"), r.err.find("Proz"));
+  EXPECT_GT(r.err.find("Proz MAVROK Zeile 0, type mismatch\r\n"), screen_left);
+  EXPECT_GT(r.err.find("mavrok: hint:"), screen_left);
 }
 
 TEST_F(Cli, ExitCodeIsZeroOtherwise) {

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,7 +47,8 @@ struct Terminal {
     const char* name = ptsname(master);
     if (!name) return false;
     slave_name = name;
-    return true;
+    const winsize size{25, 80, 0, 0};
+    return ioctl(master, TIOCSWINSZ, &size) == 0;
   }
   ~Terminal() {
     if (master >= 0) close(master);
@@ -72,9 +74,10 @@ void drop_root() {
 [[noreturn]] void exec_child(const std::filesystem::path& program, const std::vector<std::string>& args,
                              const std::filesystem::path& cwd, const std::string& out, const std::string& err,
                              const RunSettings& settings) {
+  const bool terminal = settings.errors_on_terminal || settings.output_on_terminal;
   int in_fd = open("/dev/null", O_RDONLY);
-  int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err_fd = open(err.c_str(), O_WRONLY | (settings.errors_on_terminal ? 0 : O_CREAT | O_TRUNC), 0600);
+  int err_fd = open(err.c_str(), O_WRONLY | (terminal ? 0 : O_CREAT | O_TRUNC), 0600);
+  int out_fd = settings.output_on_terminal ? dup(err_fd) : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
   dup2(in_fd, 0);
   dup2(out_fd, 1);
@@ -101,7 +104,8 @@ ProgramResult run_program(const std::filesystem::path& program, const std::vecto
   std::string err = (streams / "stderr").string();
   ProgramResult result;
   Terminal terminal;
-  if (settings.errors_on_terminal) {
+  const bool on_terminal = settings.errors_on_terminal || settings.output_on_terminal;
+  if (on_terminal) {
     if (!terminal.open()) return result;
     err = terminal.slave_name;
   }
@@ -111,7 +115,7 @@ ProgramResult run_program(const std::filesystem::path& program, const std::vecto
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout_s);
   int status = 0;
   for (;;) {
-    if (settings.errors_on_terminal) terminal.drain(result.err);
+    if (on_terminal) terminal.drain(result.err);
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
@@ -123,8 +127,8 @@ ProgramResult run_program(const std::filesystem::path& program, const std::vecto
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (!result.timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  result.out = slurp(out);
-  if (settings.errors_on_terminal) {
+  if (!settings.output_on_terminal) result.out = slurp(out);
+  if (on_terminal) {
     terminal.drain(result.err);
   } else {
     result.err = slurp(err);

@@ -14,8 +14,10 @@ struct ProgramResult {
 
 struct RunSettings {
   int timeout_s = 60;
-  // Standard error on a pseudo-terminal; err then holds what the terminal received.
+  // Standard error on a pseudo-terminal (80 x 25); err then holds what the terminal received.
   bool errors_on_terminal = false;
+  // Standard output too on that terminal, as in a user's shell; out stays empty.
+  bool output_on_terminal = false;
   // Run as the user nobody when the tests run as root, so that file permissions hold.
   bool unprivileged = false;
 };
