@@ -6,8 +6,9 @@
 namespace host {
 
 // One run of the DOS program on a modelled PC as the options ask: the display, the scripted keys,
-// screenshots and picture copies. Answers the exit code (2 when the display or a directory
-// asked for cannot be had). The usage text goes to `out`, messages to `err`.
+// screenshots and picture copies. Answers the exit code: the DOS program's, 2 when the display
+// or a directory asked for cannot be had, 1 after a fault of the host itself. The usage text
+// goes to `out`, messages to `err`.
 int run(const Options& options, std::ostream& out, std::ostream& err);
 
 // The line that says a shell has expanded an unquoted pattern (a file name where the picture
