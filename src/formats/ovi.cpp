@@ -1,0 +1,161 @@
+#include "formats/ovi.h"
+
+#include <array>
+
+#include "display/surface.h"
+#include "formats/screen_blocks.h"
+#include "platform/data_area.h"
+#include "platform/dos_calls.h"
+
+namespace formats {
+namespace {
+
+using platform::FarPtr;
+using platform::Machine;
+
+constexpr uint16_t kWindowSegment = 0xA000;
+constexpr uint8_t kWindowA = 0, kWindowB = 1;  // the SVGA writes through A and reads through B
+constexpr uint16_t kVesaInfoSize = 256;
+constexpr uint16_t kVesaPresent = 0x004F;
+constexpr uint8_t kPaletteMode = 0x13;  // the one BIOS mode whose image carries the palette
+
+constexpr std::array<VesaImage, 8> kVesaImages{{
+    {0x100, 4, 0xE800},   // 640 x 400
+    {0x101, 5, 0xB000},   // 640 x 480
+    {0x102, 0, 0},        // 800 x 600, 16 colours
+    {0x103, 8, 0x5300},   // 800 x 600
+    {0x104, 0, 0},        // 1024 x 768, 16 colours
+    {0x105, 12, 0xFFFF},  // 1024 x 768
+    {0x106, 0, 0},        // 1280 x 1024, 16 colours
+    {0x107, 20, 0xFFFF},  // 1280 x 1024
+}};
+
+// What the current mode puts in a file: a VESA layout, or else a block of the screen block
+// table.
+struct OviLayout {
+  std::optional<VesaImage> vesa;
+  CurrentBlock bios{};
+};
+
+// 4F00h answers AX = 004Fh whole when a VESA BIOS is there; its information block is not read.
+// Then 4F03h: BX, flag bits and all, names the mode.
+std::optional<uint16_t> current_vesa_mode(Machine& pc) {
+  platform::Scratch info(pc.data(), kVesaInfoSize);
+  platform::Regs r;
+  r.ax = 0x4F00;
+  r.es = info.ptr().seg;
+  r.di = info.ptr().off;
+  pc.int10(r);
+  if (r.ax != kVesaPresent) return std::nullopt;
+  platform::Regs q;
+  q.ax = 0x4F03;
+  pc.int10(q);
+  return q.bx;
+}
+
+std::optional<OviLayout> current_layout(Machine& pc) {
+  if (const std::optional<uint16_t> mode = current_vesa_mode(pc))
+    if (const std::optional<VesaImage> image = find_vesa_image(*mode)) return OviLayout{image, {}};
+  if (const std::optional<CurrentBlock> block = current_screen_block(pc)) return OviLayout{std::nullopt, *block};
+  return std::nullopt;
+}
+
+// 4F05h, BH = 0: the window shows the 64 KB from bank x 64 KB (the granularity is 64 KB here).
+// Its answer is not looked at.
+void position_window(Machine& pc, uint8_t window, uint16_t bank) {
+  platform::Regs r;
+  r.ax = 0x4F05;
+  r.bh = 0;
+  r.bl = window;
+  r.dx = bank;
+  pc.int10(r);
+}
+
+uint16_t bank_length(const VesaImage& image, uint16_t bank) {
+  return bank + 1 == image.banks ? image.last_bank_length : kOviBankLength;
+}
+
+bool save_palette(Machine& pc, uint16_t handle) {
+  platform::Scratch palette(pc.data(), kOviPaletteSize);
+  display::read_dac_palette(pc, palette.ptr());
+  return write_block(pc, handle, palette.ptr(), kOviPaletteSize);
+}
+
+// The buffer starts as the DAC stands, so that a file shorter than the palette changes only the
+// registers it has bytes for. The DAC is loaded also after a failed read.
+bool restore_palette(Machine& pc, uint16_t handle) {
+  platform::Scratch palette(pc.data(), kOviPaletteSize);
+  display::read_dac_palette(pc, palette.ptr());
+  const bool read = read_block(pc, handle, palette.ptr(), kOviPaletteSize);
+  display::load_dac_palette(pc, palette.ptr());
+  return read;
+}
+
+// A failed transfer leaves the window on the bank in work.
+bool save_banks(Machine& pc, uint16_t handle, const VesaImage& image) {
+  for (uint16_t bank = 0; bank < image.banks; ++bank) {
+    position_window(pc, kWindowB, bank);
+    if (!write_block(pc, handle, FarPtr{kWindowSegment, 0}, bank_length(image, bank))) return false;
+  }
+  return true;
+}
+
+bool restore_banks(Machine& pc, uint16_t handle, const VesaImage& image) {
+  for (uint16_t bank = 0; bank < image.banks; ++bank) {
+    position_window(pc, kWindowA, bank);
+    if (!read_block(pc, handle, FarPtr{kWindowSegment, 0}, bank_length(image, bank))) return false;
+  }
+  return true;
+}
+
+bool save_bios_image(Machine& pc, uint16_t handle, const CurrentBlock& current) {
+  const ScreenBlock& block = current.block;
+  if (block.kind == BlockKind::FourPlanes) return save_planes(pc, handle, block.length);
+  if (current.bios_mode == kPaletteMode && !save_palette(pc, handle)) return false;
+  return write_block(pc, handle, FarPtr{block.segment, 0}, block.length);
+}
+
+bool restore_bios_image(Machine& pc, uint16_t handle, const CurrentBlock& current) {
+  const ScreenBlock& block = current.block;
+  if (block.kind == BlockKind::FourPlanes) return restore_planes(pc, handle, block.length);
+  if (current.bios_mode == kPaletteMode && !restore_palette(pc, handle)) return false;
+  return read_block(pc, handle, FarPtr{block.segment, 0}, block.length);
+}
+
+bool save_image(Machine& pc, uint16_t handle, const OviLayout& layout) {
+  if (!layout.vesa) return save_bios_image(pc, handle, layout.bios);
+  return save_palette(pc, handle) && save_banks(pc, handle, *layout.vesa);
+}
+
+bool restore_image(Machine& pc, uint16_t handle, const OviLayout& layout) {
+  if (!layout.vesa) return restore_bios_image(pc, handle, layout.bios);
+  return restore_palette(pc, handle) && restore_banks(pc, handle, *layout.vesa);
+}
+
+}  // namespace
+
+std::optional<VesaImage> find_vesa_image(uint16_t vesa_mode) {
+  for (const VesaImage& image : kVesaImages)
+    if (image.mode == vesa_mode) return image;
+  return std::nullopt;
+}
+
+bool SAVEOVI(Machine& pc, platform::Args args) {
+  ImageFile file(pc, platform::dos::create(pc, platform::arg_text(args, 0)));
+  if (!file.is_open()) return false;
+  const std::optional<OviLayout> layout = current_layout(pc);
+  if (!layout) return false;  // the empty file stays
+  const bool written = save_image(pc, file.handle(), *layout);
+  const bool closed = file.close();
+  return written && closed;
+}
+
+bool RESTOVI(Machine& pc, platform::Args args) {
+  ImageFile file(pc, platform::dos::open_read(pc, platform::arg_text(args, 0)));
+  if (!file.is_open()) return false;
+  const std::optional<OviLayout> layout = current_layout(pc);
+  if (!layout) return false;
+  return restore_image(pc, file.handle(), *layout);
+}
+
+}  // namespace formats
