@@ -32,6 +32,10 @@ struct Run : ::testing::Test {
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     return test_support::run_mavrok(args, dir.path(), {.unprivileged = true});
   }
+  // 126: the user could not be changed; 127: nobody cannot reach the program.
+  static bool ran_unprivileged(const test_support::ProgramResult& r) {
+    return r.exit_code != 126 && r.exit_code != 127;
+  }
   std::filesystem::path file(const std::string& name) const { return dir.path() / name; }
   Names files() const { return test_support::list_dir(dir.path()); }
 

@@ -43,6 +43,7 @@ TEST_F(Errors, ConversionBeforeAnyPicture) {
   chmod(file("A.PCX").c_str(), 0);
   const auto r =
       mavrok_unprivileged({"--display=none", "--screenshots=shots", "--keys=C,Enter", "*.PCX", "3", "19", "0", "6"});
+  if (!ran_unprivileged(r)) GTEST_SKIP() << "cannot run the program as the user nobody";
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "Proz MAVROK Zeile 0, undefined identifier KONFILE\n");
   EXPECT_EQ(shots().size(), 2u);
@@ -54,6 +55,7 @@ TEST_F(Errors, ConversionOnAPassedOverEntryTakesTheEarlierName) {
   put_pcx("B.PCX");
   chmod(file("B.PCX").c_str(), 0);
   const auto r = mavrok_unprivileged({"--display=none", "--keys=Enter,C,Esc", "*.PCX", "3", "19", "0", "6"});
+  if (!ran_unprivileged(r)) GTEST_SKIP() << "cannot run the program as the user nobody";
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), (Names{"A.OGF", "A.PCX", "B.PCX"})) << "the cleared screen saved as A.OGF";
@@ -120,6 +122,7 @@ TEST_F(BadInput, UnreadableFileIsPassedOver) {
   put_pcx("A.PCX");
   chmod(file("A.PCX").c_str(), 0);
   const auto r = mavrok_unprivileged({"--display=none", "--screenshots=shots", "--png=png", "A.PCX", "3", "19"});
+  if (!ran_unprivileged(r)) GTEST_SKIP() << "cannot run the program as the user nobody";
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(shots().size(), 1u);
   EXPECT_TRUE(test_support::list_dir(file("png")).empty());
