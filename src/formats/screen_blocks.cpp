@@ -16,9 +16,10 @@ constexpr uint16_t kGraphicsIndex = 0x3CE, kGraphicsData = 0x3CF;
 constexpr uint8_t kMapMask = 2, kReadMapSelect = 4, kGraphicsMode = 5;
 constexpr uint16_t kPlaneSegment = 0xA000;
 
-// In modes 0x0D and 0x0E a plane shows only 8000 and 16,000 bytes; the block takes 28,000 in
-// every 350-line-or-less planar mode, the surplus with it. Modes 0-2 keep the 2000 bytes of a
-// 40-column screen, so mode 2 keeps the top half of its 80 columns.
+// Columns: first mode, last mode, the card's state in mode 7, then segment, block length, kind.
+// 28,000 bytes is a 350-line plane; modes 0x0D and 0x0E show only 8000 and 16,000 of them and
+// take the surplus along. Modes 0-2 keep the 2000 bytes of a 40-column screen, so mode 2 keeps
+// the top half of its 80 columns.
 constexpr std::array<ScreenBlockRow, 9> kScreenBlocks{{
     {0x00, 0x02, HerculesState::Any, {0xB800, 2000, BlockKind::Single}},
     {0x03, 0x03, HerculesState::Any, {0xB800, 4000, BlockKind::Single}},
