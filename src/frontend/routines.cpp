@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "formats/img.h"
 #include "formats/ogf.h"
 #include "formats/pcx.h"
 
@@ -21,7 +22,7 @@ constexpr std::array kTypeRoutines{
     TypeRoutines{6, {formats::RESTOGF, formats::SAVEOGF}},     // OGF
     TypeRoutines{0, {}},                                        // OVI: RESTOVI / SAVEOVI
     TypeRoutines{1, {}},                                        // PIC: RESTPIC / SAVEPIC
-    TypeRoutines{2, {}},                                        // IMG: RESTIMG / SAVEIMG
+    TypeRoutines{2, {formats::RESTIMG, formats::SAVEIMG}},     // IMG
     TypeRoutines{3, {formats::RESTPCX, formats::SAVEPCX}},     // PCX
 };
 
