@@ -128,6 +128,8 @@ TEST_F(Pic, RefusedModesWriteAnEmptyFileAndShowNothing) {
     EXPECT_TRUE(read_file("BILD.PIC").empty());
     EXPECT_FALSE(call(RESTPIC, "ALT.PIC"));
     EXPECT_EQ(block_contents({0xB800, 4000, BlockKind::Single}), before);
+    EXPECT_FALSE(call(SAVEPIC, "ALT.PIC"));
+    EXPECT_EQ(read_file("ALT.PIC").size(), 4007u) << "an existing file is not replaced by nothing";
     EXPECT_EQ(pc().dos().open_files(), 0);
   }
 }
