@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "formats/picture_fixture.h"
 #include "platform/bios_data.h"
 #include "platform/hercules.h"
@@ -502,6 +504,35 @@ TEST_F(Gx, RawStreamOverTheWorkBufferSavesNothing) {
   EXPECT_EQ(read_file("OLD.GX1"), hex({1, 2, 3}));
   EXPECT_EQ(largest_free_block(), free_before);
   EXPECT_EQ(pc().dos().open_files(), 0);
+}
+
+// A raw stream that fits but hardly packs: header and packed stream would pass the 65,535 bytes
+// that one DOS write (and the reader's one read) can move.
+TEST_F(Gx, PackedStreamOverOneWriteSavesNothing) {
+  set_mode(0x10);
+  std::mt19937 random(99);
+  std::vector<std::vector<Bytes>> planes(4);
+  Bytes raw(16);  // the palette bytes
+  size_t extra = 848;  // lines with 37 changed bytes instead of 36: a raw stream of 65,400 bytes
+  for (auto& lines : planes) {
+    lines.push_back(Bytes(80));
+    for (uint8_t& b : lines[0]) b = uint8_t(random());
+    for (int y = 1; y < 350; ++y) {
+      Bytes line = lines.back();
+      std::vector<size_t> at(80);
+      std::iota(at.begin(), at.end(), 0);
+      std::shuffle(at.begin(), at.end(), random);
+      const size_t changes = 36 + (extra > 0 ? (--extra, 1) : 0);
+      for (size_t k = 0; k < changes; ++k) line[at[k]] = uint8_t(line[at[k]] + 1 + random() % 255);
+      lines.push_back(line);
+    }
+    raw = concat(raw, plane_stream(lines));
+  }
+  ASSERT_EQ(raw.size(), 65400u);
+  ASSERT_GT(gx_pack(raw).size(), kGxMaxPackedStream);
+  put_planes(0x10, planes);
+  EXPECT_FALSE(save());
+  EXPECT_EQ(read_file("BILD.GX1"), Bytes{});
 }
 
 TEST_F(Gx, FailedWritesAnswerFalseAndKeepTheOldFile) {
