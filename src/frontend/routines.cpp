@@ -4,7 +4,9 @@
 
 #include "formats/img.h"
 #include "formats/ogf.h"
+#include "formats/ovi.h"
 #include "formats/pcx.h"
+#include "formats/pic.h"
 
 namespace frontend {
 
@@ -20,8 +22,8 @@ struct TypeRoutines {
 constexpr std::array kTypeRoutines{
     TypeRoutines{7, {}},                                        // GX: GXREST / GXSAVE
     TypeRoutines{6, {formats::RESTOGF, formats::SAVEOGF}},     // OGF
-    TypeRoutines{0, {}},                                        // OVI: RESTOVI / SAVEOVI
-    TypeRoutines{1, {}},                                        // PIC: RESTPIC / SAVEPIC
+    TypeRoutines{0, {formats::RESTOVI, formats::SAVEOVI}},     // OVI
+    TypeRoutines{1, {formats::RESTPIC, formats::SAVEPIC}},     // PIC
     TypeRoutines{2, {formats::RESTIMG, formats::SAVEIMG}},     // IMG
     TypeRoutines{3, {formats::RESTPCX, formats::SAVEPCX}},     // PCX
 };

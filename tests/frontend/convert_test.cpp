@@ -33,7 +33,7 @@ TEST(Conversion, KeyCWritesTheTargetTypeUnderTheSameBaseName) {
 }
 
 TEST(Conversion, NothingIsWrittenForTypes4And5Or8AndAbove) {
-  for (const char* target : {"4", "5", "8", "9", "abc8"}) {
+  for (const char* target : {"4", "5", "8", "9", "8.5"}) {
     TestPc t;
     put_small_pcx(t, "BILD.PCX");
     t.type("cC");
