@@ -29,15 +29,14 @@ constexpr uint16_t kInputStatus = 0x3DA;
 
 // A banked row stores its one plane as the CPU sees the memory: no plane is selected.
 constexpr GxPlane kBankedPlane[] = {{0, 0}};
-// The two-plane modes keep planes 0 and 1 alike and 2 and 3 alike (EGA with 64 KB, and the
-// monochrome 350-line mode): one of each pair is stored and restored into both.
+// A two-plane row stores planes 0 and 2; each comes back into its pair of planes (0 and 1, 2 and 3).
 constexpr GxPlane kTwoPlanes[] = {{0, 0x03}, {2, 0x0C}};
 constexpr GxPlane kFourPlanes[] = {{0, 0x01}, {1, 0x02}, {2, 0x04}, {3, 0x08}};
 
 // Mode byte -> memory layout. Every EGA/VGA mode from 0x0D on falls into the last row and is
 // stored as 350 lines of 80 bytes from each plane, whatever its own lines are.
 constexpr GxModeRow kGxModes[] = {
-    // first  layout             segment cells  B   L    banks palette planes
+    // first mode, layout, segment, cells, B, L, banks, palette bytes first, planes stored
     {0x00, GxLayout::Text, 0xB800, 1000, 0, 0, 1, false, {}},
     {0x02, GxLayout::Text, 0xB800, 2000, 0, 0, 1, false, {}},
     {0x04, GxLayout::Banked, 0xB800, 0, 80, 200, 2, false, kBankedPlane},
