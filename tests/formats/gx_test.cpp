@@ -401,6 +401,23 @@ TEST_F(Gx, StreamBeyondOneReadReadsAsZero) {
   EXPECT_EQ(stored[3], Bytes(28000, 0));
 }
 
+// Any bytes after any mode byte: the reader finishes, in every layout, on every adapter.
+TEST_F(Gx, ArbitraryFilesAreRestoredWithoutFault) {
+  std::mt19937 random(17);
+  for (Profile profile : {Profile::Svga, Profile::Cga, Profile::Hercules}) {
+    boot(profile);
+    set_mode(profile == Profile::Cga ? 0x04 : profile == Profile::Hercules ? 0x07 : 0x12);
+    for (int mode = 0; mode < 256; mode += profile == Profile::Svga ? 1 : 5) {
+      Bytes file(random() % 6000);
+      for (uint8_t& b : file) b = uint8_t(random() % 3 ? random() : 0x80 | (random() % 4));
+      if (file.size() > 1) file[1] = uint8_t(mode);
+      write_file("ANY.GX1", file);
+      ASSERT_TRUE(restore("ANY.GX1")) << mode;
+    }
+    EXPECT_EQ(pc().dos().open_files(), 0);
+  }
+}
+
 TEST_F(Gx, ReaderFailuresTouchNothing) {
   set_mode(0x12);
   pc().memory().fill(0xA000, 0, 0x5A, 100);
