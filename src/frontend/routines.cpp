@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "formats/gx.h"
 #include "formats/img.h"
 #include "formats/ogf.h"
 #include "formats/ovi.h"
@@ -17,10 +18,9 @@ struct TypeRoutines {
   PictureRoutines routines;
 };
 
-// In the order in which the type number is tested. A format whose routines are not built yet
-// keeps its row with empty routines: its files are passed over without a picture.
+// In the order in which the type number is tested.
 constexpr std::array kTypeRoutines{
-    TypeRoutines{7, {}},                                        // GX: GXREST / GXSAVE
+    TypeRoutines{7, {formats::GXREST, formats::GXSAVE}},       // GX
     TypeRoutines{6, {formats::RESTOGF, formats::SAVEOGF}},     // OGF
     TypeRoutines{0, {formats::RESTOVI, formats::SAVEOVI}},     // OVI
     TypeRoutines{1, {formats::RESTPIC, formats::SAVEPIC}},     // PIC
