@@ -61,11 +61,6 @@ void set_graphics_register(Machine& pc, uint8_t index, uint8_t value) {
   pc.out(kGraphicsData, value);
 }
 
-void set_map_mask(Machine& pc, uint8_t mask) {
-  pc.out(kSequencerIndex, kMapMask);
-  pc.out(kSequencerData, mask);
-}
-
 void select_window(Machine& pc, uint32_t position, VesaWindowState& window) {
   if (window.selected != int32_t(position)) set_vesa_window(pc, uint16_t(position), window);
 }
@@ -148,7 +143,7 @@ void write_planar(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> l
   size_t want = std::min({size_t(std::max(p.w, 0)), size_t(plane_bytes), kZeroPlane.size()});
   size_t n = visible_bytes(g, p.x0, want);
   if (n == 0) return;
-  set_graphics_register(pc, kGraphicsMode, 0);
+  select_plain_plane_access(pc);
   uint32_t a = uint32_t(y) * g.bytes_per_line + uint32_t(p.x0);
   for_each_window_piece(a, n, [&](const Piece& piece) {
     if (is_vesa(g.mode)) select_window(pc, piece.window, window);
@@ -177,17 +172,17 @@ uint32_t hercules_offset(int32_t y) { return uint32_t(y % 4) * 0x2000 + uint32_t
 
 void read_planar(Machine& pc, const ModeGeometry& g, int32_t y, std::span<uint8_t> out) {
   const size_t pbytes = g.bytes_per_line;
-  set_graphics_register(pc, kGraphicsMode, 0);
+  select_plain_plane_access(pc);
   VesaWindowState window;
   for_each_window_piece(uint32_t(y) * g.bytes_per_line, pbytes, [&](const Piece& piece) {
     if (is_vesa(g.mode)) select_read_window(pc, piece.window, window);
     for (int plane = 0; plane < 4; ++plane) {
-      set_graphics_register(pc, kReadMapSelect, uint8_t(plane));
+      set_read_map(pc, uint8_t(plane));
       pc.memory().read(g.segment, piece.offset,
                        out.subspan(plane * pbytes + piece.start, piece.count));
     }
   });
-  set_graphics_register(pc, kReadMapSelect, 0);
+  set_read_map(pc, 0);
   reset_graphics_controller(pc);
 }
 
@@ -226,11 +221,9 @@ const ModeGeometry* mode_geometry(DisplayMode mode) {
 }
 
 std::optional<DisplayMode> detect_bios_display_mode(Machine& pc) {
-  Regs r;
-  r.ah = 0x0F;
-  pc.int10(r);
-  if (!is_picture_bios_mode(r.al)) return std::nullopt;
-  return DisplayMode(r.al);
+  const uint8_t mode = bios_video_mode(pc);
+  if (!is_picture_bios_mode(mode)) return std::nullopt;
+  return DisplayMode(mode);
 }
 
 std::optional<DisplayMode> detect_display_mode(Machine& pc, FarPtr info256) {
@@ -315,6 +308,22 @@ void reset_graphics_controller(Machine& pc) {
   pc.outw(kGraphicsIndex, 0x0000);  // set/reset
   pc.outw(kGraphicsIndex, 0x0001);  // enable set/reset
   pc.outw(kGraphicsIndex, 0xFF08);  // bit mask
+}
+
+void select_plain_plane_access(Machine& pc) { set_graphics_register(pc, kGraphicsMode, 0); }
+
+void set_map_mask(Machine& pc, uint8_t mask) {
+  pc.out(kSequencerIndex, kMapMask);
+  pc.out(kSequencerData, mask);
+}
+
+void set_read_map(Machine& pc, uint8_t plane) { set_graphics_register(pc, kReadMapSelect, plane); }
+
+uint8_t bios_video_mode(Machine& pc) {
+  Regs r;
+  r.ah = 0x0F;
+  pc.int10(r);
+  return r.al;
 }
 
 uint8_t ega_register_value(uint8_t r, uint8_t g, uint8_t b) {

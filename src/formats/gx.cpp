@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "display/surface.h"
+#include "formats/dos_file.h"
 #include "platform/bios_data.h"
 #include "platform/dos_calls.h"
 
@@ -22,9 +24,6 @@ constexpr size_t kMaxLine = 160;
 constexpr size_t kMaxFlagBytes = kMaxLine / 8;
 constexpr size_t kPaletteBlock = 17;  // palette registers 0 to 15 and the overscan register
 
-constexpr uint16_t kSequencerIndex = 0x3C4, kSequencerData = 0x3C5;
-constexpr uint16_t kGraphicsIndex = 0x3CE, kGraphicsData = 0x3CF;
-constexpr uint8_t kMapMask = 2, kReadMapSelect = 4;
 constexpr uint16_t kInputStatus = 0x3DA;
 
 // A banked row stores its one plane as the CPU sees the memory: no plane is selected.
@@ -153,27 +152,6 @@ class BackwardPacker {
   std::optional<Group> pending_;
 };
 
-// Closes a DOS file on every path; close() closes it early and answers DOS's verdict.
-class DosFile {
- public:
-  DosFile(Machine& pc, uint16_t handle) : pc_(pc), handle_(handle) {}
-  ~DosFile() {
-    if (open_) dos::close(pc_, handle_);
-  }
-  DosFile(const DosFile&) = delete;
-  DosFile& operator=(const DosFile&) = delete;
-  uint16_t handle() const { return handle_; }
-  bool close() {
-    open_ = false;
-    return dos::close(pc_, handle_);
-  }
-
- private:
-  Machine& pc_;
-  uint16_t handle_;
-  bool open_ = true;
-};
-
 // The routine's 64 KB DOS block, released on every path.
 class WorkBuffer {
  public:
@@ -199,24 +177,6 @@ class WorkBuffer {
   Machine& pc_;
   uint16_t segment_;
 };
-
-void select_write_planes(Machine& pc, uint8_t mask) {
-  pc.out(kSequencerIndex, kMapMask);
-  pc.out(kSequencerData, mask);
-}
-
-// Read mode 0 is taken as the BIOS mode set leaves it.
-void select_read_plane(Machine& pc, uint8_t plane) {
-  pc.out(kGraphicsIndex, kReadMapSelect);
-  pc.out(kGraphicsData, plane);
-}
-
-uint8_t current_bios_mode(Machine& pc) {
-  platform::Regs r;
-  r.ah = 0x0F;
-  pc.int10(r);
-  return r.al;
-}
 
 bool flag_set(std::span<const uint8_t> flags, size_t i) { return (flags[i / 8] & (0x80 >> (i % 8))) != 0; }
 
@@ -257,7 +217,7 @@ void restore_graphics(Machine& pc, const GxModeRow& row, GxUnpacker& unpacker) {
   std::array<uint8_t, kGxPaletteBytes> passed_over{};
   if (row.palette_first) unpacker.next(passed_over);
   for (const GxPlane& plane : row.planes) {
-    if (row.layout == GxLayout::Planar) select_write_planes(pc, plane.map_mask);
+    if (row.layout == GxLayout::Planar) display::set_map_mask(pc, plane.map_mask);
     restore_plane(pc, row, unpacker);
   }
 }
@@ -362,17 +322,12 @@ bool append_graphics(Machine& pc, const GxModeRow& row, RawStream& raw) {
     const std::array<uint8_t, kPaletteBlock> palette = palette_registers(pc);
     if (!raw.put(std::span(palette).first(kGxPaletteBytes))) return false;
   }
+  // Read mode 0 is taken as the BIOS mode set leaves it.
   for (const GxPlane& plane : row.planes) {
-    if (row.layout == GxLayout::Planar) select_read_plane(pc, plane.read_map);
+    if (row.layout == GxLayout::Planar) display::set_read_map(pc, plane.read_map);
     if (!append_plane(pc, row, raw)) return false;
   }
   return true;
-}
-
-// A full disk shows as a short count without carry: a failed write too.
-bool write_all(Machine& pc, uint16_t handle, FarPtr data, size_t count) {
-  const std::optional<uint16_t> written = dos::write(pc, handle, data, static_cast<uint16_t>(count));
-  return written && *written == count;
 }
 
 }  // namespace
@@ -415,7 +370,7 @@ bool GXSAVE(Machine& pc, platform::Args args) {
   const std::optional<uint16_t> handle = dos::create(pc, platform::arg_text(args, 0));
   if (!handle) return false;
   DosFile file(pc, *handle);
-  const uint8_t mode_byte = current_bios_mode(pc);
+  const uint8_t mode_byte = display::bios_video_mode(pc);
   std::optional<WorkBuffer> work = WorkBuffer::allocate(pc);
   if (!work) return false;  // the file stays empty
   const std::span<uint8_t> buffer = work->bytes();
@@ -433,7 +388,8 @@ bool GXSAVE(Machine& pc, platform::Args args) {
   const std::vector<uint8_t> packed = gx_pack(raw.bytes());
   if (packed.size() > kGxMaxPackedStream) return false;
   std::copy(packed.begin(), packed.end(), buffer.begin() + kGxHeaderSize);
-  const bool written = write_all(pc, *handle, work->ptr(), kGxHeaderSize + packed.size());
+  // At most 0xFFFF bytes, so one DOS write; a full disk shows as a short count, a failed write too.
+  const bool written = write_block(pc, *handle, work->ptr(), static_cast<uint16_t>(kGxHeaderSize + packed.size()));
   // A file that is not complete stays as it was (DOS keeps a replaced file until the close).
   return file.close() && written;
 }

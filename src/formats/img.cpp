@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "display/modes.h"
+#include "display/surface.h"
+#include "formats/dos_file.h"
 #include "platform/data_area.h"
 #include "platform/dos_calls.h"
 
@@ -45,17 +47,10 @@ constexpr ImgLayout kHerculesLayout{0xB000, 90, 4, 87, 0x8000,
                                     {0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x02,
                                      0x01, 0xAD, 0x03, 0xB1, 0x02, 0xD0, 0x01, 0x5C}};
 
-uint8_t bios_video_mode(Machine& pc) {
-  platform::Regs r;
-  r.ah = 0x0F;
-  pc.int10(r);
-  return r.al;
-}
-
 // The BIOS reports 7 both for monochrome text and for Hercules graphics; the light-pen test
 // tells them apart.
 const ImgLayout* screen_layout(Machine& pc) {
-  switch (bios_video_mode(pc)) {
+  switch (display::bios_video_mode(pc)) {
     case 0x04:
     case 0x05:
     case 0x06: return &kCgaLayout;
@@ -64,40 +59,13 @@ const ImgLayout* screen_layout(Machine& pc) {
   }
 }
 
-// Closes the file when the routine returns, whatever path it takes.
-class ImgFile {
- public:
-  ImgFile(Machine& pc, uint16_t handle) : pc_(pc), handle_(handle) {}
-  ~ImgFile() {
-    if (open_) dos::close(pc_, handle_);
-  }
-  ImgFile(const ImgFile&) = delete;
-  ImgFile& operator=(const ImgFile&) = delete;
-  uint16_t handle() const { return handle_; }
-  bool close() {
-    open_ = false;
-    return dos::close(pc_, handle_);
-  }
-
- private:
-  Machine& pc_;
-  uint16_t handle_;
-  bool open_ = true;
-};
-
-// DOS reports a full disk as a short count without carry: that is a failed write too.
-bool write_exactly(Machine& pc, uint16_t handle, FarPtr data, uint16_t count) {
-  const std::optional<uint16_t> written = dos::write(pc, handle, data, count);
-  return written && *written == count;
-}
-
 // Every line top first: its record head, then its bytes straight from video memory.
 bool write_lines(Machine& pc, uint16_t handle, const ImgLayout& layout, FarPtr head) {
   for (uint16_t group = 0; group < layout.groups; ++group) {
     for (uint16_t bank = 0; bank < layout.banks; ++bank) {
       const FarPtr line{layout.segment, uint16_t(kBankSize * bank + layout.bytes_per_line * group)};
-      if (!write_exactly(pc, handle, head, kRecordHeadSize) ||
-          !write_exactly(pc, handle, line, layout.bytes_per_line))
+      if (!write_block(pc, handle, head, kRecordHeadSize) ||
+          !write_block(pc, handle, line, layout.bytes_per_line))
         return false;
     }
   }
@@ -110,7 +78,7 @@ bool write_picture(Machine& pc, uint16_t handle, const ImgLayout& layout) {
   std::copy(layout.header.begin(), layout.header.end(), bytes.begin());
   bytes[kHeaderSize] = kBitStringRecord;
   bytes[kHeaderSize + 1] = layout.bytes_per_line;
-  return write_exactly(pc, handle, block.ptr(), kHeaderSize) &&
+  return write_block(pc, handle, block.ptr(), kHeaderSize) &&
          write_lines(pc, handle, layout, block.ptr() + kHeaderSize);
 }
 
@@ -155,7 +123,7 @@ bool read_lines(Machine& pc, uint16_t handle, const ImgLayout& layout) {
 bool SAVEIMG(Machine& pc, platform::Args args) {
   const std::optional<uint16_t> handle = dos::create(pc, platform::arg_text(args, 0));
   if (!handle) return false;
-  ImgFile file(pc, *handle);
+  DosFile file(pc, *handle);
   const ImgLayout* layout = screen_layout(pc);
   if (!layout) return false;  // the file stays, empty
   const bool written = write_picture(pc, *handle, *layout);
@@ -165,7 +133,7 @@ bool SAVEIMG(Machine& pc, platform::Args args) {
 bool RESTIMG(Machine& pc, platform::Args args) {
   const std::optional<uint16_t> handle = dos::open_read(pc, platform::arg_text(args, 0));
   if (!handle) return false;
-  ImgFile file(pc, *handle);
+  DosFile file(pc, *handle);
   const ImgLayout* layout = screen_layout(pc);
   if (!layout) return false;
   // The header is not examined: any version, plane count or size is shown the same way.

@@ -141,7 +141,7 @@ std::optional<VesaImage> find_vesa_image(uint16_t vesa_mode) {
 }
 
 bool SAVEOVI(Machine& pc, platform::Args args) {
-  ImageFile file(pc, platform::dos::create(pc, platform::arg_text(args, 0)));
+  DosFile file(pc, platform::dos::create(pc, platform::arg_text(args, 0)));
   if (!file.is_open()) return false;
   const std::optional<OviLayout> layout = current_layout(pc);
   if (!layout) return false;  // the empty file stays
@@ -151,7 +151,7 @@ bool SAVEOVI(Machine& pc, platform::Args args) {
 }
 
 bool RESTOVI(Machine& pc, platform::Args args) {
-  ImageFile file(pc, platform::dos::open_read(pc, platform::arg_text(args, 0)));
+  DosFile file(pc, platform::dos::open_read(pc, platform::arg_text(args, 0)));
   if (!file.is_open()) return false;
   const std::optional<OviLayout> layout = current_layout(pc);
   if (!layout) return false;

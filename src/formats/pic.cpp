@@ -54,7 +54,7 @@ bool restore_four_planes(Machine& pc, uint16_t handle, const ScreenBlock& block)
 }  // namespace
 
 bool SAVEPIC(Machine& pc, platform::Args args) {
-  ImageFile file(pc, platform::dos::create(pc, platform::arg_text(args, 0)));
+  DosFile file(pc, platform::dos::create(pc, platform::arg_text(args, 0)));
   if (!file.is_open()) return false;
   const std::optional<CurrentBlock> current = current_screen_block(pc);
   if (!current) return false;  // the empty file stays
@@ -66,7 +66,7 @@ bool SAVEPIC(Machine& pc, platform::Args args) {
 }
 
 bool RESTPIC(Machine& pc, platform::Args args) {
-  ImageFile file(pc, platform::dos::open_read(pc, platform::arg_text(args, 0)));
+  DosFile file(pc, platform::dos::open_read(pc, platform::arg_text(args, 0)));
   if (!file.is_open()) return false;
   const std::optional<CurrentBlock> current = current_screen_block(pc);
   if (!current) return false;

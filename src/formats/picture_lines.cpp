@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "formats/dos_file.h"
 #include "platform/dos_calls.h"
 
 namespace formats {
@@ -106,20 +107,6 @@ std::optional<size_t> read_file_tail(platform::Machine& pc, uint16_t handle, uin
 
 namespace {
 
-// Closes a DOS file when the routine returns, on every path.
-class OpenFile {
- public:
-  OpenFile(platform::Machine& pc, uint16_t handle) : pc_(pc), handle_(handle) {}
-  ~OpenFile() { dos::close(pc_, handle_); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  uint16_t handle() const { return handle_; }
-
- private:
-  platform::Machine& pc_;
-  uint16_t handle_;
-};
-
 // Releases the input buffer when the routine returns.
 class InputBuffer {
  public:
@@ -155,18 +142,12 @@ void draw_lines(platform::Machine& pc, const PictureReader& reader, const LineFo
   if (leaves_graphics_controller(geometry.layout)) display::reset_graphics_controller(pc);
 }
 
-bool write_all(platform::Machine& pc, uint16_t handle, platform::FarPtr data, size_t count) {
-  const std::optional<uint16_t> written = dos::write(pc, handle, data, static_cast<uint16_t>(count));
-  // DOS reports a full disk as a short count without carry: that is a failed write too.
-  return written && *written == count;
-}
-
 }  // namespace
 
 bool show_picture(platform::Machine& pc, platform::Args args, const PictureReader& reader) {
   const std::optional<uint16_t> handle = dos::open_read(pc, platform::arg_text(args, 0));
   if (!handle) return false;
-  OpenFile file(pc, *handle);
+  DosFile file(pc, *handle);
   std::optional<display::PictureInput> input = display::open_picture_input(pc, *handle);
   if (!input) return false;
   InputBuffer buffer(pc, *input);
@@ -197,26 +178,27 @@ bool show_picture(platform::Machine& pc, platform::Args args, const PictureReade
 bool save_screen(platform::Machine& pc, platform::Args args, const PictureWriter& writer) {
   const std::optional<uint16_t> handle = dos::create(pc, platform::arg_text(args, 0));
   if (!handle) return false;
-  OpenFile file(pc, *handle);
+  DosFile file(pc, *handle);
   const std::optional<display::DisplayMode> mode = display::detect_bios_display_mode(pc);
   const ModeGeometry* geometry = mode ? display::mode_geometry(*mode) : nullptr;
   if (!geometry || !geometry->saved_by_writers) return true;  // the file stays empty
 
   display::LineBuffer line(pc);
-  // The worst case of either run code: twice the longest unit, and one byte more.
+  // The worst case of either run code: twice the longest unit, and one byte more. Every block
+  // written is built in this buffer, so each fits one DOS write.
   platform::Scratch encoded(pc.data(), 2 * display::kLineBufferSize + 2);
   WriterBuffers buffers{line, encoded.bytes(), encoded.ptr()};
 
   const size_t header_size = writer.build_header(pc, *geometry, buffers);
   if (header_size == 0) return true;  // a mode the format has no header for
-  if (!write_all(pc, *handle, encoded.ptr(), header_size)) return false;
+  if (!write_block(pc, *handle, encoded.ptr(), uint16_t(header_size))) return false;
   for (int32_t y = 0; y < geometry->lines; ++y) {
     const size_t unit = display::read_scanline(pc, *geometry, y, line.bytes());
     const size_t size = writer.encode_line(line.bytes().first(unit), buffers.encoded);
-    if (size > 0 && !write_all(pc, *handle, encoded.ptr(), size)) return false;
+    if (size > 0 && !write_block(pc, *handle, encoded.ptr(), uint16_t(size))) return false;
   }
   const size_t block_size = writer.build_palette_block(pc, *geometry, buffers);
-  if (block_size > 0 && !write_all(pc, *handle, encoded.ptr(), block_size)) return false;
+  if (block_size > 0 && !write_block(pc, *handle, encoded.ptr(), uint16_t(block_size))) return false;
   return true;
 }
 

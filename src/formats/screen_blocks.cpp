@@ -4,16 +4,12 @@
 
 #include "display/modes.h"
 #include "display/surface.h"
-#include "platform/dos_calls.h"
 
 namespace formats {
 namespace {
 
 using platform::Machine;
 
-constexpr uint16_t kSequencerIndex = 0x3C4, kSequencerData = 0x3C5;
-constexpr uint16_t kGraphicsIndex = 0x3CE, kGraphicsData = 0x3CF;
-constexpr uint8_t kMapMask = 2, kReadMapSelect = 4, kGraphicsMode = 5;
 constexpr uint16_t kPlaneSegment = 0xA000;
 
 // Columns: first mode, last mode, the card's state in mode 7, then segment, block length, kind.
@@ -42,28 +38,6 @@ bool row_matches(const ScreenBlockRow& row, uint8_t mode, bool hercules_graphics
   return false;
 }
 
-uint8_t bios_video_mode(Machine& pc) {
-  platform::Regs r;
-  r.ah = 0x0F;
-  pc.int10(r);
-  return r.al;
-}
-
-void write_graphics_controller(Machine& pc, uint8_t index, uint8_t value) {
-  pc.out(kGraphicsIndex, index);
-  pc.out(kGraphicsData, value);
-}
-
-// Write mode 0 and read mode 0: the CPU's bytes go to and come from the planes unchanged.
-void select_plain_plane_access(Machine& pc) { write_graphics_controller(pc, kGraphicsMode, 0); }
-
-void select_read_plane(Machine& pc, uint8_t plane) { write_graphics_controller(pc, kReadMapSelect, plane); }
-
-void select_write_planes(Machine& pc, uint8_t mask) {
-  pc.out(kSequencerIndex, kMapMask);
-  pc.out(kSequencerData, mask);
-}
-
 }  // namespace
 
 std::span<const ScreenBlockRow> screen_block_table() { return kScreenBlocks; }
@@ -75,52 +49,35 @@ std::optional<ScreenBlock> find_screen_block(uint8_t bios_mode, bool hercules_gr
 }
 
 std::optional<CurrentBlock> current_screen_block(Machine& pc) {
-  const uint8_t mode = bios_video_mode(pc);
+  const uint8_t mode = display::bios_video_mode(pc);
   const bool hercules_graphics = mode == 0x07 && display::hercules_graphics_test(pc);
   const std::optional<ScreenBlock> block = find_screen_block(mode, hercules_graphics);
   if (!block) return std::nullopt;
   return CurrentBlock{mode, *block};
 }
 
-
-bool write_block(Machine& pc, uint16_t handle, platform::FarPtr at, uint16_t length) {
-  const std::optional<uint16_t> written = platform::dos::write(pc, handle, at, length);
-  return written && *written == length;
-}
-
-bool read_block(Machine& pc, uint16_t handle, platform::FarPtr at, uint16_t length) {
-  return platform::dos::read(pc, handle, at, length).has_value();
-}
-
 bool save_planes(Machine& pc, uint16_t handle, uint16_t length, PlaneHeader header) {
-  select_plain_plane_access(pc);
+  display::select_plain_plane_access(pc);
   for (uint8_t plane = 0; plane < 4; ++plane) {
-    select_read_plane(pc, plane);
+    display::set_read_map(pc, plane);
     if (header.length > 0 && !write_block(pc, handle, header.at, header.length)) return false;
     if (!write_block(pc, handle, platform::FarPtr{kPlaneSegment, 0}, length)) return false;
   }
-  select_read_plane(pc, 0);
+  display::set_read_map(pc, 0);
   display::reset_graphics_controller(pc);
   return true;
 }
 
 bool restore_planes(Machine& pc, uint16_t handle, uint16_t length, PlaneHeader header) {
-  select_plain_plane_access(pc);
+  display::select_plain_plane_access(pc);
   for (uint8_t plane = 0; plane < 4; ++plane) {
-    select_write_planes(pc, uint8_t(1u << plane));
+    display::set_map_mask(pc, uint8_t(1u << plane));
     if (header.length > 0 && !read_block(pc, handle, header.at, header.length)) return false;
     if (!read_block(pc, handle, platform::FarPtr{kPlaneSegment, 0}, length)) return false;
   }
-  select_write_planes(pc, 0x0F);
+  display::set_map_mask(pc, 0x0F);
   display::reset_graphics_controller(pc);
   return true;
-}
-
-bool ImageFile::close() {
-  if (!handle_) return true;
-  const bool closed = platform::dos::close(pc_, *handle_);
-  handle_.reset();
-  return closed;
 }
 
 }  // namespace formats

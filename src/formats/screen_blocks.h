@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 
+#include "formats/dos_file.h"
 #include "platform/machine.h"
 #include "platform/regs.h"
 
@@ -45,13 +46,6 @@ struct CurrentBlock {
 // test decides. nullopt: a refused mode.
 std::optional<CurrentBlock> current_screen_block(platform::Machine& pc);
 
-// DOS function 40h, once, from at. False when DOS fails the write or completes it short (a full
-// disk): either way the file does not hold the block.
-bool write_block(platform::Machine& pc, uint16_t handle, platform::FarPtr at, uint16_t length);
-// DOS function 3Fh, once, into at. False only when DOS fails the read: the end of the file is no
-// failure, and what a short read does not reach keeps its contents.
-bool read_block(platform::Machine& pc, uint16_t handle, platform::FarPtr at, uint16_t length);
-
 // What goes before each plane's block in the file (PIC's BSAVE headers); length 0: nothing.
 struct PlaneHeader {
   platform::FarPtr at{};
@@ -66,24 +60,5 @@ bool save_planes(platform::Machine& pc, uint16_t handle, uint16_t length, PlaneH
 // map mask 0x0F and the graphics controller reset. Headers are read past unexamined. A failed
 // read returns at once and leaves the map mask on the plane in work.
 bool restore_planes(platform::Machine& pc, uint16_t handle, uint16_t length, PlaneHeader header = {});
-
-// A DOS file handle for the length of one routine call, closed on every way out.
-class ImageFile {
- public:
-  ImageFile(platform::Machine& pc, std::optional<uint16_t> handle) : pc_(pc), handle_(handle) {}
-  ~ImageFile() { close(); }
-  ImageFile(const ImageFile&) = delete;
-  ImageFile& operator=(const ImageFile&) = delete;
-
-  bool is_open() const { return handle_.has_value(); }
-  uint16_t handle() const { return *handle_; }
-  // DOS function 3Eh; false when DOS could not complete the file (so a writer's file is not
-  // there as written).
-  bool close();
-
- private:
-  platform::Machine& pc_;
-  std::optional<uint16_t> handle_;
-};
 
 }  // namespace formats
