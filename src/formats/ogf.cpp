@@ -66,14 +66,8 @@ size_t encode_ogf_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
 
 namespace {
 
-OgfHeader header_from(std::span<const uint8_t> bytes) {
-  OgfHeader h;
-  std::memcpy(&h, bytes.data(), std::min(bytes.size(), sizeof h));
-  return h;
-}
-
 std::optional<LineFormat> parse_ogf_header(std::span<const uint8_t> bytes) {
-  const OgfHeader h = header_from(bytes);
+  const OgfHeader h = header_from<OgfHeader>(bytes);
   if (h.signature != OgfHeader{}.signature || h.must_be_zero != 0) return std::nullopt;
   return LineFormat{h.planes, h.bits_per_pixel, h.bytes_per_line.get(),
                     h.xmin.get(),   h.ymin.get(),     h.xmax.get(),
@@ -109,7 +103,7 @@ void load_dac_registers(platform::Machine& pc, platform::FarPtr block, size_t si
 // mode needs loads the registers it has whole, the others stay as they were.
 void ogf_palette_step(platform::Machine& pc, const ModeGeometry& geometry,
                       std::span<const uint8_t> header, PaletteFile& file) {
-  const OgfHeader h = header_from(header);
+  const OgfHeader h = header_from<OgfHeader>(header);
   const auto read_block = [&]() -> std::span<const uint8_t> {
     const std::optional<size_t> got = read_file_tail(pc, file.handle, h.palette_length.get(), file.line.ptr(),
                                                      display::kLineBufferSize, file.data_offset);

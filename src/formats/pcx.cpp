@@ -119,14 +119,8 @@ size_t encode_pcx_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
 
 namespace {
 
-PcxHeader header_from(std::span<const uint8_t> bytes) {
-  PcxHeader h;
-  std::memcpy(&h, bytes.data(), std::min(bytes.size(), sizeof h));
-  return h;
-}
-
 std::optional<LineFormat> parse_pcx_header(std::span<const uint8_t> bytes) {
-  const PcxHeader h = header_from(bytes);
+  const PcxHeader h = header_from<PcxHeader>(bytes);
   if (h.manufacturer != kPcxManufacturer) return std::nullopt;
   return LineFormat{h.planes, h.bits_per_pixel, h.bytes_per_line.get(),
                     h.xmin.get(),   h.ymin.get(),     h.xmax.get(),
@@ -178,7 +172,7 @@ void dac_palette_step(platform::Machine& pc, const PcxHeader& h, PaletteFile& fi
 
 void pcx_palette_step(platform::Machine& pc, const ModeGeometry& geometry,
                       std::span<const uint8_t> header, PaletteFile& file) {
-  const PcxHeader h = header_from(header);
+  const PcxHeader h = header_from<PcxHeader>(header);
   const bool grey = h.palette_info.get() == 2;
   switch (palette_group(geometry)) {
     case PaletteGroup::Planar:

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -27,6 +28,14 @@ struct Le16 {
   }
 };
 static_assert(sizeof(Le16) == 2 && alignof(Le16) == 1);
+
+// An on-disk header from its bytes; bytes the span lacks keep the values Header{} gives them.
+template <class Header>
+Header header_from(std::span<const uint8_t> bytes) {
+  Header h;
+  std::memcpy(&h, bytes.data(), std::min(bytes.size(), sizeof h));
+  return h;
+}
 
 // Encoded picture bytes as a sequence of host spans: the decoders take literal stretches and runs
 // straight from the span, and ask for the next span only when one is used up.
