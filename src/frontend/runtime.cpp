@@ -88,15 +88,15 @@ bool file_exists(platform::Machine& pc, std::string_view name) { return platform
 int key_wait(platform::Machine& pc, std::optional<double> limit_seconds) {
   pc.key_wait_started();
   const bool limited = limit_seconds && *limit_seconds > 0;
-  const uint32_t limit = limited ? limit_hundredths(*limit_seconds) : 0;
+  const uint32_t wait_hundredths = limited ? limit_hundredths(*limit_seconds) : 0;
   const uint32_t start = platform::dos::time_of_day(pc).total_hundredths() % kDayHundredths;
   for (;;) {
     if (std::optional<int> code = waiting_key(pc)) return *code;
     int idle_ms = kPollMs;
     if (limited) {
-      uint32_t elapsed = hundredths_since(pc, start);
-      if (elapsed >= limit) return 0;
-      idle_ms = std::min<int>(idle_ms, int(limit - elapsed) * 10);
+      const uint32_t elapsed_hundredths = hundredths_since(pc, start);
+      if (elapsed_hundredths >= wait_hundredths) return 0;
+      idle_ms = std::min<int>(idle_ms, int(wait_hundredths - elapsed_hundredths) * 10);
     }
     pc.idle(idle_ms, limited);
   }

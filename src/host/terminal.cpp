@@ -264,12 +264,12 @@ void TerminalHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) 
       pc.keyboard().push_char(dos_char::kEsc);
       break;
     }
-    int timeout = ms_until(deadline);
-    if (timeout <= 0) break;
+    int timeout_ms = ms_until(deadline);
+    if (timeout_ms <= 0) break;
     if (parser_.pending()) {
-      timeout = std::min(timeout, ms_until(last_key_byte_ + std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs)));
+      timeout_ms = std::min(timeout_ms, ms_until(last_key_byte_ + std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs)));
     }
-    wait_for_input(timeout);
+    wait_for_input(timeout_ms);
     service(pc, Redraw::Now);
   }
 }
