@@ -71,6 +71,8 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   };
   struct Geometry;
 
+  static constexpr uint32_t kEgaVgaPlane = 0x10000;  // 64 KB a plane: 256 KB
+
   bool extended() const { return variant_ == VgaVariant::Svga && (seq_[0x10] & 1); }
   uint16_t window_position(int window) const;
   std::optional<uint32_t> window_offset(uint32_t addr) const;
