@@ -23,9 +23,11 @@ void clear_row(platform::Machine& pc, int row, int from_column);
 // Does a file of this name exist (opened for reading and closed again)?
 bool file_exists(platform::Machine& pc, std::string_view name);
 
-// Key codes of the extended keys that the viewing loop knows.
+// Key codes that the viewing loop knows: the extended keys it names, and the ordinary keys it
+// acts on by their character codes.
 namespace key {
 constexpr int kHome = 1, kEnd = 6, kPgUp = 18, kPgDn = 3;
+constexpr int kBackspace = 8, kEnter = 13, kEsc = 27;
 // The other extended keys give 256 + their scan code: codes that no key table names.
 constexpr int kOtherExtended = 256;
 }  // namespace key

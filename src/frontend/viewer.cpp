@@ -61,10 +61,10 @@ Entry show_entry(platform::Machine& pc, RunState& s) {
 
 Wait act_on_key(platform::Machine& pc, RunState& s, int code) {
   switch (code) {
-    case 27:
+    case key::kEsc:
       s.ACT = s.MAXI + 1;
       return Wait::Leave;
-    case 8:
+    case key::kBackspace:
     case key::kPgUp:
       if (--s.ACT >= 1) return Wait::Leave;
       s.ACT = 1;
@@ -73,7 +73,7 @@ Wait act_on_key(platform::Machine& pc, RunState& s, int code) {
     case 'p':
       perform(pc, display::SCRNPRNT);
       return Wait::GoOn;
-    case 13:
+    case key::kEnter:
     case key::kPgDn:
     case 0:
       ++s.ACT;
