@@ -65,21 +65,12 @@ void select_window(Machine& pc, uint32_t position, VesaWindowState& window) {
   if (window.selected != int32_t(position)) set_vesa_window(pc, uint16_t(position), window);
 }
 
-void set_window(Machine& pc, uint8_t which, uint16_t position) {
-  Regs r;
-  r.ax = 0x4F05;
-  r.bh = 0;
-  r.bl = which;
-  r.dx = position;
-  pc.int10(r);
-}
-
 // Adapters differ in which window reads: one with a single read/write window A, or A for
 // writes and B for reads. Reading sets both (a missing window B refuses the call harmlessly).
 void select_read_window(Machine& pc, uint32_t position, VesaWindowState& window) {
   if (window.selected == int32_t(position)) return;
-  set_window(pc, 0, uint16_t(position));
-  set_window(pc, 1, uint16_t(position));
+  position_vesa_window(pc, 0, uint16_t(position));
+  position_vesa_window(pc, 1, uint16_t(position));
   window.selected = int32_t(position);
 }
 
@@ -246,7 +237,16 @@ std::optional<DisplayMode> detect_display_mode(Machine& pc) {
   return detect_display_mode(pc, info.ptr());
 }
 
-void set_vesa_window(Machine& pc, uint16_t position) { set_window(pc, 0, position); }
+void position_vesa_window(Machine& pc, uint8_t window, uint16_t position) {
+  Regs r;
+  r.ax = 0x4F05;
+  r.bh = 0;
+  r.bl = window;
+  r.dx = position;
+  pc.int10(r);
+}
+
+void set_vesa_window(Machine& pc, uint16_t position) { position_vesa_window(pc, 0, position); }
 
 void set_vesa_window(Machine& pc, uint16_t position, VesaWindowState& state) {
   set_vesa_window(pc, position);

@@ -60,17 +60,6 @@ std::optional<OviLayout> current_layout(Machine& pc) {
   return std::nullopt;
 }
 
-// 4F05h, BH = 0: the window shows the 64 KB from bank x 64 KB (the granularity is 64 KB here).
-// Its answer is not looked at.
-void position_window(Machine& pc, uint8_t window, uint16_t bank) {
-  platform::Regs r;
-  r.ax = 0x4F05;
-  r.bh = 0;
-  r.bl = window;
-  r.dx = bank;
-  pc.int10(r);
-}
-
 uint16_t bank_length(const VesaImage& image, uint16_t bank) {
   return bank + 1 == image.banks ? image.last_bank_length : kOviBankLength;
 }
@@ -91,10 +80,11 @@ bool restore_palette(Machine& pc, uint16_t handle) {
   return read;
 }
 
-// A failed transfer leaves the window on the bank in work.
+// Window position bank shows the 64 KB from bank x 64 KB (the granularity is 64 KB here). A
+// failed transfer leaves the window on the bank in work.
 bool save_banks(Machine& pc, uint16_t handle, const VesaImage& image) {
   for (uint16_t bank = 0; bank < image.banks; ++bank) {
-    position_window(pc, kWindowB, bank);
+    display::position_vesa_window(pc, kWindowB, bank);
     if (!write_block(pc, handle, FarPtr{kWindowSegment, 0}, bank_length(image, bank))) return false;
   }
   return true;
@@ -102,7 +92,7 @@ bool save_banks(Machine& pc, uint16_t handle, const VesaImage& image) {
 
 bool restore_banks(Machine& pc, uint16_t handle, const VesaImage& image) {
   for (uint16_t bank = 0; bank < image.banks; ++bank) {
-    position_window(pc, kWindowA, bank);
+    display::position_vesa_window(pc, kWindowA, bank);
     if (!read_block(pc, handle, FarPtr{kWindowSegment, 0}, bank_length(image, bank))) return false;
   }
   return true;
