@@ -12,6 +12,7 @@
 #include <numbers>
 #include <vector>
 
+#include "display/surface.h"
 #include "formats/ogf.h"
 #include "formats/pcx.h"
 #include "frontend/runtime.h"
@@ -39,14 +40,7 @@ void set_vesa_mode(Machine& pc, uint16_t mode) {
 
 // Window A takes the writes and window B the reads: both are moved together.
 void set_window(Machine& pc, uint16_t position) {
-  for (uint8_t window : {0, 1}) {
-    Regs r;
-    r.ax = 0x4F05;
-    r.bh = 0;
-    r.bl = window;
-    r.dx = position;
-    pc.int10(r);
-  }
+  for (uint8_t window : {0, 1}) display::position_vesa_window(pc, window, position);
 }
 
 constexpr int kFirstHue = 16, kHues = 240;
