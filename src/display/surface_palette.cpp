@@ -1,0 +1,108 @@
+#include "display/surface.h"
+
+#include <algorithm>
+
+// The surface's palettes: the EGA palette registers and the DAC, loaded and read back through
+// the video BIOS.
+namespace display {
+namespace {
+
+using platform::FarPtr;
+using platform::Machine;
+using platform::Regs;
+
+// The fixed 16 colours of an adapter without VGA: the CGA/EGA colours, brown included.
+constexpr EgaPalette kFixedPalette = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,
+    0xAA, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA,
+    0x55, 0x55, 0x55, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF,
+    0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF,
+};
+
+// A palette in the 0/4/8/12 form, as the palette registers were read back in older files.
+bool has_register_levels(std::span<const uint8_t, 48> palette) {
+  return std::all_of(palette.begin(), palette.end(),
+                     [](uint8_t b) { return b == 0 || b == 4 || b == 8 || b == 12; });
+}
+
+}  // namespace
+
+uint8_t ega_register_value(uint8_t r, uint8_t g, uint8_t b) {
+  return uint8_t(((r & 2) << 1) | ((r & 1) << 5) | (g & 2) | ((g & 1) << 4) | ((b & 2) >> 1) |
+                 ((b & 1) << 3));
+}
+
+void load_ega_palette(Machine& pc, std::span<const uint8_t, 48> palette) {
+  const bool register_levels = has_register_levels(palette);
+  auto level = [&](uint8_t byte) {
+    return register_levels ? uint8_t((byte >> 2) & 3) : uint8_t((byte * 3 + 127) / 255);
+  };
+  for (int i = 0; i < 16; ++i) {
+    Regs r;
+    r.ax = 0x1000;
+    r.bl = uint8_t(i);
+    r.bh = ega_register_value(level(palette[3 * i]), level(palette[3 * i + 1]),
+                              level(palette[3 * i + 2]));
+    pc.int10(r);
+  }
+}
+
+void load_dac_palette(Machine& pc, FarPtr palette768) {
+  Regs r;
+  r.ax = 0x1012;
+  r.bx = 0;
+  r.cx = 256;
+  r.es = palette768.seg;
+  r.dx = palette768.off;
+  pc.int10(r);
+}
+
+void grey_dac(Machine& pc) {
+  Regs r;
+  r.ax = 0x101B;
+  r.bx = 0;
+  r.cx = 256;
+  pc.int10(r);
+}
+
+bool is_vga(Machine& pc, FarPtr scratch64) {
+  Regs r;
+  r.ax = 0x1A00;
+  pc.int10(r);
+  if (r.al != 0x1A || r.bx == 0) return false;
+  Regs s;
+  s.ax = 0x1B00;
+  s.bx = 0;
+  s.es = scratch64.seg;
+  s.di = scratch64.off;
+  pc.int10(s);
+  return s.al == 0x1B;
+}
+
+EgaPalette read_ega_palette(Machine& pc, FarPtr scratch64) {
+  if (!is_vga(pc, scratch64)) return kFixedPalette;
+  EgaPalette palette{};
+  for (int i = 0; i < 16; ++i) {
+    Regs r;
+    r.ax = 0x1007;
+    r.bl = uint8_t(i);
+    pc.int10(r);
+    const uint8_t v = r.bh;
+    palette[3 * i] = uint8_t((((v >> 5) & 1) + 2 * ((v >> 2) & 1)) * 0x55);
+    palette[3 * i + 1] = uint8_t((((v >> 4) & 1) + 2 * ((v >> 1) & 1)) * 0x55);
+    palette[3 * i + 2] = uint8_t((((v >> 3) & 1) + 2 * (v & 1)) * 0x55);
+  }
+  return palette;
+}
+
+void read_dac_palette(Machine& pc, FarPtr buffer768) {
+  Regs r;
+  r.ax = 0x1017;
+  r.bx = 0;
+  r.cx = 256;
+  r.es = buffer768.seg;
+  r.dx = buffer768.off;
+  pc.int10(r);
+}
+
+}  // namespace display
