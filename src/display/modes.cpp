@@ -2,9 +2,12 @@
 
 #include <array>
 
+#include "platform/bios_data.h"
+
 namespace display {
 namespace {
 
+namespace bd = platform::bios_data;
 using platform::Machine;
 using platform::Regs;
 
@@ -84,7 +87,7 @@ void TEXTMODE(Machine& pc, platform::Args) {
   pc.memory().fill16(kHerculesSegment, 0, 0x0720, 0x4000);
   frame_wait(pc);
   pc.out(kModeControl, 0x08);  // text, video on, blink off
-  pc.memory().write16(0x0040, 0x004A, 80);
+  pc.memory().write16(bd::kSegment, bd::kColumns, 80);
 }
 
 void HERCCLS(Machine& pc, platform::Args) {
@@ -98,7 +101,7 @@ void VIMODE(Machine& pc, platform::Args args) {
   pc.int10(r);
 }
 
-int GMODE(Machine& pc, platform::Args) { return pc.memory().read8(0x0040, 0x0049); }
+int GMODE(Machine& pc, platform::Args) { return pc.memory().read8(bd::kSegment, bd::kVideoMode); }
 
 bool ISVESA(Machine& pc, platform::Args) {
   platform::Scratch info(pc.data(), 256);

@@ -6,11 +6,13 @@
 #include <optional>
 
 #include "display/surface.h"
+#include "platform/bios_data.h"
 
 // OGF reads and writes like PCX, line for line; what differs is the header, the run code and the
 // palette block that ends the file.
 namespace formats {
 
+namespace bd = platform::bios_data;
 using display::ModeGeometry;
 
 static_assert(offsetof(OgfHeader, xmin) == 4 && offsetof(OgfHeader, mode) == 16);
@@ -22,6 +24,7 @@ namespace {
 constexpr uint8_t kRun = 0xFF;
 constexpr uint8_t kKindGrey = 0, kKindBlock = 1;
 constexpr size_t kCgaNeed = 1, kEgaNeed = 48;
+constexpr uint16_t kCgaColourSelectPort = 0x3D9;
 }  // namespace
 
 namespace {
@@ -113,8 +116,8 @@ void ogf_palette_step(platform::Machine& pc, const ModeGeometry& geometry,
     case PaletteGroup::Cga:
       // The colour-select byte goes to the register and to the BIOS's copy of it.
       if (const std::span<const uint8_t> block = read_block(); block.size() >= kCgaNeed) {
-        pc.out(0x3D9, block[0]);
-        pc.memory().write8(0x0040, 0x0066, block[0]);
+        pc.out(kCgaColourSelectPort, block[0]);
+        pc.memory().write8(bd::kSegment, bd::kCgaColourSelect, block[0]);
       }
       return;
     case PaletteGroup::Planar:
@@ -180,7 +183,7 @@ size_t build_ogf_palette_block(platform::Machine& pc, const ModeGeometry& geomet
   const size_t length = palette_block_length(geometry);
   switch (length) {
     case kCgaNeed:
-      buffers.encoded[0] = pc.memory().read8(0x0040, 0x0066);
+      buffers.encoded[0] = pc.memory().read8(bd::kSegment, bd::kCgaColourSelect);
       break;
     case kEgaNeed: {
       const display::EgaPalette palette = display::read_ega_palette(pc, buffers.line.ptr());

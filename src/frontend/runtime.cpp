@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/bios_data.h"
 #include "platform/dos_calls.h"
 
 namespace frontend {
 
 namespace {
 
-constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kModeByte = 0x0049, kColumnsWord = 0x004A;
+namespace bd = platform::bios_data;
 constexpr uint32_t kDayHundredths = 24u * 60 * 60 * 100;
 constexpr int kPollMs = 15;
 
@@ -19,7 +19,7 @@ bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
 // Grey on black in the text modes; colour 15 in the graphics modes, which the BIOS draws with
 // the attribute as the pixel colour.
 uint8_t text_attribute(platform::Machine& pc) {
-  return is_text_mode(pc.memory().read8(kBiosDataSegment, kModeByte)) ? 0x07 : 0x0F;
+  return is_text_mode(pc.memory().read8(bd::kSegment, bd::kVideoMode)) ? 0x07 : 0x0F;
 }
 
 void put_char(platform::Machine& pc, int row, int column, uint8_t code, uint8_t attribute) {
@@ -77,7 +77,7 @@ void print_at(platform::Machine& pc, int row, int column, std::string_view text)
 }
 
 void clear_row(platform::Machine& pc, int row, int from_column) {
-  int columns = pc.memory().read16(kBiosDataSegment, kColumnsWord);
+  int columns = pc.memory().read16(bd::kSegment, bd::kColumns);
   if (columns <= 0 || columns > 255) columns = 80;
   const uint8_t attribute = text_attribute(pc);
   for (int column = from_column; column < columns; ++column) put_char(pc, row, column, ' ', attribute);
