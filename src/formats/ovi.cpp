@@ -3,6 +3,7 @@
 #include <array>
 
 #include "display/surface.h"
+#include "formats/dos_file.h"
 #include "formats/screen_blocks.h"
 #include "platform/data_area.h"
 #include "platform/dos_calls.h"

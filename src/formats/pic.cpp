@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "display/surface.h"
+#include "formats/dos_file.h"
 #include "formats/screen_blocks.h"
 #include "platform/data_area.h"
 #include "platform/dos_calls.h"

@@ -4,6 +4,7 @@
 
 #include "display/modes.h"
 #include "display/surface.h"
+#include "formats/dos_file.h"
 
 namespace formats {
 namespace {

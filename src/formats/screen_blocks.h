@@ -3,7 +3,6 @@
 #include <optional>
 #include <span>
 
-#include "formats/dos_file.h"
 #include "platform/machine.h"
 #include "platform/regs.h"
 
