@@ -87,17 +87,19 @@ void damage(Bytes& file, const std::vector<Bytes>& others, std::mt19937& random)
       break;
     case 4: {  // a stretch lost or doubled
       const size_t at = random() % (size + 1), n = std::min<size_t>(random() % 2000, size - at);
+      const Bytes stretch(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + n));
       if (random() % 2)
         file.erase(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + n));
       else
-        file.insert(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + n));
+        file.insert(file.begin() + std::ptrdiff_t(at), stretch.begin(), stretch.end());
       break;
     }
     case 5: {  // another file's tail after this one's head
       const Bytes& other = others[random() % others.size()];
+      const size_t other_size = other.size() - fuzzing::kOptionBytes;
       file.resize(random() % (size + 1));
-      const size_t from = random() % other.size();
-      file.insert(file.end(), other.begin() + std::ptrdiff_t(from), other.end() - fuzzing::kOptionBytes);
+      const size_t from = random() % (other_size + 1);
+      file.insert(file.end(), other.begin() + std::ptrdiff_t(from), other.begin() + std::ptrdiff_t(other_size));
       break;
     }
     default:  // as it was
