@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libpng-dev libsdl2-dev libchafa-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick tmux netpbm python3 python3-pil
+  xvfb x11-utils xdotool imagemagick tmux netpbm python3 python3-pil
 )
 
 missing=()
