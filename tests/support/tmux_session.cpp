@@ -33,7 +33,8 @@ TmuxSession::TmuxSession(int cols, int rows, const std::filesystem::path& cwd) {
 TmuxSession::~TmuxSession() { tmux("kill-server 2>/dev/null"); }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
-  return shell("tmux -L " + socket_ + " " + arguments);
+  // A UTF-8 locale, or tmux shows every non-ASCII character (the title's dash) as "_".
+  return shell("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + arguments);
 }
 
 void TmuxSession::run_line(const std::string& line) const {

@@ -83,11 +83,12 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 std::string VirtualDisplay::run(const std::string& command, int* status) const {
-  return shell("DISPLAY=" + name_ + " " + command, status);
+  // The X tools print window titles raw only in a UTF-8 locale; the tests may run without one.
+  return shell("LC_ALL=C.UTF-8 DISPLAY=" + name_ + " " + command, status);
 }
 
 std::string VirtualDisplay::find_window(const std::string& title_prefix, int timeout_ms) const {
-  // xwininfo lists the titles in UTF-8 whatever the locale; lines read: 0x200002 "TITLE": (...
+  // xwininfo lists the titles in UTF-8 (run() sets the locale); lines read: 0x200002 "TITLE": (...
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   do {
     std::string tree = run("xwininfo -root -tree 2>/dev/null");
