@@ -29,6 +29,17 @@ std::optional<uint16_t> ax_unless_carry(const Regs& r) {
   return r.ax;
 }
 
+// Read (3Fh) or write (40h): count bytes between the handle and DS:DX; AX the bytes moved.
+std::optional<uint16_t> transfer(Machine& pc, uint8_t function, uint16_t handle, FarPtr buffer, uint16_t count) {
+  Regs r;
+  r.ah = function;
+  r.bx = handle;
+  r.cx = count;
+  r.ds = buffer.seg;
+  r.dx = buffer.off;
+  return ax_unless_carry(call(pc, r));
+}
+
 std::optional<std::string> found_name(Machine& pc, const Regs& r) {
   if (r.carry) return std::nullopt;
   FarPtr d = get_dta(pc);
@@ -67,23 +78,11 @@ bool close(Machine& pc, uint16_t handle) {
 }
 
 std::optional<uint16_t> read(Machine& pc, uint16_t handle, FarPtr buffer, uint16_t count) {
-  Regs r;
-  r.ah = 0x3F;
-  r.bx = handle;
-  r.cx = count;
-  r.ds = buffer.seg;
-  r.dx = buffer.off;
-  return ax_unless_carry(call(pc, r));
+  return transfer(pc, 0x3F, handle, buffer, count);
 }
 
 std::optional<uint16_t> write(Machine& pc, uint16_t handle, FarPtr data, uint16_t count) {
-  Regs r;
-  r.ah = 0x40;
-  r.bx = handle;
-  r.cx = count;
-  r.ds = data.seg;
-  r.dx = data.off;
-  return ax_unless_carry(call(pc, r));
+  return transfer(pc, 0x40, handle, data, count);
 }
 
 std::optional<uint32_t> seek(Machine& pc, uint16_t handle, uint8_t origin, int32_t distance) {
