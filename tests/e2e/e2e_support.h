@@ -49,9 +49,7 @@ struct Run : ::testing::Test {
   }
 
   void put_pcx(const std::string& name, int shade = 0, int width = 32, int height = 20) const {
-    test_support::PcxPicture p = test_support::test_picture_8bit(width, height);
-    p.pixel = [shade](int x, int y) { return uint8_t((x + 3 * y + shade) & 0xFF); };
-    test_support::write_file(file(name), test_support::pcx_8bit(p));
+    test_support::write_file(file(name), test_support::pcx_8bit(test_support::test_picture_8bit(width, height, shade)));
   }
 };
 

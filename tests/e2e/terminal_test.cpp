@@ -32,9 +32,7 @@ class TerminalDisplay : public ::testing::Test {
   }
 
   void put_picture(const std::string& name, int shade) {
-    test_support::PcxPicture p = test_support::test_picture_8bit(320, 200);
-    p.pixel = [shade](int x, int y) { return uint8_t((x / 4 + y / 4 * 7 + shade) & 0xFF); };
-    test_support::write_file(dir_ / name, test_support::pcx_8bit(p));
+    test_support::write_file(dir_ / name, test_support::pcx_8bit(test_support::test_blocks_8bit(320, 200, shade)));
   }
 
   // Starts the program in the shell; its process id lands in pid.txt, its exit status on screen.

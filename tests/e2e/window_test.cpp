@@ -32,9 +32,7 @@ class WindowDisplay : public ::testing::Test {
 
   // A 320 x 200 picture for mode 0x13; shade tells pictures apart.
   void put_picture(const std::string& name, int shade) {
-    test_support::PcxPicture p = test_support::test_picture_8bit(320, 200);
-    p.pixel = [shade](int x, int y) { return uint8_t((x / 4 + y / 4 * 7 + shade) & 0xFF); };
-    test_support::write_file(dir_ / name, test_support::pcx_8bit(p));
+    test_support::write_file(dir_ / name, test_support::pcx_8bit(test_support::test_blocks_8bit(320, 200, shade)));
   }
 
   std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args) {

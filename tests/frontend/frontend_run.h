@@ -26,9 +26,7 @@ inline Run run(test_support::TestPc& t, const std::vector<std::string>& words, b
 
 // A 32 x 20 picture of 256 colours, in the top-left corner of a mode-0x13 screen.
 inline void put_small_pcx(test_support::TestPc& t, const std::string& name, int shade = 0) {
-  test_support::PcxPicture p = test_support::test_picture_8bit(32, 20);
-  p.pixel = [shade](int x, int y) { return uint8_t((x + 3 * y + shade) & 0xFF); };
-  test_support::write_file(t.file(name), test_support::pcx_8bit(p));
+  test_support::write_file(t.file(name), test_support::pcx_8bit(test_support::test_picture_8bit(32, 20, shade)));
 }
 
 }  // namespace frontend_test

@@ -76,16 +76,22 @@ std::vector<uint8_t> pcx_planar16(const PcxPicture& p) {
   return file;
 }
 
-PcxPicture test_picture_8bit(int width, int height) {
+PcxPicture test_picture_8bit(int width, int height, int shade) {
   PcxPicture p;
   p.width = width;
   p.height = height;
-  p.pixel = [](int x, int y) { return uint8_t((x + 3 * y) & 0xFF); };
+  p.pixel = [shade](int x, int y) { return uint8_t((x + 3 * y + shade) & 0xFF); };
   for (int i = 0; i < 256; ++i) {
     p.palette256[size_t(3 * i)] = uint8_t(i);
     p.palette256[size_t(3 * i + 1)] = uint8_t(255 - i);
     p.palette256[size_t(3 * i + 2)] = uint8_t((i * 7) & 0xFF);
   }
+  return p;
+}
+
+PcxPicture test_blocks_8bit(int width, int height, int shade) {
+  PcxPicture p = test_picture_8bit(width, height);
+  p.pixel = [shade](int x, int y) { return uint8_t((x / 4 + y / 4 * 7 + shade) & 0xFF); };
   return p;
 }
 

@@ -25,8 +25,12 @@ std::vector<uint8_t> pcx_planar16(const PcxPicture& picture);
 // The PCX run-length code of one line.
 std::vector<uint8_t> pcx_encode_line(const std::vector<uint8_t>& line);
 
-// A colourful 8-bit test picture: pixel (x, y) has colour (x + 3 * y) mod 256 and a palette of
-// distinct levels, so that swapped channels or shifted lines show.
-PcxPicture test_picture_8bit(int width, int height);
+// A colourful 8-bit test picture: pixel (x, y) has colour (x + 3 * y + shade) mod 256 and a
+// palette of distinct levels, so that swapped channels or shifted lines show; shade tells
+// pictures apart.
+PcxPicture test_picture_8bit(int width, int height, int shade = 0);
+// The same palette with the colours in 4 x 4 blocks, (x / 4 + 7 * (y / 4) + shade) mod 256, so
+// that a picture still shows its pattern when drawn smaller.
+PcxPicture test_blocks_8bit(int width, int height, int shade = 0);
 
 }  // namespace test_support
