@@ -5,6 +5,7 @@
 #include "platform/dos_calls.h"
 
 using frontend_test::put_small_pcx;
+using frontend_test::RemovingHost;
 using frontend_test::run;
 using test_support::TestPc;
 
@@ -121,14 +122,8 @@ TEST(Conversion, COnAPassedOverEntrySavesUnderTheEarlierName) {
   TestPc t;
   put_small_pcx(t, "A.PCX");
   put_small_pcx(t, "B.PCX");
-  struct RemoveB : test_support::ScriptHost {
-    std::filesystem::path b;
-    void key_wait_started(platform::Machine& pc) override {
-      std::filesystem::remove(b);
-      ScriptHost::key_wait_started(pc);
-    }
-  } host;
-  host.b = t.file("B.PCX");
+  RemovingHost host;
+  host.gone = t.file("B.PCX");
   t.pc->set_host(&host);
   t.type("C\rC");
   run(t, {"*.PCX", "3", "19", "0", "6"});

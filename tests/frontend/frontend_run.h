@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,5 +29,15 @@ inline Run run(test_support::TestPc& t, const std::vector<std::string>& words, b
 inline void put_small_pcx(test_support::TestPc& t, const std::string& name, int shade = 0) {
   test_support::write_file(t.file(name), test_support::pcx_8bit(test_support::test_picture_8bit(32, 20, shade)));
 }
+
+// A script host that removes a file at the start of every key wait, so that a file of the list
+// vanishes while the picture before it is shown.
+struct RemovingHost : test_support::ScriptHost {
+  std::filesystem::path gone;
+  void key_wait_started(platform::Machine& pc) override {
+    std::filesystem::remove(gone);
+    ScriptHost::key_wait_started(pc);
+  }
+};
 
 }  // namespace frontend_test

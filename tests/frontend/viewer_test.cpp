@@ -6,6 +6,7 @@
 #include "support/screen.h"
 
 using frontend_test::put_small_pcx;
+using frontend_test::RemovingHost;
 using frontend_test::run;
 using test_support::TestPc;
 
@@ -100,14 +101,8 @@ TEST(ViewingLoop, ModeIsSetAgainForEveryPicture) {
 TEST(ViewingLoop, AVanishedFileIsPassedOverWithoutTitle) {
   ThreePictures t;
   // The list is built before the first picture; B vanishes while A is shown.
-  struct RemoveB : test_support::ScriptHost {
-    std::filesystem::path b;
-    void key_wait_started(platform::Machine& pc) override {
-      std::filesystem::remove(b);
-      ScriptHost::key_wait_started(pc);
-    }
-  } host;
-  host.b = t.file("B.PCX");
+  RemovingHost host;
+  host.gone = t.file("B.PCX");
   t.pc->set_host(&host);
   t.type("\r\r\r");
   run(t, {"*.PCX", "3", "19"});
