@@ -92,8 +92,6 @@ std::string FcbName::to_string() const {
   return out;
 }
 
-bool FcbName::has_wildcards() const { return std::find(chars.begin(), chars.end(), '?') != chars.end(); }
-
 bool is_dos_char(uint8_t c) {
   if (c >= 0x80) return true;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;

@@ -19,7 +19,6 @@ struct FcbName {
   auto operator<=>(const FcbName&) const = default;
   // "NAME.EXT", or "NAME" when there is no extension.
   std::string to_string() const;
-  bool has_wildcards() const;
 };
 
 // May the byte stand in a DOS file name? (Letters of either case, digits, ! # $ % & ' ( ) - @
