@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -123,38 +124,29 @@ void draw_spiral(Machine& pc) {
   caption(pc, 28, "MAVROK  VESA 640x480, 256 Farben");
 }
 
-std::vector<uint8_t> encode_line(const std::vector<uint8_t>& line) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i < line.size();) {
-    size_t k = 1;
-    while (i + k < line.size() && k < 63 && line[i + k] == line[i]) ++k;
-    if (k > 1 || line[i] >= 0x80) out.push_back(uint8_t(0xC0 + k));
-    out.push_back(line[i]);
-    i += k;
-  }
-  return out;
-}
-
 // The writers keep to the BIOS modes; the 640 x 480 VESA screen is saved here as a version-5
 // PCX file of the same form, read back through the window.
 bool save_vesa_pcx(Machine& pc, const std::filesystem::path& path) {
-  std::vector<uint8_t> file(128, 0);
-  const uint8_t head[] = {0x0A, 5, 1, 8, 0, 0, 0, 0, 0x7F, 0x02, 0xDF, 0x01, 0x80, 0x02, 0xE0, 0x01};
-  std::copy(std::begin(head), std::end(head), file.begin());
-  file[65] = 1;
-  file[66] = 0x80;
-  file[67] = 0x02;
-  file[68] = 1;
+  formats::PcxHeader h;
+  h.bits_per_pixel = 8;
+  h.xmax.set(639);
+  h.ymax.set(479);
+  h.horizontal_resolution.set(640);
+  h.vertical_resolution.set(480);
+  h.planes = 1;
+  h.bytes_per_line.set(640);
+  h.palette_info.set(1);
+  std::vector<uint8_t> file(sizeof h), line(640), encoded(2 * line.size());
+  std::memcpy(file.data(), &h, sizeof h);
   int window = -1;
   for (int y = 0; y < 480; ++y) {
-    std::vector<uint8_t> line(640);
     for (int x = 0; x < 640; ++x) {
       const uint32_t offset = uint32_t(y) * 640 + uint32_t(x);
       if (int(offset >> 16) != window) set_window(pc, uint16_t(window = int(offset >> 16)));
       line[size_t(x)] = pc.memory().read8(0xA000, uint16_t(offset));
     }
-    const std::vector<uint8_t> encoded = encode_line(line);
-    file.insert(file.end(), encoded.begin(), encoded.end());
+    const size_t n = formats::encode_pcx_line(line, encoded);
+    file.insert(file.end(), encoded.begin(), encoded.begin() + std::ptrdiff_t(n));
   }
   platform::Scratch block(pc.data(), 768);
   Regs r;
@@ -164,7 +156,7 @@ bool save_vesa_pcx(Machine& pc, const std::filesystem::path& path) {
   r.es = block.ptr().seg;
   r.dx = block.ptr().off;
   pc.int10(r);
-  file.push_back(0x0C);
+  file.push_back(formats::kPcxPaletteMarker);
   for (uint8_t level : block.bytes()) file.push_back(uint8_t(level << 2));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
