@@ -27,12 +27,16 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<uint8_t> picture_320x200() {
-  std::vector<uint8_t> file(128, 0);
-  const uint8_t head[] = {0x0A, 5, 1, 8, 0, 0, 0, 0, 0x3F, 0x01, 0xC7, 0x00, 0x40, 0x01, 0xC8, 0x00};
-  std::copy(std::begin(head), std::end(head), file.begin());
-  file[65] = 1;
-  file[66] = 0x40;
-  file[67] = 0x01;
+  formats::PcxHeader h;
+  h.bits_per_pixel = 8;
+  h.xmax.set(319);
+  h.ymax.set(199);
+  h.horizontal_resolution.set(320);
+  h.vertical_resolution.set(200);
+  h.planes = 1;
+  h.bytes_per_line.set(320);
+  std::vector<uint8_t> file(sizeof h);
+  std::memcpy(file.data(), &h, sizeof h);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       const uint8_t v = uint8_t((x / 5 + y) & 0xBF);
