@@ -11,6 +11,7 @@
 
 #include "display/modes.h"
 #include "display/text.h"
+#include "platform/bios_data.h"
 #include "platform/bios_modes.h"
 #include "platform/machine.h"
 #include "platform/png.h"
@@ -128,7 +129,7 @@ void fill_cells(Machine& pc, uint8_t top, uint8_t left, uint8_t bottom, uint8_t 
 }
 
 void draw_bars(Machine& pc, const BiosMode& mode, uint16_t colours, uint8_t rows) {
-  uint8_t cols = uint8_t(mode.kind == ModeKind::CgaGraphics && mode.bits_per_pixel == 2 ? 40 : mode.columns);
+  uint8_t cols = mode.columns;
   if (colours <= 16) {
     int width = cols / colours;
     for (int c = 0; c < colours; ++c) {
@@ -156,12 +157,13 @@ void draw_grid(Machine& pc, const BiosMode& mode, uint8_t colour) {
 void draw_graphics_card(Machine& pc, const BiosMode& mode, const std::string& name) {
   uint16_t colours = colours_of(mode);
   uint8_t white = uint8_t(colours == 256 ? 15 : colours - 1);
-  uint16_t cell = pc.memory().read16(0x40, 0x85);  // character height; a CGA BIOS always uses 8
+  // Character height; a CGA BIOS always uses 8.
+  uint16_t cell = pc.memory().read16(platform::bios_data::kSegment, platform::bios_data::kCharHeight);
   uint8_t rows = cell == 0 ? mode.rows : uint8_t(mode.height / cell);
   draw_grid(pc, mode, white);
   draw_bars(pc, mode, colours, rows);
   text_at(pc, 0, 1, name, white);
-  uint8_t cols = uint8_t(mode.kind == ModeKind::CgaGraphics && mode.bits_per_pixel == 2 ? 40 : mode.columns);
+  uint8_t cols = mode.columns;
   for (int code = 32; code < 256; ++code) {
     int per_row = std::min<int>(cols - 2, 64);
     int i = code - 32;
