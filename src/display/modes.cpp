@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "display/surface.h"
 #include "platform/bios_data.h"
 
 namespace display {
@@ -15,7 +16,6 @@ constexpr uint16_t kCrtcIndex = 0x3B4, kCrtcData = 0x3B5;
 constexpr uint16_t kModeControl = 0x3B8, kStatus = 0x3BA, kConfig = 0x3BF;
 constexpr uint16_t kLightPenSet = 0x3B9, kLightPenClear = 0x3BB;
 constexpr uint8_t kRetraceBit = 0x80;
-constexpr uint16_t kHerculesSegment = 0xB000;
 
 // A card whose status bit never changes (a VGA in mode 7, a card without graphics) must not
 // hold a wait for ever. A real card changes the bit every 20 ms, some 20,000 slow ISA reads;

@@ -18,7 +18,7 @@ constexpr ModeGeometry kModes[] = {
     {0x04, L::CgaInterleaved, 0xB800, 80, 200, 320, 2, 1, true, true},
     {0x05, L::CgaInterleaved, 0xB800, 80, 200, 320, 2, 1, true, true},
     {0x06, L::CgaInterleaved, 0xB800, 80, 200, 640, 1, 1, true, true},
-    {0x07, L::HerculesBanked, 0xB000, 90, 348, 720, 1, 1, true, true},
+    {0x07, L::HerculesBanked, kHerculesSegment, 90, 348, 720, 1, 1, true, true},
     {0x0D, L::Planar, 0xA000, 40, 200, 320, 1, 4, true, true},
     {0x0E, L::Planar, 0xA000, 80, 200, 640, 1, 4, true, true},
     {0x0F, L::Planar, 0xA000, 80, 350, 640, 1, 4, true, true},
@@ -155,8 +155,6 @@ void write_banked(Machine& pc, uint16_t segment, uint32_t offset, uint16_t banks
 uint32_t cga_offset(int32_t y, uint32_t row_bytes) {
   return uint32_t(y % 2) * 0x2000 + uint32_t(y / 2) * row_bytes;
 }
-
-uint32_t hercules_offset(int32_t y) { return uint32_t(y % 4) * 0x2000 + uint32_t(y / 4) * 90; }
 
 void read_planar(Machine& pc, const ModeGeometry& g, int32_t y, std::span<uint8_t> out) {
   const size_t pbytes = g.bytes_per_line;

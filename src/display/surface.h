@@ -40,6 +40,13 @@ struct ModeGeometry {
   bool saved_by_writers;
 };
 
+// The Hercules card's graphics memory and the offset of line y in it: four banks of 8 KB,
+// 90 bytes a line, line y in bank y % 4.
+inline constexpr uint16_t kHerculesSegment = 0xB000;
+constexpr uint32_t hercules_offset(int32_t y) {
+  return uint32_t(y % 4) * 0x2000 + uint32_t(y / 4) * 90;
+}
+
 // Every mode the surface knows, in mode order.
 std::span<const ModeGeometry> mode_table();
 // The row of a mode, or nullptr for a mode that is no picture mode.

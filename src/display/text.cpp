@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/modes.h"
+#include "display/surface.h"
 
 namespace display {
 namespace {
@@ -13,10 +14,6 @@ using platform::Regs;
 
 constexpr platform::FarPtr kRomFont{0xF000, 0xFA6E};
 constexpr uint16_t kUpperFontVector = 0x1F * 4;  // 0000:007C
-constexpr uint16_t kHerculesSegment = 0xB000;
-constexpr uint16_t kCellRowBytes = 180;  // two line blocks of 90 bytes
-constexpr uint16_t kLineBlock = 90;
-constexpr uint16_t kBank = 0x2000;
 
 // The text up to its first zero byte.
 std::string zero_terminated(const std::string& text) { return text.substr(0, text.find('\0')); }
@@ -42,10 +39,8 @@ Pattern character_pattern(Machine& pc, uint8_t code) {
 // 64 KB of the card, however large row or column is.
 void draw_cell(Machine& pc, uint8_t code, uint8_t row, uint16_t column) {
   const Pattern pattern = character_pattern(pc, code);
-  const uint16_t base = uint16_t(row * kCellRowBytes + column);
   for (int k = 0; k < 8; ++k) {
-    const uint16_t block = k < 4 ? 0 : kLineBlock;
-    const uint16_t offset = uint16_t(base + block + (k % 4) * kBank);
+    const uint16_t offset = uint16_t(hercules_offset(row * 8 + k) + column);
     pc.memory().write8(kHerculesSegment, offset, pattern[k]);
   }
 }
