@@ -25,6 +25,17 @@ bool has_register_levels(std::span<const uint8_t, 48> palette) {
                      [](uint8_t b) { return b == 0 || b == 4 || b == 8 || b == 12; });
 }
 
+// Video BIOS function ax (1012h load, 1017h read back) over all 256 DAC registers at block.
+void move_dac_block(Machine& pc, uint16_t ax, FarPtr block) {
+  Regs r;
+  r.ax = ax;
+  r.bx = 0;
+  r.cx = 256;
+  r.es = block.seg;
+  r.dx = block.off;
+  pc.int10(r);
+}
+
 }  // namespace
 
 uint8_t ega_register_value(uint8_t r, uint8_t g, uint8_t b) {
@@ -47,15 +58,7 @@ void load_ega_palette(Machine& pc, std::span<const uint8_t, 48> palette) {
   }
 }
 
-void load_dac_palette(Machine& pc, FarPtr palette768) {
-  Regs r;
-  r.ax = 0x1012;
-  r.bx = 0;
-  r.cx = 256;
-  r.es = palette768.seg;
-  r.dx = palette768.off;
-  pc.int10(r);
-}
+void load_dac_palette(Machine& pc, FarPtr palette768) { move_dac_block(pc, 0x1012, palette768); }
 
 void grey_dac(Machine& pc) {
   Regs r;
@@ -95,14 +98,6 @@ EgaPalette read_ega_palette(Machine& pc, FarPtr scratch64) {
   return palette;
 }
 
-void read_dac_palette(Machine& pc, FarPtr buffer768) {
-  Regs r;
-  r.ax = 0x1017;
-  r.bx = 0;
-  r.cx = 256;
-  r.es = buffer768.seg;
-  r.dx = buffer768.off;
-  pc.int10(r);
-}
+void read_dac_palette(Machine& pc, FarPtr buffer768) { move_dac_block(pc, 0x1017, buffer768); }
 
 }  // namespace display
