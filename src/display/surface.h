@@ -140,6 +140,9 @@ uint8_t ega_register_value(uint8_t red_level, uint8_t green_level, uint8_t blue_
 void load_ega_palette(platform::Machine& pc, std::span<const uint8_t, 48> palette);
 // INT 10h AX=1012h, BX=0, CX=256, ES:DX=palette768 (DAC levels 0-63).
 void load_dac_palette(platform::Machine& pc, platform::FarPtr palette768);
+// INT 10h AX=1012h for the first count DAC registers only, from block (count triples); the others
+// keep their values. A count of 0 calls nothing.
+void load_dac_registers(platform::Machine& pc, platform::FarPtr block, uint16_t count);
 // INT 10h AX=101Bh, BX=0, CX=256: every DAC register to its grey value.
 void grey_dac(platform::Machine& pc);
 // 1A00h display combination, then 1B00h state information into scratch64 (64 bytes).

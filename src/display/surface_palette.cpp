@@ -25,12 +25,13 @@ bool has_register_levels(std::span<const uint8_t, 48> palette) {
                      [](uint8_t b) { return b == 0 || b == 4 || b == 8 || b == 12; });
 }
 
-// Video BIOS function ax (1012h load, 1017h read back) over all 256 DAC registers at block.
-void move_dac_block(Machine& pc, uint16_t ax, FarPtr block) {
+// Video BIOS function ax (1012h load, 1017h read back) over the first count DAC registers at
+// block.
+void move_dac_block(Machine& pc, uint16_t ax, FarPtr block, uint16_t count = 256) {
   Regs r;
   r.ax = ax;
   r.bx = 0;
-  r.cx = 256;
+  r.cx = count;
   r.es = block.seg;
   r.dx = block.off;
   pc.int10(r);
@@ -59,6 +60,10 @@ void load_ega_palette(Machine& pc, std::span<const uint8_t, 48> palette) {
 }
 
 void load_dac_palette(Machine& pc, FarPtr palette768) { move_dac_block(pc, 0x1012, palette768); }
+
+void load_dac_registers(Machine& pc, FarPtr block, uint16_t count) {
+  if (count > 0) move_dac_block(pc, 0x1012, block, count);
+}
 
 void grey_dac(Machine& pc) {
   Regs r;

@@ -90,17 +90,6 @@ void load_ega_registers(platform::Machine& pc, std::span<const uint8_t> triples)
   }
 }
 
-// The same for DAC registers: the first whole triples of a block shorter than 256 of them.
-void load_dac_registers(platform::Machine& pc, platform::FarPtr block, size_t size) {
-  platform::Regs r;
-  r.ax = 0x1012;
-  r.bx = 0;
-  r.cx = static_cast<uint16_t>(size / 3);
-  r.es = block.seg;
-  r.dx = block.off;
-  if (r.cx > 0) pc.int10(r);
-}
-
 // The block is the last L bytes of the file. An L that does not fit the mode is read only as far
 // as the line buffer holds, and its first 1, 48 or 768 bytes are used; a block shorter than the
 // mode needs loads the registers it has whole, the others stay as they were.
@@ -137,7 +126,7 @@ void ogf_palette_step(platform::Machine& pc, const ModeGeometry& geometry,
         if (block.size() >= display::kDacPaletteSize)
           display::load_dac_palette(pc, file.line.ptr());
         else
-          load_dac_registers(pc, file.line.ptr(), block.size());
+          display::load_dac_registers(pc, file.line.ptr(), static_cast<uint16_t>(block.size() / 3));
       } else if (h.palette_kind == kKindGrey) {
         display::grey_dac(pc);
       }
