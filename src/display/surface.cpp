@@ -152,9 +152,7 @@ void write_banked(Machine& pc, uint16_t segment, uint32_t offset, uint16_t banks
   pc.memory().write(segment, uint16_t(offset), bytes.first(n));
 }
 
-uint32_t cga_offset(int32_t y, uint32_t row_bytes) {
-  return uint32_t(y % 2) * 0x2000 + uint32_t(y / 2) * row_bytes;
-}
+uint32_t cga_offset(int32_t y, uint32_t row_bytes) { return banked_line_offset(uint32_t(y), 2, row_bytes); }
 
 void read_planar(Machine& pc, const ModeGeometry& g, int32_t y, std::span<uint8_t> out) {
   const size_t pbytes = g.bytes_per_line;

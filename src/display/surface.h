@@ -40,12 +40,15 @@ struct ModeGeometry {
   bool saved_by_writers;
 };
 
-// The Hercules card's graphics memory and the offset of line y in it: four banks of 8 KB,
-// 90 bytes a line, line y in bank y % 4.
-inline constexpr uint16_t kHerculesSegment = 0xB000;
-constexpr uint32_t hercules_offset(int32_t y) {
-  return uint32_t(y % 4) * 0x2000 + uint32_t(y / 4) * 90;
+// Line y of a screen kept in interleaved banks of 8 KB: bank y % banks, row y / banks of
+// row_bytes each (one bank: plain consecutive lines).
+constexpr uint32_t banked_line_offset(uint32_t y, uint32_t banks, uint32_t row_bytes) {
+  return (y % banks) * 0x2000 + (y / banks) * row_bytes;
 }
+
+// The Hercules card's graphics memory and the offset of line y in it: four banks, 90 bytes a line.
+inline constexpr uint16_t kHerculesSegment = 0xB000;
+constexpr uint32_t hercules_offset(int32_t y) { return banked_line_offset(uint32_t(y), 4, 90); }
 
 // Every mode the surface knows, in mode order.
 std::span<const ModeGeometry> mode_table();

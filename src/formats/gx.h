@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "display/surface.h"
 #include "platform/machine.h"
 #include "platform/routine.h"
 
@@ -52,7 +53,7 @@ struct GxModeRow {
   std::span<const GxPlane> planes;
 
   uint16_t line_offset(uint16_t y) const {
-    return static_cast<uint16_t>(0x2000 * (y % banks) + bytes_per_line * (y / banks));
+    return static_cast<uint16_t>(display::banked_line_offset(y, banks, bytes_per_line));
   }
   // F: one flag bit for each byte of a line.
   uint16_t flag_bytes() const { return static_cast<uint16_t>((bytes_per_line + 7) / 8); }
