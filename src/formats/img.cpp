@@ -61,13 +61,11 @@ const ImgLayout* screen_layout(Machine& pc) {
 
 // Every line top first: its record head, then its bytes straight from video memory.
 bool write_lines(Machine& pc, uint16_t handle, const ImgLayout& layout, FarPtr head) {
-  for (uint16_t group = 0; group < layout.groups; ++group) {
-    for (uint16_t bank = 0; bank < layout.banks; ++bank) {
-      const FarPtr line{layout.segment, uint16_t(kBankSize * bank + layout.bytes_per_line * group)};
-      if (!write_block(pc, handle, head, kRecordHeadSize) ||
-          !write_block(pc, handle, line, layout.bytes_per_line))
-        return false;
-    }
+  for (uint32_t y = 0; y < uint32_t{layout.groups} * layout.banks; ++y) {
+    const FarPtr line{layout.segment,
+                      uint16_t(display::banked_line_offset(y, layout.banks, layout.bytes_per_line))};
+    if (!write_block(pc, handle, head, kRecordHeadSize) || !write_block(pc, handle, line, layout.bytes_per_line))
+      return false;
   }
   return true;
 }
