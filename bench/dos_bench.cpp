@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 #include "platform/machine.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/surface.h"
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 #include "platform/machine.h"
 
 namespace {

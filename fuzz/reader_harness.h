@@ -29,10 +29,10 @@
 #include "formats/ovi.h"
 #include "formats/pcx.h"
 #include "formats/pic.h"
-#include "platform/bios_modes.h"
+#include "platform/bios/bios_modes.h"
 #include "platform/data_area.h"
-#include "platform/dos.h"
-#include "platform/dos_calls.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/calls.h"
 #include "platform/machine.h"
 
 namespace fuzzing {

@@ -11,8 +11,8 @@
 
 #include "display/modes.h"
 #include "display/text.h"
-#include "platform/bios_data.h"
-#include "platform/bios_modes.h"
+#include "platform/bios/bios_data.h"
+#include "platform/bios/bios_modes.h"
 #include "platform/machine.h"
 #include "platform/png.h"
 

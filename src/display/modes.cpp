@@ -3,7 +3,7 @@
 #include <array>
 
 #include "display/surface.h"
-#include "platform/bios_data.h"
+#include "platform/bios/bios_data.h"
 
 namespace display {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 
 // The surface's buffered input over a picture file: a DOS memory block filled by DOS reads.
 namespace display {

@@ -1,6 +1,6 @@
 #include "formats/dos_file.h"
 
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 
 namespace formats {
 

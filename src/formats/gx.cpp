@@ -7,8 +7,8 @@
 
 #include "display/surface.h"
 #include "formats/dos_file.h"
-#include "platform/bios_data.h"
-#include "platform/dos_calls.h"
+#include "platform/bios/bios_data.h"
+#include "platform/dos/calls.h"
 
 namespace formats {
 

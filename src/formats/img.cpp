@@ -9,7 +9,7 @@
 #include "display/surface.h"
 #include "formats/dos_file.h"
 #include "platform/data_area.h"
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 
 // Both routines move each line in one DOS call straight between the file and video memory, with
 // the screen layout fixed here: no line buffer, no mode set, no palette.

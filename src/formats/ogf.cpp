@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "display/surface.h"
-#include "platform/bios_data.h"
+#include "platform/bios/bios_data.h"
 
 // OGF reads and writes like PCX, line for line; what differs is the header, the run code and the
 // palette block that ends the file.

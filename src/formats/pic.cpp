@@ -7,7 +7,7 @@
 #include "formats/dos_file.h"
 #include "formats/screen_blocks.h"
 #include "platform/data_area.h"
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 
 namespace formats {
 namespace {

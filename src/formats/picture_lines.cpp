@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formats/dos_file.h"
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 
 namespace formats {
 

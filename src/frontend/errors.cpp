@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "frontend/runtime.h"
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 
 namespace frontend {
 

@@ -5,7 +5,7 @@
 
 #include "frontend/errors.h"
 #include "frontend/runtime.h"
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 
 namespace frontend {
 

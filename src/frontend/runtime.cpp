@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/bios_data.h"
-#include "platform/dos_calls.h"
+#include "platform/bios/bios_data.h"
+#include "platform/dos/calls.h"
 
 namespace frontend {
 

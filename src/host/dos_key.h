@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/keyboard.h"
+#include "platform/dos/keyboard.h"
 
 namespace host {
 

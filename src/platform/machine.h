@@ -3,11 +3,11 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/adapter.h"
-#include "platform/clock.h"
+#include "platform/adapters/adapter.h"
+#include "platform/dos/clock.h"
 #include "platform/data_area.h"
 #include "platform/frame.h"
-#include "platform/keyboard.h"
+#include "platform/dos/keyboard.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
 #include "platform/profile.h"

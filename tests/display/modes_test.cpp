@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display_test_util.h"
-#include "platform/hercules.h"
+#include "platform/adapters/hercules.h"
 #include "support/temp_dir.h"
 
 namespace {

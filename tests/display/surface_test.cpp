@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "display/modes.h"
-#include "platform/bios_modes.h"
+#include "platform/bios/bios_modes.h"
 #include "display_test_util.h"
 
 namespace {

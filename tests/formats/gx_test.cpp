@@ -6,9 +6,9 @@
 #include <numeric>
 
 #include "formats/picture_fixture.h"
-#include "platform/bios_data.h"
-#include "platform/hercules.h"
-#include "platform/vga.h"
+#include "platform/bios/bios_data.h"
+#include "platform/adapters/hercules.h"
+#include "platform/adapters/vga.h"
 
 namespace formats {
 namespace {

@@ -9,7 +9,7 @@
 #include "display/modes.h"
 #include "formats/picture_fixture.h"
 #include "formats/screen_blocks.h"
-#include "platform/bios_modes.h"
+#include "platform/bios/bios_modes.h"
 
 namespace formats::testing {
 

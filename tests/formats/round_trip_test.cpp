@@ -5,7 +5,7 @@
 #include "formats/ogf.h"
 #include "formats/pcx.h"
 #include "formats/picture_fixture.h"
-#include "platform/bios_modes.h"
+#include "platform/bios/bios_modes.h"
 
 namespace formats {
 namespace {

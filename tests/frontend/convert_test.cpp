@@ -2,7 +2,7 @@
 
 #include "frontend/routines.h"
 #include "frontend_run.h"
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 
 using frontend_test::put_small_pcx;
 using frontend_test::RemovingHost;

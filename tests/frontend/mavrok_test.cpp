@@ -3,7 +3,7 @@
 #include "frontend/mavrok.h"
 #include "frontend/routines.h"
 #include "frontend_run.h"
-#include "platform/dos_calls.h"
+#include "platform/dos/calls.h"
 #include "support/screen.h"
 
 using frontend_test::put_small_pcx;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/dos/clock.h"
 #include "platform/machine.h"
 #include "support/temp_dir.h"
 

@@ -1,0 +1,125 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/adapters/adapter.h"
+
+namespace platform {
+
+enum class VgaVariant { Ega, Vga, Svga };
+
+// EGA, VGA and VGA with VESA BIOS and 2 MB (SVGA).
+//
+// Ports: 0x3C0 attribute controller (index/data flip-flop, reset by a read of input status 1;
+// 0x3C1 reads the data on the VGA), 0x3C2 misc output (read back at 0x3CC on the VGA), 0x3C4/5
+// sequencer, 0x3C6 pel mask, 0x3C7/8/9 DAC, 0x3CE/F graphics controller, CRT controller and
+// input status 1 at 0x3D4/5/0x3DA or 0x3B4/5/0x3BA as misc output bit 0 selects. The EGA has
+// no DAC and its registers are write-only: reads answer 0xFF there.
+//
+// Video memory: four planes of 64 KB (EGA, VGA) or 512 KB (SVGA). The model keeps them
+// interleaved, plane p of plane address a at byte a * 4 + p, so that chain-4 addresses (plane =
+// address bits 0-1, plane address = the rest) are plain linear bytes and the 256-colour screens
+// scan out as one run of bytes.
+//
+// SVGA extension registers (sequencer indexes 0x10-0x17; the VGA and EGA have none):
+//   0x10 extended mode: bit 0 extended addressing on (the two windows below, plane addresses
+//        beyond 64 KB, the logical line width and start address bits 16-19); bit 1 256-colour
+//        pixels one dot wide (no halving of the dot rate, as in mode 0x13).
+//   0x11/0x12 window A position, low/high byte, in 64 KB units: where CPU writes to A000 go.
+//   0x13/0x14 window B position, likewise: where CPU reads from A000 come from.
+//   0x15/0x16 logical line width in bytes (per plane in the planar modes), low/high byte.
+//   0x17 bits 0-3: start address bits 16-19.
+// With extended addressing on, a CPU offset o in the window reaches, in the packed 256-colour
+// modes (chain-4), linear byte A = position * 65536 + o of the 2 MB; in the planar modes
+// (0x102: 100 bytes a line per plane, 60,000 a plane; 0x104: 128, 98,304; 0x106: 160, 163,840)
+// plane address position * 65536 + o of every plane. So screen line y, byte column x is
+// A = y * P + x, window position A div 65536, offset A mod 65536. Beyond the memory, writes are
+// dropped and reads answer 0xFF. A standard mode set turns the extensions off and both
+// windows to 0.
+class Vga : public Adapter, public PortDevice, public MemoryDevice {
+ public:
+  explicit Vga(VgaVariant variant);
+  void attach(Memory& memory, PortBus& ports) override;
+  Frame scanout() const override;
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  uint8_t read(uint32_t addr) override;
+  void write(uint32_t addr, uint8_t value) override;
+  void read_block(uint32_t addr, std::span<uint8_t> dst) override;
+  void write_block(uint32_t addr, std::span<const uint8_t> src) override;
+
+  // Register state as the hardware holds it (also what the EGA cannot read back).
+  VgaVariant variant() const { return variant_; }
+  uint8_t misc() const { return misc_; }
+  uint8_t seq(uint8_t index) const { return seq_[index]; }
+  uint8_t gc(uint8_t index) const { return gc_[index]; }
+  uint8_t crtc(uint8_t index) const { return crtc_[index]; }
+  uint8_t attr(uint8_t index) const { return attr_[index & 0x1F]; }
+  Rgb dac(uint8_t index) const { return dac_[index]; }  // 6-bit levels
+  uint8_t pel_mask() const { return pel_mask_; }
+  uint32_t plane_size() const { return plane_size_; }
+  uint8_t plane_byte(int plane, uint32_t address) const;
+  std::span<const uint8_t> memory() const { return vram_; }  // interleaved, see above
+
+ private:
+  struct Target {  // where one CPU access lands
+    uint32_t address;  // plane address
+    uint8_t planes;    // planes written (bit mask) or, for reads, the plane read in bit 0-1
+  };
+  struct Geometry;
+
+  static constexpr uint32_t kEgaVgaPlane = 0x10000;  // 64 KB a plane: 256 KB
+
+  bool extended() const { return variant_ == VgaVariant::Svga && (seq_[0x10] & 1); }
+  uint16_t window_position(int window) const;
+  std::optional<uint32_t> window_offset(uint32_t addr) const;
+  std::optional<Target> write_target(uint32_t offset) const;
+  std::optional<Target> read_target(uint32_t offset) const;
+  uint32_t load32(uint32_t address) const;
+  void write_planes(uint32_t address, uint8_t planes, uint8_t value);
+  uint8_t read_latched(uint32_t address, uint8_t plane);
+  bool plain_writes() const;
+
+  uint16_t crtc_base() const { return (misc_ & 1) ? 0x3D0 : 0x3B0; }
+  uint8_t in_status();
+  uint8_t in_register(uint16_t port);
+  void out_attribute(uint8_t value);
+  void out_crtc(uint8_t value);
+  void out_dac(uint8_t value);
+  uint8_t in_dac();
+  bool seq_defined(uint8_t index) const;
+
+  Geometry geometry() const;
+  Rgb attribute_colour(uint8_t pixel) const;
+  std::array<Rgb, 256> colours_256() const;
+  void scan_text(Frame& frame, const Geometry& g) const;
+  void scan_graphics(Frame& frame, const Geometry& g) const;
+  void scan_packed(Frame& frame, const Geometry& g) const;
+
+  VgaVariant variant_;
+  uint32_t plane_size_;
+  std::vector<uint8_t> vram_;
+  uint32_t latches_ = 0;  // plane p in byte p
+
+  uint8_t misc_ = 0;
+  std::array<uint8_t, 256> seq_{};
+  std::array<uint8_t, 256> gc_{};
+  std::array<uint8_t, 256> crtc_{};
+  std::array<uint8_t, 32> attr_{};
+  uint8_t seq_index_ = 0, gc_index_ = 0, crtc_index_ = 0;
+  // Internal flip-flop multiplexes port 3C0h between the index and the data.
+  bool attr_data_next_ = false;
+  uint8_t attr_index_ = 0x20;  // bit 5: the palette feeds the screen (clear: screen blanked)
+  std::array<Rgb, 256> dac_{};
+  uint8_t pel_mask_ = 0xFF;
+  uint8_t dac_write_index_ = 0, dac_read_index_ = 0;
+  uint8_t dac_component_ = 0;
+  bool dac_reading_ = false;
+  std::array<uint8_t, 3> dac_pending_{};
+  uint32_t status_reads_ = 0;
+};
+
+}  // namespace platform

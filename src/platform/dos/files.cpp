@@ -1,0 +1,265 @@
+// DOS file handles (functions 3Ch to 42h) over host files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/calls.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+using namespace dos;
+
+namespace {
+
+bool is_read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+// DOS cannot address a file position beyond 32 bits.
+uint16_t clamp_to_position_space(uint32_t position, uint16_t count) {
+  return uint16_t(std::min<uint64_t>(count, 0xFFFFFFFFull - position));
+}
+
+}  // namespace
+
+int Dos::open_files() const {
+  return int(std::count_if(handles_.begin(), handles_.end(), [](const Handle& h) { return h.kind == Handle::Kind::File; }));
+}
+
+std::optional<uint16_t> Dos::free_handle() {
+  for (uint16_t h = 0; h < kHandles; ++h) {
+    if (handles_[h].kind == Handle::Kind::Closed) return h;
+  }
+  return std::nullopt;
+}
+
+Dos::Handle* Dos::handle_of(Regs& r) {
+  if (r.bx >= kHandles || handles_[r.bx].kind == Handle::Kind::Closed) {
+    fail(r, error::kInvalidHandle);
+    return nullptr;
+  }
+  return &handles_[r.bx];
+}
+
+void Dos::create(Regs& r) {
+  bool too_long = false;
+  std::string path = read_path(r.ds, r.dx, too_long);
+  if (too_long) return void(fail(r, error::kPathNotFound));
+  if (r.cx & (attr::kVolume | attr::kDirectory)) return void(fail(r, error::kAccessDenied));
+  std::optional<uint16_t> slot = free_handle();
+  if (!slot) return void(fail(r, error::kTooManyOpenFiles));
+  ResolvedPath p = directories_.resolve(path);
+  if (p.error) return void(fail(r, p.error));
+  OpenFile f;
+  f.access = kAccessReadWrite;
+  f.read_only_at_close = (r.cx & attr::kReadOnly) != 0;
+  bool made = false;
+  if (const NamedEntry* e = directories_.find(p.directory, p.last)) {
+    made = create_replacement(r, p.directory / e->host_name, f);
+  } else {
+    made = create_new(r, p.directory, p.last, f);
+  }
+  if (!made) return;
+  handles_[*slot] = {Handle::Kind::File, std::move(f)};
+  r.ax = *slot;
+}
+
+// The old file stays as it is until close puts the complete new contents in its place.
+bool Dos::create_replacement(Regs& r, const fs::path& target, OpenFile& f) {
+  std::error_code ec;
+  fs::path real = fs::canonical(target, ec);  // through a symbolic link to the file it names
+  if (ec) real = target;
+  struct stat st {};
+  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || is_read_only(st)) {
+    return fail(r, error::kAccessDenied);
+  }
+  std::string temporary = (real.parent_path() / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return fail(r, error::kAccessDenied);
+  ::fchmod(fd, st.st_mode & 07777);
+  f.fd = fd;
+  f.target = real;
+  f.temporary = temporary;
+  return true;
+}
+
+bool Dos::create_new(Regs& r, const fs::path& directory, std::string_view last, OpenFile& f) {
+  std::optional<FcbName> name = parse_dos_name(last, false);
+  bool plain_ascii = std::all_of(last.begin(), last.end(), [](char c) { return uint8_t(c) < 0x80; });
+  if (!name || !plain_ascii) return fail(r, error::kPathNotFound);
+  fs::path target = directory / name->to_string();
+  int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(r, errno == ENOENT ? error::kPathNotFound : error::kAccessDenied);
+  directories_.forget(directory);
+  f.fd = fd;
+  f.target = target;
+  return true;
+}
+
+void Dos::open(Regs& r) {
+  uint8_t access = r.al & 0x07;  // the sharing and inheritance bits change nothing here
+  if (access > kAccessReadWrite) return void(fail(r, error::kInvalidAccess));
+  bool too_long = false;
+  std::string path = read_path(r.ds, r.dx, too_long);
+  if (too_long) return void(fail(r, error::kPathNotFound));
+  std::optional<uint16_t> slot = free_handle();
+  if (!slot) return void(fail(r, error::kTooManyOpenFiles));
+  ResolvedPath p = directories_.resolve(path);
+  if (p.error) return void(fail(r, p.error));
+  const NamedEntry* e = directories_.find(p.directory, p.last);
+  if (!e) return void(fail(r, error::kFileNotFound));
+  fs::path target = p.directory / e->host_name;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return void(fail(r, error::kFileNotFound));
+  if (!S_ISREG(st.st_mode) || (access != kAccessRead && is_read_only(st))) {
+    return void(fail(r, error::kAccessDenied));
+  }
+  int flags = access == kAccessRead ? O_RDONLY : access == kAccessWrite ? O_WRONLY : O_RDWR;
+  int fd = ::open(target.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return void(fail(r, errno == ENOENT ? error::kFileNotFound : error::kAccessDenied));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // replaced by something else meanwhile
+    ::close(fd);
+    return void(fail(r, error::kAccessDenied));
+  }
+  OpenFile f;
+  f.fd = fd;
+  f.access = access;
+  f.target = target;
+  handles_[*slot] = {Handle::Kind::File, std::move(f)};
+  r.ax = *slot;
+}
+
+// Closes the host file; a replace in progress is completed or discarded. False when complete
+// new contents could not be put in place.
+bool Dos::finish(OpenFile& f) {
+  bool ok = true;
+  if (!f.temporary.empty()) {
+    struct stat st {};
+    bool complete = !f.failed && ::fstat(f.fd, &st) == 0 && st.st_size > 0 && ::fsync(f.fd) == 0;
+    ::close(f.fd);
+    if (complete && ::rename(f.temporary.c_str(), f.target.c_str()) == 0) {
+      directories_.forget(f.target.parent_path());
+    } else {
+      ::unlink(f.temporary.c_str());
+      ok = !complete;
+    }
+  } else {
+    ok = ::close(f.fd) == 0;
+  }
+  if (f.read_only_at_close) {
+    struct stat st {};
+    if (::stat(f.target.c_str(), &st) == 0) ::chmod(f.target.c_str(), st.st_mode & ~mode_t(0222));
+  }
+  f.fd = -1;
+  return ok;
+}
+
+void Dos::close(Regs& r) {
+  Handle* h = handle_of(r);
+  if (!h) return;
+  bool ok = h->kind != Handle::Kind::File || finish(h->file);
+  *h = Handle{};
+  if (!ok) fail(r, error::kWriteFault);
+}
+
+void Dos::close_all() {
+  for (Handle& h : handles_) {
+    if (h.kind != Handle::Kind::File) continue;
+    finish(h.file);
+    h = Handle{};
+  }
+}
+
+void Dos::read(Regs& r) {
+  Handle* h = handle_of(r);
+  if (!h) return;
+  if (h->kind == Handle::Kind::Device) return void(r.ax = 0);  // the console has nothing typed ahead
+  OpenFile& f = h->file;
+  if (f.access == kAccessWrite) return void(fail(r, error::kAccessDenied));
+  std::vector<uint8_t> buffer(clamp_to_position_space(f.position, r.cx));
+  size_t got = 0;
+  while (got < buffer.size()) {
+    ssize_t n = ::pread(f.fd, buffer.data() + got, buffer.size() - got, off_t(f.position) + off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return void(fail(r, error::kReadFault));
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  // Into modelled memory in one block, so that video memory sees the adapter's write logic.
+  pc_.memory().write(r.ds, r.dx, std::span<const uint8_t>(buffer.data(), got));
+  f.position += uint32_t(got);
+  r.ax = uint16_t(got);
+}
+
+// Answers the bytes written; a full disk ends the write short, a host error before any byte
+// is written answers nullopt.
+std::optional<uint16_t> Dos::write_to_host(OpenFile& f, const uint8_t* data, uint16_t count) {
+  size_t allowed = count;
+  if (disk_free_bytes_) allowed = size_t(std::min<uint64_t>(allowed, *disk_free_bytes_));
+  size_t done = 0;
+  while (done < allowed) {
+    ssize_t n = ::pwrite(f.fd, data + done, allowed - done, off_t(f.position) + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != ENOSPC && errno != EDQUOT && done == 0) return std::nullopt;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  if (disk_free_bytes_) *disk_free_bytes_ -= done;
+  if (done < count) f.failed = true;
+  f.position += uint32_t(done);
+  return uint16_t(done);
+}
+
+void Dos::write(Regs& r) {
+  Handle* h = handle_of(r);
+  if (!h) return;
+  if (h->kind == Handle::Kind::Device) return void(r.ax = r.cx);
+  OpenFile& f = h->file;
+  if (f.access == kAccessRead) return void(fail(r, error::kAccessDenied));
+  if (fail_next_write_) {
+    fail_next_write_ = false;
+    f.failed = true;
+    return void(fail(r, error::kWriteFault));
+  }
+  if (r.cx == 0) {  // DOS cuts (or extends) the file at the current position
+    if (::ftruncate(f.fd, off_t(f.position)) != 0) {
+      f.failed = true;
+      return void(fail(r, error::kWriteFault));
+    }
+    return void(r.ax = 0);
+  }
+  std::vector<uint8_t> buffer(clamp_to_position_space(f.position, r.cx));
+  pc_.memory().read(r.ds, r.dx, buffer);
+  std::optional<uint16_t> written = write_to_host(f, buffer.data(), uint16_t(buffer.size()));
+  if (!written) {
+    f.failed = true;
+    return void(fail(r, error::kWriteFault));
+  }
+  r.ax = *written;
+}
+
+void Dos::seek(Regs& r) {
+  Handle* h = handle_of(r);
+  if (!h) return;
+  if (r.al > kSeekEnd) return void(fail(r, error::kInvalidFunction));
+  if (h->kind == Handle::Kind::Device) return void(r.ax = r.dx = 0);
+  int64_t distance = int32_t((uint32_t(r.cx) << 16) | r.dx);
+  OpenFile& f = h->file;
+  int64_t base = 0;
+  struct stat st {};
+  if (r.al == kSeekCur) base = f.position;
+  if (r.al == kSeekEnd) base = ::fstat(f.fd, &st) == 0 ? int64_t(st.st_size) : 0;
+  int64_t position = base + distance;
+  if (position < 0 || position > int64_t(0xFFFFFFFF)) return void(fail(r, error::kSeekError));
+  f.position = uint32_t(position);
+  r.dx = uint16_t(uint64_t(position) >> 16);
+  r.ax = uint16_t(position);
+}
+
+}  // namespace platform

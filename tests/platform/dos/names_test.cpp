@@ -1,0 +1,169 @@
+#include "platform/dos/names.h"
+
+#include <gtest/gtest.h>
+
+#include "dos_fixture.h"
+#include "platform/dos/calls.h"
+
+namespace platform::dos {
+namespace {
+
+FcbName fcb(std::string_view text, bool wildcards) {
+  std::optional<FcbName> f = parse_dos_name(text, wildcards);
+  EXPECT_TRUE(f) << text;
+  return f.value_or(FcbName{});
+}
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool match;
+};
+
+TEST(DosWildcards, MatchEightThreeNamesAsDosDoes) {
+  const MatchCase cases[] = {
+      {"*.*", "BILD.PCX", true},       {"*.*", "README", true},          {"*", "README", true},
+      {"*", "BILD.PCX", false},        {"*.", "README", true},           {"*.", "BILD.PCX", false},
+      {"*.PCX", "BILD.PCX", true},     {"*.pcx", "BILD.PCX", true},      {"*.PCX", "BILD.PC", false},
+      {"B*.PCX", "BILD.PCX", true},    {"B*.PCX", "ABILD.PCX", false},   {"BI*D.PCX", "BIXX.PCX", true},
+      {"?.PCX", "A.PCX", true},        {"?.PCX", "AB.PCX", false},       {"A?.PCX", "A.PCX", true},
+      {"BILD?.*", "BILD1.GX1", true},  {"BILD?.*", "BILD12.GX1", false}, {"*.P?X", "BILD.PCX", true},
+      {"*.P?", "BILD.P", true},        {"*.P?", "BILD.PCX", false},      {"BILD.PCX", "BILD.PCX", true},
+      {"bild.pcx", "BILD.PCX", true},  {"BILD.PCX", "BILD.PCXX", true},  {"BILD", "BILD.PCX", false},
+      {"????????.???", "X.Y", true},   {"BILDERSAMMLUNG.PCX", "BILDERSA.PCX", true},
+  };
+  for (const MatchCase& c : cases) {
+    std::optional<FcbName> name = parse_dos_name(c.name, false);
+    ASSERT_TRUE(name) << c.name;
+    EXPECT_EQ(matches(fcb(c.pattern, true), *name), c.match) << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(DosNames, ParseRefusesWhatDosRefuses) {
+  for (const char* bad : {"", ".PCX", "A.B.C", "A B.PCX", "A+B", "A;B", "A\"B", "A,B", "A=B", "A[B]"}) {
+    EXPECT_FALSE(parse_dos_name(bad, true)) << bad;
+  }
+  EXPECT_FALSE(parse_dos_name("BILD*.PCX", false));  // wildcards only where a pattern is wanted
+  EXPECT_EQ(fcb("bild.pcx", false).to_string(), "BILD.PCX");
+  EXPECT_EQ(fcb("README.", false).to_string(), "README");
+  EXPECT_EQ(fcb("verylongname.jpeg", false).to_string(), "VERYLONG.JPE");
+  EXPECT_EQ(fcb("B*XYZ.P*", true).to_string(), "B???????.P??");
+}
+
+TEST(DosNames, ExactNamesAreValidEightThreeNamesInAnyCase) {
+  for (const char* ok : {"BILD.PCX", "bild.pcx", "Bild.Pcx", "A", "12345678.123", "A~1.B", "$#!.{}"}) {
+    EXPECT_TRUE(exact_dos_name(ok)) << ok;
+  }
+  for (const char* no : {"123456789.PCX", "A.PCXX", "A.", ".A", "A.B.C", "A B", "\xC3\x84.PCX", "a+b.pcx", ""}) {
+    EXPECT_FALSE(exact_dos_name(no)) << no;
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> named(std::vector<std::string> host) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const NamedEntry& e : assign_dos_names(std::move(host))) out.emplace_back(e.host_name, e.dos_name.to_string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(DosNames, AliasesForHostNamesThatAreNoEightThreeNames) {
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(named({"bild.pcx", "verylongname.pcx", "my file.pcx", "a.b.c", "photo.jpeg", ".profile",
+                   "\xC3\x84rger.pcx", "+++.x", "README"}),
+            (std::vector<P>{{"+++.x", "FILE~1.X"},
+                            {".profile", "PROFIL~1"},
+                            {"README", "README"},
+                            {"a.b.c", "AB~1.C"},
+                            {"bild.pcx", "BILD.PCX"},
+                            {"my file.pcx", "MYFILE~1.PCX"},
+                            {"photo.jpeg", "PHOTO~1.JPE"},
+                            {"verylongname.pcx", "VERYLO~1.PCX"},
+                            {"\xC3\x84rger.pcx", "RGER~1.PCX"}}));
+}
+
+TEST(DosNames, NamesThatDifferOnlyInCaseGetOneAliasEach) {
+  using P = std::pair<std::string, std::string>;
+  // The first in byte order keeps the name itself; an alias never takes a name a host file has.
+  EXPECT_EQ(named({"bild.pcx", "BILD.PCX", "Bild.pcx", "BILD~1.PCX"}),
+            (std::vector<P>{{"BILD.PCX", "BILD.PCX"}, {"BILD~1.PCX", "BILD~1.PCX"}, {"Bild.pcx", "BILD~2.PCX"},
+                            {"bild.pcx", "BILD~3.PCX"}}));
+}
+
+TEST(DosNames, TheTenthAliasShortensItsStem) {
+  std::vector<std::string> host;
+  for (int i = 0; i < 12; ++i) host.push_back("picture_" + std::to_string(100 + i) + ".pcx");
+  std::vector<NamedEntry> entries = assign_dos_names(host);
+  ASSERT_EQ(entries.size(), 12u);
+  std::vector<std::string> dos;
+  for (const NamedEntry& e : entries) dos.push_back(e.dos_name.to_string());
+  EXPECT_EQ(dos.front(), "PICTUR~1.PCX");
+  EXPECT_EQ(dos.back(), "PICTU~12.PCX");  // by DOS name: R before ~
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                             [](const NamedEntry& a, const NamedEntry& b) { return a.dos_name < b.dos_name; }));
+  std::sort(dos.begin(), dos.end());
+  EXPECT_EQ(std::adjacent_find(dos.begin(), dos.end()), dos.end());
+  EXPECT_NE(std::find(dos.begin(), dos.end(), "PICTUR~9.PCX"), dos.end());
+  EXPECT_NE(std::find(dos.begin(), dos.end(), "PICTU~12.PCX"), dos.end());
+}
+
+class DosPaths : public ::testing::Test {
+ protected:
+  platform::testing::HostDir dir_;
+};
+
+TEST_F(DosPaths, ResolveDrivesDirectoriesAndDots) {
+  dir_.put("Bilder/alt/x.pcx", "x");
+  dir_.put("long directory name/y.pcx", "y");
+  HostDirectories dirs(dir_.path());
+  struct Case {
+    const char* path;
+    uint16_t error;
+    std::filesystem::path directory;
+    const char* last;
+  };
+  const auto root = dir_.path();
+  const Case cases[] = {
+      {"X.PCX", 0, root, "X.PCX"},
+      {"C:X.PCX", 0, root, "X.PCX"},
+      {"c:bilder\\ALT\\x.pcx", 0, root / "Bilder" / "alt", "x.pcx"},
+      {"BILDER/alt/../ALT/./*.PCX", 0, root / "Bilder" / "alt", "*.PCX"},
+      {"LONGDI~1\\Y.PCX", 0, root / "long directory name", "Y.PCX"},
+      {"long directory name/Y.PCX", 0, root / "long directory name", "Y.PCX"},
+      {"BILDER\\", 0, root / "Bilder", ""},
+      {"D:X.PCX", error::kInvalidDrive, {}, ""},
+      {"1:X.PCX", error::kInvalidDrive, {}, ""},
+      {"NOWHERE\\X.PCX", error::kPathNotFound, {}, ""},
+      {"BILDER\\ALT\\X.PCX\\Y", error::kPathNotFound, {}, ""},  // a file is no directory
+      {"\\..\\X", error::kPathNotFound, {}, ""},
+  };
+  for (const Case& c : cases) {
+    ResolvedPath p = dirs.resolve(c.path);
+    EXPECT_EQ(p.error, c.error) << c.path;
+    if (c.error != 0) continue;
+    EXPECT_EQ(p.directory, c.directory) << c.path;
+    EXPECT_EQ(p.last, c.last) << c.path;
+  }
+  // An absolute path starts at the host's root directory.
+  ResolvedPath abs = dirs.resolve("C:" + root.string() + "/BILDER/X.PCX");
+  EXPECT_EQ(abs.error, 0);
+  EXPECT_EQ(abs.directory, root / "Bilder");
+  EXPECT_EQ(dirs.resolve(std::string(300, 'A')).error, error::kPathNotFound);
+}
+
+TEST_F(DosPaths, TablesFollowChangesOfTheDirectory) {
+  HostDirectories dirs(dir_.path());
+  dir_.put("a.pcx", "a");
+  ASSERT_TRUE(dirs.find(dir_.path(), "A.PCX"));
+  EXPECT_FALSE(dirs.find(dir_.path(), "B.PCX"));
+  dir_.put("b.pcx", "b");
+  dirs.forget(dir_.path());
+  const NamedEntry* b = dirs.find(dir_.path(), "b.PCX");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->host_name, "b.pcx");
+  dir_.put(std::string(kTemporaryPrefix) + "123", "t");
+  dirs.forget(dir_.path());
+  EXPECT_EQ(dirs.entries(dir_.path())->size(), 2u);
+}
+
+}  // namespace
+}  // namespace platform::dos
