@@ -4,11 +4,11 @@
 
 #include <array>
 
-#include "platform/bios/bios_modes.h"
 #include "platform/adapters/cga.h"
 #include "platform/adapters/hercules.h"
-#include "platform/memory.h"
+#include "platform/bios/bios_modes.h"
 #include "platform/bios/mode_programming.h"
+#include "platform/memory.h"
 #include "platform/ports.h"
 
 namespace {

@@ -43,7 +43,8 @@ void BM_GxPack(benchmark::State& state) {
     packed = out.size();
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["raw_bytes_per_s"] = benchmark::Counter(double(raw.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["raw_bytes_per_s"] =
+      benchmark::Counter(double(raw.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["packed_percent"] = 100.0 * double(packed) / double(raw.size());
 }
 BENCHMARK(BM_GxPack)->Arg(kPicture)->Arg(kPainted)->Arg(kNoise);
@@ -58,12 +59,14 @@ void BM_GxUnpack(benchmark::State& state) {
     unpacker.next(out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["raw_bytes_per_s"] = benchmark::Counter(double(raw.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["raw_bytes_per_s"] =
+      benchmark::Counter(double(raw.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_GxUnpack)->Arg(kPicture)->Arg(kPainted)->Arg(kNoise);
 
 struct Bench {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mavrok-gx-bench-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("mavrok-gx-bench-" + std::to_string(::getpid()));
   std::unique_ptr<platform::Machine> pc;
   Bench() {
     std::filesystem::create_directories(dir);
@@ -103,7 +106,8 @@ void BM_GxSaveMode10(benchmark::State& state) {
   for (auto _ : state) {
     if (!bench.call(formats::GXSAVE)) state.SkipWithError("GXSAVE failed");
   }
-  state.counters["screen_bytes_per_s"] = benchmark::Counter(kStoredScreenBytes, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["screen_bytes_per_s"] =
+      benchmark::Counter(kStoredScreenBytes, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["file_bytes"] = double(std::filesystem::file_size(bench.dir / "BILD.GX1"));
 }
 BENCHMARK(BM_GxSaveMode10)->Unit(benchmark::kMicrosecond);
@@ -114,7 +118,8 @@ void BM_GxRestMode10(benchmark::State& state) {
   for (auto _ : state) {
     if (!bench.call(formats::GXREST)) state.SkipWithError("GXREST failed");
   }
-  state.counters["screen_bytes_per_s"] = benchmark::Counter(kStoredScreenBytes, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["screen_bytes_per_s"] =
+      benchmark::Counter(kStoredScreenBytes, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_GxRestMode10)->Unit(benchmark::kMicrosecond);
 

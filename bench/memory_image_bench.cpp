@@ -56,7 +56,8 @@ void BM_MemoryImage(benchmark::State& state, uint16_t mode, const char* name, do
   for (auto _ : state) {
     if (!bench.call(saving ? Save : Show, name)) state.SkipWithError("the routine failed");
   }
-  state.counters["screen_bytes_per_s"] = benchmark::Counter(screen_bytes, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["screen_bytes_per_s"] =
+      benchmark::Counter(screen_bytes, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_OviVesa107(benchmark::State& state) {

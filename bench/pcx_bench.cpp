@@ -67,7 +67,8 @@ void BM_EncodeLines(benchmark::State& state) {
   state.SetLabel(kind_name(int(state.range(0))));
   Bytes out(2 * width + 1);
   for (auto _ : state) {
-    for (size_t y = 0; y < height; ++y) benchmark::DoNotOptimize(Encode(std::span(pixels).subspan(y * width, width), out));
+    for (size_t y = 0; y < height; ++y)
+      benchmark::DoNotOptimize(Encode(std::span(pixels).subspan(y * width, width), out));
   }
   state.counters["encoded_input_bytes_per_s"] =
       benchmark::Counter(double(width * height), benchmark::Counter::kIsIterationInvariantRate);
@@ -116,7 +117,8 @@ void BM_RestPcxVesa107(benchmark::State& state) {
   file.insert(file.end(), lines.begin(), lines.end());
   file.push_back(0x0C);
   file.resize(file.size() + 768, 0x80);
-  std::ofstream(bench.dir / "BIG.PCX", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  std::ofstream(bench.dir / "BIG.PCX", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   bench.mode(0x107);
   for (auto _ : state) {
     if (!bench.call(formats::RESTPCX, "BIG.PCX")) state.SkipWithError("RESTPCX failed");

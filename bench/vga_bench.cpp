@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "platform/bios/bios_modes.h"
-#include "platform/memory.h"
-#include "platform/bios/mode_programming.h"
-#include "platform/ports.h"
 #include "platform/adapters/vga.h"
+#include "platform/bios/bios_modes.h"
+#include "platform/bios/mode_programming.h"
+#include "platform/memory.h"
+#include "platform/ports.h"
 
 namespace {
 

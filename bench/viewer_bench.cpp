@@ -159,8 +159,8 @@ void BM_ProcessBatchBigPicture(benchmark::State& state) {
   PictureDir dir;
   dir.put("BIG.PCX", picture_1280x1024());
   const std::string picture = (dir.path / kBigPictureWords[0]).string();
-  std::vector<std::string> words{mavrok.string(), "--display=none", "--batch", picture, kBigPictureWords[1],
-                                 kBigPictureWords[2]};
+  std::vector<std::string> words{mavrok.string(), "--display=none",    "--batch",
+                                 picture,         kBigPictureWords[1], kBigPictureWords[2]};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

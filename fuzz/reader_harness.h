@@ -31,8 +31,8 @@
 #include "formats/pic.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/data_area.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/calls.h"
+#include "platform/dos/dos.h"
 #include "platform/machine.h"
 
 namespace fuzzing {
@@ -181,8 +181,7 @@ struct Range {
 // Memory no reader may change: the vectors, DOS and the PSP below the program's data segment,
 // the DOS arena, the ROMs. Between them lie the BIOS's variables (0040:0000 to the end of the
 // palette save area at 0060:0120), the data segment and video memory.
-inline constexpr Range kWatched[] = {
-    {0x00000, 0x00400}, {0x00720, 0x08000}, {0x18000, 0xA0000}, {0xC0000, 0x100000}};
+inline constexpr Range kWatched[] = {{0x00000, 0x00400}, {0x00720, 0x08000}, {0x18000, 0xA0000}, {0xC0000, 0x100000}};
 inline constexpr Range kArena{0x18000, 0xA0000};
 inline constexpr uint8_t kArenaCanary = 0xA5;
 
@@ -249,8 +248,8 @@ inline std::string hex(uint32_t value) {
 }
 
 inline std::string describe(const ReaderEntry& reader, const Options& o, ModeChoice mode) {
-  return std::string(reader.name) + " on " + std::string(platform::profile_name(o.profile)) +
-         " mode " + hex(mode.number) + (mode.hercules_graphics ? " (graphics)" : "") +
+  return std::string(reader.name) + " on " + std::string(platform::profile_name(o.profile)) + " mode " +
+         hex(mode.number) + (mode.hercules_graphics ? " (graphics)" : "") +
          (o.tight_memory ? ", DOS short of memory" : "");
 }
 

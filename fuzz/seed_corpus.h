@@ -32,9 +32,8 @@ namespace seed {
 using platform::Profile;
 constexpr size_t kPcx = 0, kOgf = 1, kImg = 2, kPic = 3, kOvi = 4, kGx = 5;
 constexpr Screen kSvga13{Profile::Svga, {0x13}}, kVga12{Profile::Vga, {0x12}}, kCga4{Profile::Cga, {0x04}},
-    kCga5{Profile::Cga, {0x05}}, kCga6{Profile::Cga, {0x06}}, kEgaD{Profile::Ega, {0x0D}},
-    kEga10{Profile::Ega, {0x10}}, kVga3{Profile::Vga, {0x03}}, kSvga11{Profile::Svga, {0x11}},
-    kHerculesGraphics{Profile::Hercules, {0x07, true}};
+    kCga5{Profile::Cga, {0x05}}, kCga6{Profile::Cga, {0x06}}, kEgaD{Profile::Ega, {0x0D}}, kEga10{Profile::Ega, {0x10}},
+    kVga3{Profile::Vga, {0x03}}, kSvga11{Profile::Svga, {0x11}}, kHerculesGraphics{Profile::Hercules, {0x07, true}};
 constexpr Screen vesa(uint16_t mode) { return {Profile::Svga, {mode}}; }
 }  // namespace seed
 

@@ -163,7 +163,6 @@ bool save_vesa_pcx(Machine& pc, const std::filesystem::path& path) {
   return bool(out);
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

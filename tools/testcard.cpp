@@ -209,10 +209,11 @@ int main(int argc, char** argv) {
   } else {
     char* end = nullptr;
     unsigned long number = std::strtoul(o->mode.c_str(), &end, 16);
-    const BiosMode* mode = *end == 0 && number <= 0xFFFF ? platform::find_bios_mode(o->profile, uint16_t(number)) : nullptr;
+    const BiosMode* mode =
+        *end == 0 && number <= 0xFFFF ? platform::find_bios_mode(o->profile, uint16_t(number)) : nullptr;
     if (!mode || !set_mode(pc, uint16_t(number))) {
-      std::cerr << "mavrok-testcard: the " << platform::profile_name(o->profile) << " BIOS has no mode "
-                << o->mode << "\n";
+      std::cerr << "mavrok-testcard: the " << platform::profile_name(o->profile) << " BIOS has no mode " << o->mode
+                << "\n";
       return 1;
     }
     std::string name = title(*o, uint16_t(number));

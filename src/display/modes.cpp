@@ -33,7 +33,7 @@ constexpr std::array<uint8_t, 16> kTextCrtc = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x0
 // Polls until bit 7 of the status port reads as wanted; false when the bound ran out.
 bool wait_for_retrace_bit(Machine& pc, bool set) {
   for (int i = 0; i < kStatusPollLimit; ++i)
-    if (((pc.in(kStatus) & kRetraceBit) != 0) == set) return true;
+    if (((pc.in(kStatus)&kRetraceBit) != 0) == set) return true;
   return false;
 }
 

@@ -49,9 +49,7 @@ constexpr std::array<uint8_t, 1280> kZeroPlane{};
 
 bool is_vesa(DisplayMode mode) { return mode >= 0x100; }
 
-bool is_picture_bios_mode(uint16_t mode) {
-  return (mode >= 0x04 && mode <= 0x07) || (mode >= 0x0D && mode <= 0x13);
-}
+bool is_picture_bios_mode(uint16_t mode) { return (mode >= 0x04 && mode <= 0x07) || (mode >= 0x0D && mode <= 0x13); }
 
 void set_graphics_register(Machine& pc, uint8_t index, uint8_t value) {
   pc.out(kGraphicsIndex, index);
@@ -99,16 +97,15 @@ void for_each_window_piece(uint32_t a, size_t count, Fn&& fn) {
   }
 }
 
-void write_linear(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line,
-                  int32_t y, const ScreenPlacement& p) {
+void write_linear(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line, int32_t y,
+                  const ScreenPlacement& p) {
   size_t n = visible_bytes(g, p.x0, std::min(size_t(std::max(p.w, 0)), line.size()));
   if (n == 0) return;
-  pc.memory().write(g.segment, uint16_t(uint32_t(y) * g.bytes_per_line + uint32_t(p.x0)),
-                    line.first(n));
+  pc.memory().write(g.segment, uint16_t(uint32_t(y) * g.bytes_per_line + uint32_t(p.x0)), line.first(n));
 }
 
-void write_vesa_banked(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line,
-                       int32_t y, const ScreenPlacement& p, VesaWindowState& window) {
+void write_vesa_banked(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line, int32_t y,
+                       const ScreenPlacement& p, VesaWindowState& window) {
   size_t n = visible_bytes(g, p.x0, std::min(size_t(std::max(p.w, 0)), line.size()));
   uint32_t a = uint32_t(y) * g.bytes_per_line + uint32_t(p.x0);
   for_each_window_piece(a, n, [&](const Piece& piece) {
@@ -118,16 +115,14 @@ void write_vesa_banked(Machine& pc, const ModeGeometry& g, std::span<const uint8
 }
 
 // Plane p of the line, or zeros when the picture has fewer planes.
-std::span<const uint8_t> plane_source(std::span<const uint8_t> line, uint16_t plane_bytes, int p,
-                                      size_t n) {
+std::span<const uint8_t> plane_source(std::span<const uint8_t> line, uint16_t plane_bytes, int p, size_t n) {
   size_t begin = size_t(p) * plane_bytes;
   if (begin + n <= line.size()) return line.subspan(begin, n);
   return std::span<const uint8_t>(kZeroPlane).first(n);
 }
 
-void write_planar(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line,
-                  uint16_t plane_bytes, int32_t y, const ScreenPlacement& p,
-                  VesaWindowState& window) {
+void write_planar(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line, uint16_t plane_bytes, int32_t y,
+                  const ScreenPlacement& p, VesaWindowState& window) {
   size_t want = std::min({size_t(std::max(p.w, 0)), size_t(plane_bytes), kZeroPlane.size()});
   size_t n = visible_bytes(g, p.x0, want);
   if (n == 0) return;
@@ -145,8 +140,7 @@ void write_planar(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> l
 }
 
 // The two interleaved layouts: count bytes at offset, never past the end of the banks.
-void write_banked(Machine& pc, uint16_t segment, uint32_t offset, uint16_t banks_end,
-                  std::span<const uint8_t> bytes) {
+void write_banked(Machine& pc, uint16_t segment, uint32_t offset, uint16_t banks_end, std::span<const uint8_t> bytes) {
   if (offset >= banks_end) return;
   size_t n = std::min(bytes.size(), size_t(banks_end - offset));
   pc.memory().write(segment, uint16_t(offset), bytes.first(n));
@@ -162,8 +156,7 @@ void read_planar(Machine& pc, const ModeGeometry& g, int32_t y, std::span<uint8_
     if (is_vesa(g.mode)) select_read_window(pc, piece.window, window);
     for (int plane = 0; plane < 4; ++plane) {
       set_read_map(pc, uint8_t(plane));
-      pc.memory().read(g.segment, piece.offset,
-                       out.subspan(plane * pbytes + piece.start, piece.count));
+      pc.memory().read(g.segment, piece.offset, out.subspan(plane * pbytes + piece.start, piece.count));
     }
   });
   set_read_map(pc, 0);
@@ -172,12 +165,10 @@ void read_planar(Machine& pc, const ModeGeometry& g, int32_t y, std::span<uint8_
 
 void read_vesa_banked(Machine& pc, const ModeGeometry& g, int32_t y, std::span<uint8_t> out) {
   VesaWindowState window;
-  for_each_window_piece(uint32_t(y) * g.bytes_per_line, g.bytes_per_line,
-                        [&](const Piece& piece) {
-                          select_read_window(pc, piece.window, window);
-                          pc.memory().read(g.segment, piece.offset,
-                                           out.subspan(piece.start, piece.count));
-                        });
+  for_each_window_piece(uint32_t(y) * g.bytes_per_line, g.bytes_per_line, [&](const Piece& piece) {
+    select_read_window(pc, piece.window, window);
+    pc.memory().read(g.segment, piece.offset, out.subspan(piece.start, piece.count));
+  });
 }
 
 }  // namespace
@@ -232,28 +223,24 @@ void set_vesa_window(Machine& pc, uint16_t position, VesaWindowState& state) {
   state.selected = position;
 }
 
-void write_scanline(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line,
-                    uint16_t plane_bytes, const ScreenPlacement& placement, int32_t k,
-                    VesaWindowState& window) {
+void write_scanline(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line, uint16_t plane_bytes,
+                    const ScreenPlacement& placement, int32_t k, VesaWindowState& window) {
   int64_t y64 = int64_t(placement.y0) + k;
   if (y64 < 0 || y64 >= g.lines) return;
   const int32_t y = int32_t(y64);
   const auto first_plane = line.first(std::min(line.size(), size_t(plane_bytes)));
   switch (g.layout) {
-    case L::Linear:
-      return write_linear(pc, g, line, y, placement);
-    case L::VesaBanked:
-      return write_vesa_banked(pc, g, line, y, placement, window);
-    case L::Planar:
-      return write_planar(pc, g, line, plane_bytes, y, placement, window);
+    case L::Linear: return write_linear(pc, g, line, y, placement);
+    case L::VesaBanked: return write_vesa_banked(pc, g, line, y, placement, window);
+    case L::Planar: return write_planar(pc, g, line, plane_bytes, y, placement, window);
     case L::CgaInterleaved:
       // The picture's own plane line length is the row step.
       return write_banked(pc, g.segment, cga_offset(y, plane_bytes), kCgaBanksEnd, first_plane);
     case L::HerculesBanked: {
       size_t n = visible_bytes(g, placement.x0, first_plane.size());
       if (n == 0) return;
-      return write_banked(pc, g.segment, hercules_offset(y) + uint32_t(placement.x0),
-                          kHerculesBanksEnd, first_plane.first(n));
+      return write_banked(pc, g.segment, hercules_offset(y) + uint32_t(placement.x0), kHerculesBanksEnd,
+                          first_plane.first(n));
     }
   }
 }
@@ -264,21 +251,11 @@ size_t read_scanline(Machine& pc, const ModeGeometry& g, int32_t y, std::span<ui
   const size_t total = g.layout == L::Planar ? 4 * pbytes : pbytes;
   if (out.size() < total) return 0;
   switch (g.layout) {
-    case L::Linear:
-      pc.memory().read(g.segment, uint16_t(uint32_t(y) * pbytes), out.first(total));
-      break;
-    case L::Planar:
-      read_planar(pc, g, y, out);
-      break;
-    case L::VesaBanked:
-      read_vesa_banked(pc, g, y, out);
-      break;
-    case L::CgaInterleaved:
-      pc.memory().read(g.segment, uint16_t(cga_offset(y, pbytes)), out.first(total));
-      break;
-    case L::HerculesBanked:
-      pc.memory().read(g.segment, uint16_t(hercules_offset(y)), out.first(total));
-      break;
+    case L::Linear: pc.memory().read(g.segment, uint16_t(uint32_t(y) * pbytes), out.first(total)); break;
+    case L::Planar: read_planar(pc, g, y, out); break;
+    case L::VesaBanked: read_vesa_banked(pc, g, y, out); break;
+    case L::CgaInterleaved: pc.memory().read(g.segment, uint16_t(cga_offset(y, pbytes)), out.first(total)); break;
+    case L::HerculesBanked: pc.memory().read(g.segment, uint16_t(hercules_offset(y)), out.first(total)); break;
   }
   return total;
 }

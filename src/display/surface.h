@@ -107,16 +107,14 @@ void set_vesa_window(platform::Machine& pc, uint16_t position, VesaWindowState& 
 // line is the decoded line as the picture supplies it: planes x B bytes, plane 0 first; a planar
 // mode takes plane p from line[p * B], and a plane the line does not hold is written as zeros.
 // Nothing is written beyond column P, at or beyond line H, or beyond the interleaved banks.
-void write_scanline(platform::Machine& pc, const ModeGeometry& geometry,
-                    std::span<const uint8_t> line, uint16_t plane_bytes,
-                    const ScreenPlacement& placement, int32_t k, VesaWindowState& window);
+void write_scanline(platform::Machine& pc, const ModeGeometry& geometry, std::span<const uint8_t> line,
+                    uint16_t plane_bytes, const ScreenPlacement& placement, int32_t k, VesaWindowState& window);
 
 // Copies screen line y (from column 0, the whole line) into out: P bytes, or 4 x P in the planar
 // modes (plane 0 first). Returns the bytes stored; 0 for y outside the screen or an out too small
 // for the line. The VESA modes read through both windows (A and B), as adapters differ in which
 // of them reads; the writers never save those modes.
-size_t read_scanline(platform::Machine& pc, const ModeGeometry& geometry, int32_t y,
-                     std::span<uint8_t> out);
+size_t read_scanline(platform::Machine& pc, const ModeGeometry& geometry, int32_t y, std::span<uint8_t> out);
 
 // Graphics controller registers 0, 1, 8 to 0, 0, 0xFF (one 16-bit output each to 0x3CE).
 void reset_graphics_controller(platform::Machine& pc);
@@ -160,10 +158,10 @@ void read_dac_palette(platform::Machine& pc, platform::FarPtr buffer768);
 struct PictureInput {
   uint16_t handle = 0;
   uint16_t buffer_segment = 0;
-  uint32_t size = 0;      // buffer size in bytes
-  uint32_t left = 0;      // bytes not yet delivered
-  uint32_t position = 0;  // offset of the next byte in the buffer
-  bool end = false;       // a read failed or the file has no more bytes
+  uint32_t size = 0;              // buffer size in bytes
+  uint32_t left = 0;              // bytes not yet delivered
+  uint32_t position = 0;          // offset of the next byte in the buffer
+  bool end = false;               // a read failed or the file has no more bytes
   const uint8_t* data = nullptr;  // host view of the buffer (plain conventional memory)
 };
 

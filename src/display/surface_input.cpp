@@ -41,8 +41,7 @@ bool refill_picture_input(Machine& pc, PictureInput& input) {
     input.end = true;
     return false;
   }
-  auto count = platform::dos::read(pc, input.handle, FarPtr{input.buffer_segment, 0},
-                                   uint16_t(input.size));
+  auto count = platform::dos::read(pc, input.handle, FarPtr{input.buffer_segment, 0}, uint16_t(input.size));
   if (!count || *count == 0) {
     input.end = true;
     return false;

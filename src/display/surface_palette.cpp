@@ -13,16 +13,14 @@ using platform::Regs;
 
 // The fixed 16 colours of an adapter without VGA: the CGA/EGA colours, brown included.
 constexpr EgaPalette kFixedPalette = {
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,
-    0xAA, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA,
-    0x55, 0x55, 0x55, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF,
-    0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA, 0xAA, 0x00, 0x00, 0xAA,
+    0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x00, 0x00, 0xFF, 0x00, 0xFF,
+    0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF,
 };
 
 // A palette in the 0/4/8/12 form, as the palette registers were read back in older files.
 bool has_register_levels(std::span<const uint8_t, 48> palette) {
-  return std::all_of(palette.begin(), palette.end(),
-                     [](uint8_t b) { return b == 0 || b == 4 || b == 8 || b == 12; });
+  return std::all_of(palette.begin(), palette.end(), [](uint8_t b) { return b == 0 || b == 4 || b == 8 || b == 12; });
 }
 
 // Video BIOS function ax (1012h load, 1017h read back) over the first count DAC registers at
@@ -40,8 +38,7 @@ void move_dac_block(Machine& pc, uint16_t ax, FarPtr block, uint16_t count = 256
 }  // namespace
 
 uint8_t ega_register_value(uint8_t r, uint8_t g, uint8_t b) {
-  return uint8_t(((r & 2) << 1) | ((r & 1) << 5) | (g & 2) | ((g & 1) << 4) | ((b & 2) >> 1) |
-                 ((b & 1) << 3));
+  return uint8_t(((r & 2) << 1) | ((r & 1) << 5) | (g & 2) | ((g & 1) << 4) | ((b & 2) >> 1) | ((b & 1) << 3));
 }
 
 void load_ega_palette(Machine& pc, std::span<const uint8_t, 48> palette) {
@@ -53,8 +50,7 @@ void load_ega_palette(Machine& pc, std::span<const uint8_t, 48> palette) {
     Regs r;
     r.ax = 0x1000;
     r.bl = uint8_t(i);
-    r.bh = ega_register_value(level(palette[3 * i]), level(palette[3 * i + 1]),
-                              level(palette[3 * i + 2]));
+    r.bh = ega_register_value(level(palette[3 * i]), level(palette[3 * i + 1]), level(palette[3 * i + 2]));
     pc.int10(r);
   }
 }

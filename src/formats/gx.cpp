@@ -61,7 +61,9 @@ struct Group {
 // may open again. The packed bytes come out last to first and are turned round at the end.
 class BackwardPacker {
  public:
-  explicit BackwardPacker(std::span<const uint8_t> raw) : raw_(raw) { reversed_.reserve(raw.size() + raw.size() / 64 + 8); }
+  explicit BackwardPacker(std::span<const uint8_t> raw) : raw_(raw) {
+    reversed_.reserve(raw.size() + raw.size() / 64 + 8);
+  }
 
   std::vector<uint8_t> pack() {
     if (raw_.empty()) return {};
@@ -75,10 +77,8 @@ class BackwardPacker {
 
  private:
   void step(size_t i) {
-    if (raw_[i] == raw_[i + 1])
-      extend_run(i);
-    else
-      break_run(i);
+    if (raw_[i] == raw_[i + 1]) extend_run(i);
+    else break_run(i);
   }
 
   void extend_run(size_t i) {
@@ -359,10 +359,8 @@ bool GXREST(Machine& pc, platform::Args args) {
   const GxModeRow& row = gx_mode_row(header_byte(1));
   pc.program().gx_colour_select = header_byte(2);
   GxUnpacker unpacker(file_bytes, kGxHeaderSize);
-  if (row.layout == GxLayout::Text)
-    restore_text(pc, row, unpacker, buffer);
-  else
-    restore_graphics(pc, row, unpacker);
+  if (row.layout == GxLayout::Text) restore_text(pc, row, unpacker, buffer);
+  else restore_graphics(pc, row, unpacker);
   return true;
 }
 

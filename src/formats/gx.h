@@ -72,8 +72,7 @@ std::vector<uint8_t> gx_pack(std::span<const uint8_t> raw);
 // beyond the stream (a file shorter than its mode needs) deliver 0.
 class GxUnpacker {
  public:
-  explicit GxUnpacker(std::span<const uint8_t> stream, size_t position = 0)
-      : stream_(stream), position_(position) {}
+  explicit GxUnpacker(std::span<const uint8_t> stream, size_t position = 0) : stream_(stream), position_(position) {}
 
   uint8_t next() {
     if (count_ == 0) {
@@ -102,8 +101,7 @@ class GxUnpacker {
 
 // Registers 0 to 15 and the overscan register as the EGA powers on: what the writer stores
 // when it cannot read the palette registers.
-inline constexpr std::array<uint8_t, 17> kGxDefaultPalette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
-                                                              0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
-                                                              0x3C, 0x3D, 0x3E, 0x3F, 0x00};
+inline constexpr std::array<uint8_t, 17> kGxDefaultPalette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38,
+                                                              0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x00};
 
 }  // namespace formats

@@ -39,13 +39,13 @@ struct ImgLayout {
   std::array<uint8_t, kHeaderSize> header;
 };
 
-constexpr ImgLayout kCgaLayout{0xB800, 80, 2, 100, 0x4000,
-                               {0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x02,
-                                0x00, 0xD5, 0x01, 0xAA, 0x02, 0x80, 0x00, 0xC8}};
+constexpr ImgLayout kCgaLayout{
+    0xB800, 80,     2,
+    100,    0x4000, {0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x02, 0x00, 0xD5, 0x01, 0xAA, 0x02, 0x80, 0x00, 0xC8}};
 // Display page 0 only; page 1 (B800) is not saved.
-constexpr ImgLayout kHerculesLayout{0xB000, 90, 4, 87, 0x8000,
-                                    {0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x02,
-                                     0x01, 0xAD, 0x03, 0xB1, 0x02, 0xD0, 0x01, 0x5C}};
+constexpr ImgLayout kHerculesLayout{
+    0xB000, 90,     4,
+    87,     0x8000, {0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x02, 0x01, 0xAD, 0x03, 0xB1, 0x02, 0xD0, 0x01, 0x5C}};
 
 // The BIOS reports 7 both for monochrome text and for Hercules graphics; the light-pen test
 // tells them apart.
@@ -62,8 +62,7 @@ const ImgLayout* screen_layout(Machine& pc) {
 // Every line top first: its record head, then its bytes straight from video memory.
 bool write_lines(Machine& pc, uint16_t handle, const ImgLayout& layout, FarPtr head) {
   for (uint32_t y = 0; y < uint32_t{layout.groups} * layout.banks; ++y) {
-    const FarPtr line{layout.segment,
-                      uint16_t(display::banked_line_offset(y, layout.banks, layout.bytes_per_line))};
+    const FarPtr line{layout.segment, uint16_t(display::banked_line_offset(y, layout.banks, layout.bytes_per_line))};
     if (!write_block(pc, handle, head, kRecordHeadSize) || !write_block(pc, handle, line, layout.bytes_per_line))
       return false;
   }
@@ -93,8 +92,7 @@ std::optional<uint8_t> read_record(Machine& pc, uint16_t handle, const ImgLayout
   const uint16_t placed = std::min<uint16_t>(count, room);
   const std::optional<uint16_t> got = dos::read(pc, handle, {layout.segment, offset}, placed);
   if (!got) return std::nullopt;
-  if (*got == placed && placed < count && !dos::seek(pc, handle, dos::kSeekCur, count - placed))
-    return std::nullopt;
+  if (*got == placed && placed < count && !dos::seek(pc, handle, dos::kSeekCur, count - placed)) return std::nullopt;
   return count;
 }
 

@@ -72,9 +72,8 @@ namespace {
 std::optional<LineFormat> parse_ogf_header(std::span<const uint8_t> bytes) {
   const OgfHeader h = header_from<OgfHeader>(bytes);
   if (h.signature != OgfHeader{}.signature || h.must_be_zero != 0) return std::nullopt;
-  return LineFormat{h.planes, h.bits_per_pixel, h.bytes_per_line.get(),
-                    h.xmin.get(),   h.ymin.get(),     h.xmax.get(),
-                    h.ymax.get()};
+  return LineFormat{h.planes,     h.bits_per_pixel, h.bytes_per_line.get(), h.xmin.get(), h.ymin.get(),
+                    h.xmax.get(), h.ymax.get()};
 }
 
 // Loads the first registers of a block shorter than 16 triples, whole triples only; the other
@@ -93,8 +92,8 @@ void load_ega_registers(platform::Machine& pc, std::span<const uint8_t> triples)
 // The block is the last L bytes of the file. An L that does not fit the mode is read only as far
 // as the line buffer holds, and its first 1, 48 or 768 bytes are used; a block shorter than the
 // mode needs loads the registers it has whole, the others stay as they were.
-void ogf_palette_step(platform::Machine& pc, const ModeGeometry& geometry,
-                      std::span<const uint8_t> header, PaletteFile& file) {
+void ogf_palette_step(platform::Machine& pc, const ModeGeometry& geometry, std::span<const uint8_t> header,
+                      PaletteFile& file) {
   const OgfHeader h = header_from<OgfHeader>(header);
   const auto read_block = [&]() -> std::span<const uint8_t> {
     const std::optional<size_t> got = read_file_tail(pc, file.handle, h.palette_length.get(), file.line.ptr(),
@@ -114,39 +113,30 @@ void ogf_palette_step(platform::Machine& pc, const ModeGeometry& geometry,
         display::grey_dac(pc);
       } else if (h.palette_kind == kKindBlock) {
         const std::span<const uint8_t> block = read_block();
-        if (block.size() >= kEgaNeed)
-          display::load_ega_palette(pc, block.first<kEgaNeed>());
-        else
-          load_ega_registers(pc, block);
+        if (block.size() >= kEgaNeed) display::load_ega_palette(pc, block.first<kEgaNeed>());
+        else load_ega_registers(pc, block);
       }
       return;
     case PaletteGroup::Dac:
       if (h.palette_kind == kKindBlock) {
         const std::span<const uint8_t> block = read_block();
-        if (block.size() >= display::kDacPaletteSize)
-          display::load_dac_palette(pc, file.line.ptr());
-        else
-          display::load_dac_registers(pc, file.line.ptr(), static_cast<uint16_t>(block.size() / 3));
+        if (block.size() >= display::kDacPaletteSize) display::load_dac_palette(pc, file.line.ptr());
+        else display::load_dac_registers(pc, file.line.ptr(), static_cast<uint16_t>(block.size() / 3));
       } else if (h.palette_kind == kKindGrey) {
         display::grey_dac(pc);
       }
       return;
-    case PaletteGroup::None:
-      return;
+    case PaletteGroup::None: return;
   }
 }
 
 // The palette block a saved screen ends with, by mode.
 size_t palette_block_length(const ModeGeometry& geometry) {
   switch (palette_group(geometry)) {
-    case PaletteGroup::Cga:
-      return geometry.mode == 0x06 ? 0 : kCgaNeed;
-    case PaletteGroup::Dac:
-      return display::kDacPaletteSize;
-    case PaletteGroup::Planar:
-      return kEgaNeed;
-    case PaletteGroup::None:
-      return geometry.mode == 0x11 ? kEgaNeed : 0;
+    case PaletteGroup::Cga: return geometry.mode == 0x06 ? 0 : kCgaNeed;
+    case PaletteGroup::Dac: return display::kDacPaletteSize;
+    case PaletteGroup::Planar: return kEgaNeed;
+    case PaletteGroup::None: return geometry.mode == 0x11 ? kEgaNeed : 0;
   }
   return 0;
 }
@@ -171,9 +161,7 @@ size_t build_ogf_header(platform::Machine&, const ModeGeometry& geometry, Writer
 size_t build_ogf_palette_block(platform::Machine& pc, const ModeGeometry& geometry, WriterBuffers& buffers) {
   const size_t length = palette_block_length(geometry);
   switch (length) {
-    case kCgaNeed:
-      buffers.encoded[0] = pc.memory().read8(bd::kSegment, bd::kCgaColourSelect);
-      break;
+    case kCgaNeed: buffers.encoded[0] = pc.memory().read8(bd::kSegment, bd::kCgaColourSelect); break;
     case kEgaNeed: {
       const display::EgaPalette palette = display::read_ega_palette(pc, buffers.line.ptr());
       std::copy(palette.begin(), palette.end(), buffers.encoded.begin());

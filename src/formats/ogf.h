@@ -25,9 +25,9 @@ struct OgfHeader {
   uint8_t planes = 0;
   uint8_t one_more = 1;
   uint8_t bits_per_pixel = 0;
-  Le16 bytes_per_line;     // per plane, offset 21
+  Le16 bytes_per_line;       // per plane, offset 21
   uint8_t palette_kind = 0;  // 0 grey, 1 palette block
-  Le16 palette_length;     // L, offset 24: the block that ends the file
+  Le16 palette_length;       // L, offset 24: the block that ends the file
   uint8_t zero = 0;
   uint8_t must_be_zero = 0;  // anything else refuses the file
   std::array<uint8_t, 4> reserved{};

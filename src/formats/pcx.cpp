@@ -61,8 +61,7 @@ struct PcxRunCode {
     const uint8_t first = uint8_t(w), second = uint8_t(w >> 8);
     const uint8_t run = first >= 0xC0;
     const uint8_t mask = uint8_t(-run);
-    return {uint8_t((second & mask) | (first & ~mask)), uint8_t((first & 0x3F & mask) | (1 & ~mask)),
-            uint8_t(1 + run)};
+    return {uint8_t((second & mask) | (first & ~mask)), uint8_t((first & 0x3F & mask) | (1 & ~mask)), uint8_t(1 + run)};
   }
   // A literal (below 0xC0) or C1, in one comparison: first ^ 0xC1 is 0 for C1, 1 to 0x3F for the
   // other runs and 0x40 or more for literals.
@@ -122,9 +121,8 @@ namespace {
 std::optional<LineFormat> parse_pcx_header(std::span<const uint8_t> bytes) {
   const PcxHeader h = header_from<PcxHeader>(bytes);
   if (h.manufacturer != kPcxManufacturer) return std::nullopt;
-  return LineFormat{h.planes, h.bits_per_pixel, h.bytes_per_line.get(),
-                    h.xmin.get(),   h.ymin.get(),     h.xmax.get(),
-                    h.ymax.get()};
+  return LineFormat{h.planes,     h.bits_per_pixel, h.bytes_per_line.get(), h.xmin.get(), h.ymin.get(),
+                    h.xmax.get(), h.ymax.get()};
 }
 
 void int10(platform::Machine& pc, uint16_t ax, uint16_t bx) {
@@ -170,26 +168,21 @@ void dac_palette_step(platform::Machine& pc, const PcxHeader& h, PaletteFile& fi
   display::load_dac_palette(pc, file.line.ptr() + 1);
 }
 
-void pcx_palette_step(platform::Machine& pc, const ModeGeometry& geometry,
-                      std::span<const uint8_t> header, PaletteFile& file) {
+void pcx_palette_step(platform::Machine& pc, const ModeGeometry& geometry, std::span<const uint8_t> header,
+                      PaletteFile& file) {
   const PcxHeader h = header_from<PcxHeader>(header);
   const bool grey = h.palette_info.get() == 2;
   switch (palette_group(geometry)) {
     case PaletteGroup::Planar:
-      if (grey)
-        display::grey_dac(pc);
-      else if (h.version >= 2 && h.version != 3)
-        display::load_ega_palette(pc, h.palette);
+      if (grey) display::grey_dac(pc);
+      else if (h.version >= 2 && h.version != 3) display::load_ega_palette(pc, h.palette);
       return;
     case PaletteGroup::Dac:
       if (h.version == 5) dac_palette_step(pc, h, file);
       if (grey) display::grey_dac(pc);
       return;
-    case PaletteGroup::Cga:
-      cga_palette_step(pc, geometry, h);
-      return;
-    case PaletteGroup::None:
-      return;
+    case PaletteGroup::Cga: cga_palette_step(pc, geometry, h); return;
+    case PaletteGroup::None: return;
   }
 }
 
@@ -216,9 +209,7 @@ std::array<uint8_t, 48> header_palette(platform::Machine& pc, HeaderPalette kind
     case HeaderPalette::Cga2:
       for (size_t i = 0; i < 8; ++i) std::fill_n(palette.begin() + 6 * i + 3, 3, uint8_t{0xFF});
       break;
-    case HeaderPalette::Ega:
-      palette = display::read_ega_palette(pc, scratch64);
-      break;
+    case HeaderPalette::Ega: palette = display::read_ega_palette(pc, scratch64); break;
   }
   return palette;
 }

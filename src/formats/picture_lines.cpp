@@ -62,8 +62,7 @@ display::ScreenPlacement place_picture(const LineFormat& format, const ModeGeome
       return p;
     case MemoryLayout::Linear:
     case MemoryLayout::Planar:
-    case MemoryLayout::VesaBanked:
-      break;
+    case MemoryLayout::VesaBanked: break;
   }
   const int32_t pixels_per_byte = 8 / format.bits_per_pixel;
   const int32_t width = int32_t(format.xmax) - int32_t(format.xmin) + 1;
@@ -77,21 +76,17 @@ display::ScreenPlacement place_picture(const LineFormat& format, const ModeGeome
 
 PaletteGroup palette_group(const ModeGeometry& geometry) {
   switch (geometry.layout) {
-    case MemoryLayout::CgaInterleaved:
-      return PaletteGroup::Cga;
-    case MemoryLayout::Planar:
-      return PaletteGroup::Planar;
-    case MemoryLayout::HerculesBanked:
-      return PaletteGroup::None;
+    case MemoryLayout::CgaInterleaved: return PaletteGroup::Cga;
+    case MemoryLayout::Planar: return PaletteGroup::Planar;
+    case MemoryLayout::HerculesBanked: return PaletteGroup::None;
     case MemoryLayout::Linear:
-    case MemoryLayout::VesaBanked:
-      break;
+    case MemoryLayout::VesaBanked: break;
   }
   return geometry.bits_per_pixel == 8 ? PaletteGroup::Dac : PaletteGroup::None;
 }
 
-std::optional<size_t> read_file_tail(platform::Machine& pc, uint16_t handle, uint32_t length,
-                                     platform::FarPtr into, size_t capacity, uint32_t data_offset) {
+std::optional<size_t> read_file_tail(platform::Machine& pc, uint16_t handle, uint32_t length, platform::FarPtr into,
+                                     size_t capacity, uint32_t data_offset) {
   std::optional<size_t> result;
   const std::optional<uint32_t> size = dos::seek(pc, handle, dos::kSeekEnd, 0);
   if (size && *size >= length) {
@@ -122,13 +117,11 @@ class InputBuffer {
 };
 
 bool leaves_graphics_controller(MemoryLayout layout) {
-  return layout == MemoryLayout::Linear || layout == MemoryLayout::Planar ||
-         layout == MemoryLayout::VesaBanked;
+  return layout == MemoryLayout::Linear || layout == MemoryLayout::Planar || layout == MemoryLayout::VesaBanked;
 }
 
-void draw_lines(platform::Machine& pc, const PictureReader& reader, const LineFormat& format,
-                size_t line_length, const ModeGeometry& geometry, display::LineBuffer& line,
-                display::PictureInput& input) {
+void draw_lines(platform::Machine& pc, const PictureReader& reader, const LineFormat& format, size_t line_length,
+                const ModeGeometry& geometry, display::LineBuffer& line, display::PictureInput& input) {
   display::VesaWindowState window;
   if (geometry.layout == MemoryLayout::VesaBanked) display::set_vesa_window(pc, 0, window);
   const display::ScreenPlacement placement = place_picture(format, geometry);

@@ -162,8 +162,8 @@ PaletteGroup palette_group(const display::ModeGeometry& geometry);
 // The end of an open file: the last `length` bytes, as far as into fits, read straight from the
 // file; the file position then goes back to data_offset, where the picture lines begin. Answers
 // the bytes read, nullopt when the file is shorter than length or a DOS call fails.
-std::optional<size_t> read_file_tail(platform::Machine& pc, uint16_t handle, uint32_t length,
-                                     platform::FarPtr into, size_t capacity, uint32_t data_offset);
+std::optional<size_t> read_file_tail(platform::Machine& pc, uint16_t handle, uint32_t length, platform::FarPtr into,
+                                     size_t capacity, uint32_t data_offset);
 
 // Decodes one line into line; answers the bytes stored (fewer only when the input ended).
 using LineDecoder = size_t (*)(ByteSource& in, std::span<uint8_t> line);
@@ -182,8 +182,8 @@ struct PictureReader {
   uint16_t header_size;  // the picture lines start right after the header
   // The format's own header checks; nullopt refuses the file.
   std::optional<LineFormat> (*parse_header)(std::span<const uint8_t> header);
-  void (*palette_step)(platform::Machine& pc, const display::ModeGeometry& geometry,
-                       std::span<const uint8_t> header, PaletteFile& file);
+  void (*palette_step)(platform::Machine& pc, const display::ModeGeometry& geometry, std::span<const uint8_t> header,
+                       PaletteFile& file);
   LineDecoder decode_line;
 };
 
@@ -201,10 +201,8 @@ struct WriterBuffers {
 
 // How one run-length format writes: header and palette block into buffers.encoded, run code.
 struct PictureWriter {
-  size_t (*build_header)(platform::Machine& pc, const display::ModeGeometry& geometry,
-                         WriterBuffers& buffers);
-  size_t (*build_palette_block)(platform::Machine& pc, const display::ModeGeometry& geometry,
-                                WriterBuffers& buffers);
+  size_t (*build_header)(platform::Machine& pc, const display::ModeGeometry& geometry, WriterBuffers& buffers);
+  size_t (*build_palette_block)(platform::Machine& pc, const display::ModeGeometry& geometry, WriterBuffers& buffers);
   LineEncoder encode_line;
 };
 

@@ -45,9 +45,7 @@ void build_file_list(platform::Machine& pc, RunState& s) {
 
 }  // namespace
 
-std::array<std::string, 8> type_table() {
-  return {".SCN", ".PIC", ".IMG", ".PCX", ".XXX", ".XXX", ".OGF", ".GX1"};
-}
+std::array<std::string, 8> type_table() { return {".SCN", ".PIC", ".IMG", ".PCX", ".XXX", ".XXX", ".OGF", ".GX1"}; }
 
 std::string directory_part(const std::string& pattern) {
   const size_t end = pattern.find_last_of("/\\:");
@@ -75,9 +73,7 @@ int run_program(platform::Machine& pc, const std::vector<std::string>& words, Ru
   try {
     perform(pc, ERRORSYS);
     MAVROK(pc, words, options);
-  } catch (const platform::ProgramExit& exit) {
-    return exit.code;
-  }
+  } catch (const platform::ProgramExit& exit) { return exit.code; }
 }
 
 }  // namespace frontend

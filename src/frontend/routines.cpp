@@ -20,12 +20,12 @@ struct TypeRoutines {
 
 // In the order in which the type number is tested.
 constexpr std::array kTypeRoutines{
-    TypeRoutines{7, {formats::GXREST, formats::GXSAVE}},       // GX
-    TypeRoutines{6, {formats::RESTOGF, formats::SAVEOGF}},     // OGF
-    TypeRoutines{0, {formats::RESTOVI, formats::SAVEOVI}},     // OVI
-    TypeRoutines{1, {formats::RESTPIC, formats::SAVEPIC}},     // PIC
-    TypeRoutines{2, {formats::RESTIMG, formats::SAVEIMG}},     // IMG
-    TypeRoutines{3, {formats::RESTPCX, formats::SAVEPCX}},     // PCX
+    TypeRoutines{7, {formats::GXREST, formats::GXSAVE}},    // GX
+    TypeRoutines{6, {formats::RESTOGF, formats::SAVEOGF}},  // OGF
+    TypeRoutines{0, {formats::RESTOVI, formats::SAVEOVI}},  // OVI
+    TypeRoutines{1, {formats::RESTPIC, formats::SAVEPIC}},  // PIC
+    TypeRoutines{2, {formats::RESTIMG, formats::SAVEIMG}},  // IMG
+    TypeRoutines{3, {formats::RESTPCX, formats::SAVEPCX}},  // PCX
 };
 
 }  // namespace

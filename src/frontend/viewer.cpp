@@ -46,9 +46,7 @@ void write_title(platform::Machine& pc, const RunState& s) {
 // Title and picture of entry ACT, when its file exists.
 Entry show_entry(platform::Machine& pc, RunState& s) {
   const std::optional<std::string>& name = s.FI_LIST[size_t(s.ACT - 1)];
-  if (!name) {
-    MISC_ERROR(pc, std::vector<platform::Value>{"MAVROK", 0.0, "type mismatch", "EXIST(_1)"}, s.options);
-  }
+  if (!name) { MISC_ERROR(pc, std::vector<platform::Value>{"MAVROK", 0.0, "type mismatch", "EXIST(_1)"}, s.options); }
   const std::string path = s.directory + *name;
   if (!file_exists(pc, path)) return Entry::PassedOver;
   s.KONFILE = *name;
@@ -61,44 +59,29 @@ Entry show_entry(platform::Machine& pc, RunState& s) {
 
 Wait act_on_key(platform::Machine& pc, RunState& s, int code) {
   switch (code) {
-    case key::kEsc:
-      s.ACT = s.MAXI + 1;
-      return Wait::Leave;
+    case key::kEsc: s.ACT = s.MAXI + 1; return Wait::Leave;
     case key::kBackspace:
     case key::kPgUp:
       if (--s.ACT >= 1) return Wait::Leave;
       s.ACT = 1;
       return Wait::GoOn;
     case 'P':
-    case 'p':
-      perform(pc, display::SCRNPRNT);
-      return Wait::GoOn;
+    case 'p': perform(pc, display::SCRNPRNT); return Wait::GoOn;
     case key::kEnter:
     case key::kPgDn:
-    case 0:
-      ++s.ACT;
-      return Wait::Leave;
-    case key::kHome:
-      s.ACT = 1;
-      return Wait::Leave;
-    case key::kEnd:
-      s.ACT = s.MAXI;
-      return Wait::Leave;
+    case 0: ++s.ACT; return Wait::Leave;
+    case key::kHome: s.ACT = 1; return Wait::Leave;
+    case key::kEnd: s.ACT = s.MAXI; return Wait::Leave;
     case 'C':
-    case 'c':
-      convert(pc, s);
-      return Wait::GoOn;
-    default:
-      return Wait::GoOn;
+    case 'c': convert(pc, s); return Wait::GoOn;
+    default: return Wait::GoOn;
   }
 }
 
 void wait_for_action(platform::Machine& pc, RunState& s) {
   std::optional<double> limit;
   if (s.argument_count > 3) limit = leading_number(*s.WZEIT);
-  do {
-    s.TASTE = key_wait(pc, limit);
-  } while (act_on_key(pc, s, s.TASTE) == Wait::GoOn);
+  do { s.TASTE = key_wait(pc, limit); } while (act_on_key(pc, s, s.TASTE) == Wait::GoOn);
 }
 
 // Without key waits: a shown picture is converted when a target type was given, then the next
@@ -162,8 +145,7 @@ void convert(platform::Machine& pc, RunState& s) {
   const double k = leading_number(*s.KONMOD);
   if (!(k < 8)) return;
   if (!s.KONFILE) {
-    UNDEF_ERROR(pc, std::vector<platform::Value>{"MAVROK", 0.0, "undefined identifier", "_1", "KONFILE"},
-                s.options);
+    UNDEF_ERROR(pc, std::vector<platform::Value>{"MAVROK", 0.0, "undefined identifier", "_1", "KONFILE"}, s.options);
   }
   const size_t dot = s.KONFILE->find('.');
   s.K_POS = dot == std::string::npos ? 0 : int(dot) + 1;

@@ -2,7 +2,6 @@
 
 #include <array>
 
-
 namespace host::cp437 {
 namespace {
 

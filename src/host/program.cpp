@@ -50,12 +50,13 @@ struct OpenedDisplay {
 OpenedDisplay open_display(DisplayChoice choice, std::string* why) {
   OpenedDisplay display;
   switch (choice) {
-    case DisplayChoice::None:
-      display.host = std::make_unique<HeadlessHost>();
-      break;
+    case DisplayChoice::None: display.host = std::make_unique<HeadlessHost>(); break;
     case DisplayChoice::Window:
       if (window_system_reachable()) display.host = open_window();
-      if (!display.host) *why = "--display=window: no window can be opened (neither DISPLAY nor WAYLAND_DISPLAY reaches a window system, or built without SDL2)";
+      if (!display.host)
+        *why =
+            "--display=window: no window can be opened (neither DISPLAY nor WAYLAND_DISPLAY reaches a window system, "
+            "or built without SDL2)";
       break;
     case DisplayChoice::Terminal:
       display.host = open_terminal();

@@ -55,11 +55,11 @@ std::optional<DosKey> function_key(SDL_Keycode key) {
 
 std::optional<DosKey> control_key(SDL_Keycode key, Uint16 modifiers) {
   switch (key) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return DosKey::character(dos_char::kEnter);
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return DosKey::character(dos_char::kEnter);
     case SDLK_ESCAPE: return DosKey::character(dos_char::kEsc);
     case SDLK_BACKSPACE: return DosKey::character(dos_char::kBackspace);
-    case SDLK_TAB:
-      return held(modifiers, KMOD_SHIFT) ? DosKey::scan(0x0F) : DosKey::character(dos_char::kTab);
+    case SDLK_TAB: return held(modifiers, KMOD_SHIFT) ? DosKey::scan(0x0F) : DosKey::character(dos_char::kTab);
     default: return std::nullopt;
   }
 }

@@ -38,13 +38,13 @@ struct TerminalSignals {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t interrupts = 0;
   int out_fd = STDOUT_FILENO;
-  int key_fd = -1;                     // the terminal whose settings were changed
+  int key_fd = -1;  // the terminal whose settings were changed
   bool kitty = false;
   termios saved{};
   termios raw{};
   int wake_read = -1, wake_write = -1;  // a byte here ends the host's poll()
   bool installed = false;
-  struct sigaction previous[NSIG]{};
+  struct sigaction previous[NSIG] {};
 };
 TerminalSignals g_terminal;
 
@@ -92,7 +92,7 @@ void leave_screen() {
 
 void die_of(int sig) {
   leave_screen();
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(sig, &dfl, nullptr);
@@ -116,7 +116,7 @@ void on_resize(int) {
 }
 
 void set_handler(int sig, void (*handler)(int), struct sigaction* previous) {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
@@ -195,7 +195,9 @@ int open_key_fd(bool& own) {
   return fd;
 }
 
-std::string cursor_to(int row, int col) { return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H"; }
+std::string cursor_to(int row, int col) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
 
 int ms_until(Clock::time_point t) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
@@ -267,7 +269,8 @@ void TerminalHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) 
     int timeout_ms = ms_until(deadline);
     if (timeout_ms <= 0) break;
     if (parser_.pending()) {
-      timeout_ms = std::min(timeout_ms, ms_until(last_key_byte_ + std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs)));
+      timeout_ms =
+          std::min(timeout_ms, ms_until(last_key_byte_ + std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs)));
     }
     wait_for_input(timeout_ms);
     service(pc, Redraw::Now);
@@ -297,8 +300,7 @@ void TerminalHost::wait_for_input(int timeout_ms) {
   if (key_fd_ >= 0 && !keys_ended_) fds[n++] = {key_fd_, POLLIN, 0};
   ::poll(fds.data(), n, timeout_ms);
   char drain[64];
-  while (g_terminal.wake_read >= 0 && ::read(g_terminal.wake_read, drain, sizeof drain) > 0) {
-  }
+  while (g_terminal.wake_read >= 0 && ::read(g_terminal.wake_read, drain, sizeof drain) > 0) {}
 }
 
 void TerminalHost::read_keys(platform::Machine& pc) {
@@ -378,9 +380,9 @@ std::string TerminalHost::render(const platform::Frame& frame, const Rect& cells
   chafa_canvas_config_set_pixel_mode(config, mode);
   chafa_canvas_config_set_canvas_mode(config, canvas_mode_);
   ChafaSymbolMap* symbols = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                        CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
-                                                        CHAFA_SYMBOL_TAG_QUAD));
+  chafa_symbol_map_add_by_tags(
+      symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_BLOCK |
+                               CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
   chafa_canvas_config_set_symbol_map(config, symbols);
   ChafaCanvas* canvas = chafa_canvas_new(config);
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, scaled.rgb.data(), scaled.width, scaled.height,

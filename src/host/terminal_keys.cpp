@@ -20,9 +20,10 @@ bool letter_key(uint8_t final_byte, DosKey& key) {
     case 'D': key = DosKey::scan(scan::kLeft); return true;
     case 'H': key = DosKey::scan(scan::kHome); return true;
     case 'F': key = DosKey::scan(scan::kEnd); return true;
-    case 'P': case 'Q': case 'R': case 'S':
-      key = DosKey::scan(uint8_t(scan::kF1 + (final_byte - 'P')));
-      return true;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': key = DosKey::scan(uint8_t(scan::kF1 + (final_byte - 'P'))); return true;
     default: return false;
   }
 }
@@ -30,10 +31,12 @@ bool letter_key(uint8_t final_byte, DosKey& key) {
 // ESC [ n ~ as VT220-style terminals send it for the editing and function keys.
 bool tilde_key(int n, DosKey& key) {
   switch (n) {
-    case 1: case 7: key = DosKey::scan(scan::kHome); return true;
+    case 1:
+    case 7: key = DosKey::scan(scan::kHome); return true;
     case 2: key = DosKey::scan(scan::kInsert); return true;
     case 3: key = DosKey::scan(scan::kDelete); return true;
-    case 4: case 8: key = DosKey::scan(scan::kEnd); return true;
+    case 4:
+    case 8: key = DosKey::scan(scan::kEnd); return true;
     case 5: key = DosKey::scan(scan::kPgUp); return true;
     case 6: key = DosKey::scan(scan::kPgDn); return true;
     case 23: key = DosKey::scan(scan::kF11); return true;

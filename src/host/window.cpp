@@ -148,9 +148,7 @@ void WindowHost::pump_events(platform::Machine& pc) {
 
 void WindowHost::handle(const SDL_Event& event, platform::Machine& pc) {
   switch (event.type) {
-    case SDL_QUIT:
-      close(pc);
-      break;
+    case SDL_QUIT: close(pc); break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         close(pc);
@@ -175,8 +173,7 @@ void WindowHost::handle(const SDL_Event& event, platform::Machine& pc) {
         for (DosKey k : sdl_keys::from_text(event.text.text, Uint16(SDL_GetModState()))) push_key(pc.keyboard(), k);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -186,8 +183,8 @@ void WindowHost::take_frame(platform::Machine& pc) {
   if (frame.width <= 0 || frame.height <= 0) return;
   if (texture_ == nullptr || frame.width != texture_w_ || frame.height != texture_h_) {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                 frame.height);
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
     if (texture_ == nullptr) return;
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     texture_w_ = frame.width;

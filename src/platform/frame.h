@@ -23,7 +23,9 @@ struct Frame {
   }
   void set(int x, int y, Rgb c) {
     uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-    p[0] = c.r; p[1] = c.g; p[2] = c.b;
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
   }
   bool operator==(const Frame&) const = default;
 };

@@ -1,7 +1,7 @@
 #include "platform/machine.h"
 
-#include "platform/dos/dos.h"
 #include "platform/bios/video_bios.h"
+#include "platform/dos/dos.h"
 
 namespace platform {
 

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "platform/adapters/adapter.h"
-#include "platform/dos/clock.h"
 #include "platform/data_area.h"
-#include "platform/frame.h"
+#include "platform/dos/clock.h"
 #include "platform/dos/keyboard.h"
+#include "platform/frame.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
 #include "platform/profile.h"
@@ -47,9 +47,9 @@ struct ProgramExit {
 
 struct MachineOptions {
   Profile profile = Profile::Svga;
-  std::filesystem::path dos_root;   // DOS's current directory; empty: the host's current directory
-  std::shared_ptr<Clock> clock;     // empty: the host's time of day
-  bool mouse_driver = false;        // sets vector 33h and the EGA Register Interface (INT 10h F2h)
+  std::filesystem::path dos_root;  // DOS's current directory; empty: the host's current directory
+  std::shared_ptr<Clock> clock;    // empty: the host's time of day
+  bool mouse_driver = false;       // sets vector 33h and the EGA Register Interface (INT 10h F2h)
 };
 
 // The modelled PC: memory, ports, one display adapter, the video BIOS, DOS, clock and keyboard.

@@ -41,9 +41,7 @@ void Memory::write16(uint16_t seg, uint16_t off, uint16_t v) {
   write8(seg, uint16_t(off + 1), static_cast<uint8_t>(v >> 8));
 }
 
-FarPtr Memory::read_far(uint16_t seg, uint16_t off) {
-  return {read16(seg, uint16_t(off + 2)), read16(seg, off)};
-}
+FarPtr Memory::read_far(uint16_t seg, uint16_t off) { return {read16(seg, uint16_t(off + 2)), read16(seg, off)}; }
 
 void Memory::write_far(uint16_t seg, uint16_t off, FarPtr p) {
   write16(seg, off, p.off);

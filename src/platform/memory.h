@@ -41,9 +41,7 @@ class Memory {
 
   Memory();
 
-  static constexpr uint32_t physical(uint16_t seg, uint16_t off) {
-    return ((uint32_t(seg) << 4) + off) & (kSize - 1);
-  }
+  static constexpr uint32_t physical(uint16_t seg, uint16_t off) { return ((uint32_t(seg) << 4) + off) & (kSize - 1); }
 
   uint8_t read8(uint16_t seg, uint16_t off);
   void write8(uint16_t seg, uint16_t off, uint8_t value);

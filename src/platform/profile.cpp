@@ -6,9 +6,11 @@
 namespace platform {
 
 namespace {
-constexpr std::array<std::pair<Profile, std::string_view>, 5> kNames{{
-    {Profile::Svga, "svga"}, {Profile::Vga, "vga"}, {Profile::Ega, "ega"},
-    {Profile::Cga, "cga"}, {Profile::Hercules, "hercules"}}};
+constexpr std::array<std::pair<Profile, std::string_view>, 5> kNames{{{Profile::Svga, "svga"},
+                                                                      {Profile::Vga, "vga"},
+                                                                      {Profile::Ega, "ega"},
+                                                                      {Profile::Cga, "cga"},
+                                                                      {Profile::Hercules, "hercules"}}};
 }
 
 std::optional<Profile> parse_profile(std::string_view name) {

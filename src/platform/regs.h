@@ -10,10 +10,30 @@ static_assert(std::endian::native == std::endian::little, "register halves assum
 struct Regs {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-  union { uint16_t ax = 0; struct { uint8_t al, ah; }; };
-  union { uint16_t bx = 0; struct { uint8_t bl, bh; }; };
-  union { uint16_t cx = 0; struct { uint8_t cl, ch; }; };
-  union { uint16_t dx = 0; struct { uint8_t dl, dh; }; };
+  union {
+    uint16_t ax = 0;
+    struct {
+      uint8_t al, ah;
+    };
+  };
+  union {
+    uint16_t bx = 0;
+    struct {
+      uint8_t bl, bh;
+    };
+  };
+  union {
+    uint16_t cx = 0;
+    struct {
+      uint8_t cl, ch;
+    };
+  };
+  union {
+    uint16_t dx = 0;
+    struct {
+      uint8_t dl, dh;
+    };
+  };
 #pragma GCC diagnostic pop
   uint16_t si = 0;
   uint16_t di = 0;

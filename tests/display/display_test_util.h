@@ -66,8 +66,7 @@ inline uint8_t sequencer_register(platform::Machine& pc, uint8_t index) {
 }
 
 // Bytes of plane p of the current planar mode, through the read map select.
-inline std::vector<uint8_t> read_plane(platform::Machine& pc, int plane, uint16_t offset,
-                                       size_t count) {
+inline std::vector<uint8_t> read_plane(platform::Machine& pc, int plane, uint16_t offset, size_t count) {
   pc.out(0x3CE, 4);
   pc.out(0x3CF, uint8_t(plane));
   std::vector<uint8_t> bytes(count);
@@ -100,8 +99,7 @@ inline std::vector<uint8_t> ramp(size_t n, uint8_t first = 1) {
   return v;
 }
 
-inline std::vector<uint8_t> read_bytes(platform::Machine& pc, uint16_t seg, uint16_t off,
-                                       size_t n) {
+inline std::vector<uint8_t> read_bytes(platform::Machine& pc, uint16_t seg, uint16_t off, size_t n) {
   std::vector<uint8_t> v(n);
   pc.memory().read(seg, off, v);
   return v;

@@ -18,9 +18,7 @@ using platform::Profile;
 
 // The card's own 64 KB, seen whether or not page 1 is mapped at B800 (an unmapped page reads
 // as 0xFF through the bus).
-std::span<const uint8_t> card_memory(Machine& pc) {
-  return dynamic_cast<platform::Hercules&>(pc.adapter()).vram();
-}
+std::span<const uint8_t> card_memory(Machine& pc) { return dynamic_cast<platform::Hercules&>(pc.adapter()).vram(); }
 
 bool all_bytes(Machine& pc, uint32_t from, uint32_t to, uint8_t value) {
   auto v = card_memory(pc).subspan(from, to - from);
@@ -39,8 +37,8 @@ struct VimodeCase {
 };
 
 TEST(Vimode, SetsTheLowEightBitsAsBiosMode) {
-  for (auto c : {VimodeCase{3, 3}, VimodeCase{257, 1}, VimodeCase{0x113, 0x13},
-                 VimodeCase{0x12, 0x12}, VimodeCase{4, 4}}) {
+  for (auto c :
+       {VimodeCase{3, 3}, VimodeCase{257, 1}, VimodeCase{0x113, 0x13}, VimodeCase{0x12, 0x12}, VimodeCase{4, 4}}) {
     Machine pc{Profile::Svga};
     Values args{num(c.argument)};
     display::VIMODE(pc, args);
@@ -165,8 +163,7 @@ class HerculesPortLog : public platform::PortDevice {
     bool interrupts;
   };
 
-  explicit HerculesPortLog(Machine& pc)
-      : pc_(pc), card_(dynamic_cast<platform::Hercules&>(pc.adapter())) {
+  explicit HerculesPortLog(Machine& pc) : pc_(pc), card_(dynamic_cast<platform::Hercules&>(pc.adapter())) {
     route(this);
   }
   ~HerculesPortLog() override { route(&card_); }
@@ -221,8 +218,7 @@ size_t count_falls(const std::string& bits) {
 // The outputs of a mode switch: configuration, mode control, the 16 CRT registers, and after the
 // frame wait the final mode control value.
 std::vector<std::pair<uint16_t, uint8_t>> mode_switch_outs(uint8_t config, uint8_t control,
-                                                           const std::array<uint8_t, 16>& crtc,
-                                                           uint8_t final_control) {
+                                                           const std::array<uint8_t, 16>& crtc, uint8_t final_control) {
   std::vector<std::pair<uint16_t, uint8_t>> v{{0x3BF, config}, {0x3B8, control}};
   for (uint8_t r = 0; r < 16; ++r) {
     v.emplace_back(0x3B4, r);
@@ -253,8 +249,8 @@ TEST(HerculesPorts, GraphmodeProgramsTheCardAndWaitsFiveFrames) {
   HerculesPortLog spy(pc);
   display::GRAPHMODE(pc, {});
   EXPECT_EQ(spy.outs(), mode_switch_outs(0x03, 0x22,
-                                         {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02,
-                                          0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+                                         {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00, 0x00,
+                                          0x00, 0x00, 0x00},
                                          0x2A));
   expect_frame_wait_before_last_out(spy);
 }
@@ -265,8 +261,8 @@ TEST(HerculesPorts, TextmodeProgramsTheCardAndWaitsFiveFrames) {
   HerculesPortLog spy(pc);
   display::TEXTMODE(pc, {});
   EXPECT_EQ(spy.outs(), mode_switch_outs(0x00, 0x00,
-                                         {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02,
-                                          0x0D, 0x0B, 0x0C, 0x00, 0x00, 0x00, 0x00},
+                                         {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C, 0x00,
+                                          0x00, 0x00, 0x00},
                                          0x08));
   expect_frame_wait_before_last_out(spy);
 }

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "display/surface.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/calls.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "display/modes.h"
-#include "platform/bios/bios_modes.h"
 #include "display_test_util.h"
+#include "platform/bios/bios_modes.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ const display::ModeGeometry& geometry(DisplayMode mode) {
   return *g;
 }
 
-void write_line(Machine& pc, DisplayMode mode, std::span<const uint8_t> line, uint16_t b,
-                ScreenPlacement placement, int k = 0) {
+void write_line(Machine& pc, DisplayMode mode, std::span<const uint8_t> line, uint16_t b, ScreenPlacement placement,
+                int k = 0) {
   VesaWindowState window;
   display::write_scanline(pc, geometry(mode), line, b, placement, k, window);
 }
@@ -106,8 +106,7 @@ TEST(PlanarLine, StartsAtYTimesPInEveryPlane) {
     write_line(pc, c.mode, line, b, {c.y, 0, b, 1});
     for (int p = 0; p < 4; ++p) {
       auto plane = read_plane(pc, p, c.offset, b);
-      EXPECT_TRUE(std::equal(plane.begin(), plane.end(), line.begin() + p * b))
-          << "mode " << c.mode << " plane " << p;
+      EXPECT_TRUE(std::equal(plane.begin(), plane.end(), line.begin() + p * b)) << "mode " << c.mode << " plane " << p;
       EXPECT_EQ(read_plane(pc, p, uint16_t(c.offset - 1), 1)[0], 0) << "byte before the line";
     }
   }
@@ -312,14 +311,12 @@ struct BankCase {
 };
 
 TEST(BankedLine, InterleavedOffsets) {
-  for (auto c : {BankCase{7, 5, 0xB000, 0x2000 + 90}, BankCase{7, 347, 0xB000, 0x6000 + 7740},
-                 BankCase{7, 0, 0xB000, 0}, BankCase{4, 1, 0xB800, 0x2000},
-                 BankCase{6, 199, 0xB800, 0x2000 + 99 * 80}}) {
+  for (auto c :
+       {BankCase{7, 5, 0xB000, 0x2000 + 90}, BankCase{7, 347, 0xB000, 0x6000 + 7740}, BankCase{7, 0, 0xB000, 0},
+        BankCase{4, 1, 0xB800, 0x2000}, BankCase{6, 199, 0xB800, 0x2000 + 99 * 80}}) {
     Machine pc{c.mode == 7 ? Profile::Hercules : Profile::Cga};
-    if (c.mode == 7)
-      display::GRAPHMODE(pc, {});
-    else
-      bios_mode(pc, uint8_t(c.mode));
+    if (c.mode == 7) display::GRAPHMODE(pc, {});
+    else bios_mode(pc, uint8_t(c.mode));
     const auto& g = geometry(c.mode);
     auto line = ramp(g.bytes_per_line);
     write_line(pc, c.mode, line, g.bytes_per_line, {c.y, 0, g.bytes_per_line, 1});
@@ -371,24 +368,17 @@ struct ClipCase {
 // outside the mode's screen.
 TEST(Clipping, PlacementsOffTheScreen) {
   const ClipCase cases[] = {
-      {"right edge 0x13", 0x13, {0, 300, 40, 1}, 0, 20},
-      {"x0 at P", 0x13, {0, 320, 40, 1}, 0, 0},
-      {"line H", 0x13, {200, 0, 320, 1}, 0, 0},
-      {"k beyond H", 0x13, {190, 0, 320, 100}, 10, 0},
-      {"negative x0", 0x13, {0, -5, 10, 1}, 0, 0},
-      {"negative y0", 0x13, {-1, 0, 10, 1}, 0, 0},
-      {"huge y0", 0x13, {0x7FFFFFFF, 0, 10, 1}, 5, 0},
-      {"right edge 0x107", 0x107, {1023, 1270, 100, 1}, 0, 10},
-      {"line H 0x107", 0x107, {1024, 0, 1280, 1}, 0, 0},
-      {"right edge 0x12", 0x12, {479, 75, 80, 1}, 0, 5},
+      {"right edge 0x13", 0x13, {0, 300, 40, 1}, 0, 20}, {"x0 at P", 0x13, {0, 320, 40, 1}, 0, 0},
+      {"line H", 0x13, {200, 0, 320, 1}, 0, 0},          {"k beyond H", 0x13, {190, 0, 320, 100}, 10, 0},
+      {"negative x0", 0x13, {0, -5, 10, 1}, 0, 0},       {"negative y0", 0x13, {-1, 0, 10, 1}, 0, 0},
+      {"huge y0", 0x13, {0x7FFFFFFF, 0, 10, 1}, 5, 0},   {"right edge 0x107", 0x107, {1023, 1270, 100, 1}, 0, 10},
+      {"line H 0x107", 0x107, {1024, 0, 1280, 1}, 0, 0}, {"right edge 0x12", 0x12, {479, 75, 80, 1}, 0, 5},
       {"line H 0x106", 0x106, {1024, 0, 160, 1}, 0, 0},
   };
   for (const auto& c : cases) {
     Machine pc{Profile::Svga};
-    if (c.mode >= 0x100)
-      vesa_mode(pc, c.mode);
-    else
-      bios_mode(pc, uint8_t(c.mode));
+    if (c.mode >= 0x100) vesa_mode(pc, c.mode);
+    else bios_mode(pc, uint8_t(c.mode));
     const auto& g = geometry(c.mode);
     const size_t line_bytes = g.layout == MemoryLayout::Planar ? 4 * 160 : 1280;
     std::vector<uint8_t> line(line_bytes, 0x5A);
@@ -422,19 +412,15 @@ std::vector<uint8_t> memory_outside_video(Machine& pc) {
 // written lands in video memory, and nothing outside it changes.
 TEST(BadInput, NothingOutsideVideoMemoryChanges) {
   const ScreenPlacement placements[] = {
-      {0, 0, 0x7FFFFFFF, 1}, {-0x7FFFFFFF, 0x7FFFFFFF, 5, 1}, {0x7FFFFFFF, 0, 10, 1},
-      {479, 0x7FFFFFFF, 0x7FFFFFFF, 1}, {199, 79, 0x10000, 1}, {1023, 1279, 1280, 1},
-      {0, -1, 0x7FFFFFFF, 1},
+      {0, 0, 0x7FFFFFFF, 1}, {-0x7FFFFFFF, 0x7FFFFFFF, 5, 1}, {0x7FFFFFFF, 0, 10, 1}, {479, 0x7FFFFFFF, 0x7FFFFFFF, 1},
+      {199, 79, 0x10000, 1}, {1023, 1279, 1280, 1},           {0, -1, 0x7FFFFFFF, 1},
   };
   const uint16_t plane_bytes[] = {0, 1, 80, 1280, 5120, 0xFFFF};
   for (const auto& g : display::mode_table()) {
     Machine pc{g.mode == 7 ? Profile::Hercules : Profile::Svga};
-    if (g.mode == 7)
-      display::GRAPHMODE(pc, {});
-    else if (g.mode >= 0x100)
-      vesa_mode(pc, g.mode);
-    else
-      bios_mode(pc, uint8_t(g.mode));
+    if (g.mode == 7) display::GRAPHMODE(pc, {});
+    else if (g.mode >= 0x100) vesa_mode(pc, g.mode);
+    else bios_mode(pc, uint8_t(g.mode));
     const auto before = memory_outside_video(pc);
     std::vector<uint8_t> line(display::kLineBufferSize, 0xA5);
     std::vector<uint8_t> out(display::kLineBufferSize);
@@ -478,18 +464,17 @@ TEST(EgaPalette, WithoutVgaTheFixedTable) {
   platform::Scratch scratch(pc.data(), 64);
   EXPECT_FALSE(display::is_vga(pc, scratch.ptr()));
   auto p = display::read_ega_palette(pc, scratch.ptr());
-  const display::EgaPalette fixed = {
-      0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,
-      0xAA, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA,
-      0x55, 0x55, 0x55, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF,
-      0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF};
+  const display::EgaPalette fixed = {0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,
+                                     0xAA, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA,
+                                     0x55, 0x55, 0x55, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF,
+                                     0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(p, fixed);
 }
 
 TEST(EgaPalette, IsVgaByProfile) {
-  for (auto [profile, vga] : {std::pair{Profile::Svga, true}, std::pair{Profile::Vga, true},
-                              std::pair{Profile::Ega, false}, std::pair{Profile::Cga, false},
-                              std::pair{Profile::Hercules, false}}) {
+  for (auto [profile, vga] :
+       {std::pair{Profile::Svga, true}, std::pair{Profile::Vga, true}, std::pair{Profile::Ega, false},
+        std::pair{Profile::Cga, false}, std::pair{Profile::Hercules, false}}) {
     Machine pc{profile};
     platform::Scratch scratch(pc.data(), 64);
     EXPECT_EQ(display::is_vga(pc, scratch.ptr()), vga) << platform::profile_name(profile);
@@ -513,9 +498,8 @@ TEST(EgaPalette, RegisterValueFromBothByteForms) {
     uint8_t expected;
   };
   // Entry 8 in a palette of register levels (0, 4, 8, 12) and of colour bytes.
-  for (auto c : {Case{0x04, 0x38}, Case{0x55, 0x38}, Case{0x08, 0x07}, Case{0xAA, 0x07},
-                 Case{0x0C, 0x3F}, Case{0xFF, 0x3F}, Case{0x00, 0x00}, Case{0x2A, 0x00},
-                 Case{0x80, 0x07}, Case{0xD5, 0x3F}}) {
+  for (auto c : {Case{0x04, 0x38}, Case{0x55, 0x38}, Case{0x08, 0x07}, Case{0xAA, 0x07}, Case{0x0C, 0x3F},
+                 Case{0xFF, 0x3F}, Case{0x00, 0x00}, Case{0x2A, 0x00}, Case{0x80, 0x07}, Case{0xD5, 0x3F}}) {
     Machine pc{Profile::Vga};
     bios_mode(pc, 0x12);
     display::EgaPalette palette{};

@@ -97,8 +97,7 @@ TEST_F(HwristrTest, TitleCellsAtLines192To199FromPixel80) {
   display::HWRISTR(pc, args);
   EXPECT_NE(rom_pattern(pc, 'B'), std::vector<uint8_t>(8, 0)) << "the ROM holds a font";
   const std::string word = "BILD";
-  for (size_t i = 0; i < word.size(); ++i)
-    EXPECT_EQ(cell(pc, 24, 10 + int(i)), rom_pattern(pc, uint8_t(word[i]))) << i;
+  for (size_t i = 0; i < word.size(); ++i) EXPECT_EQ(cell(pc, 24, 10 + int(i)), rom_pattern(pc, uint8_t(word[i]))) << i;
   EXPECT_EQ(cell(pc, 24, 14), std::vector<uint8_t>(8, 0));
   EXPECT_EQ(cell(pc, 23, 10), std::vector<uint8_t>(8, 0));
   EXPECT_EQ(cell(pc, 25, 10), std::vector<uint8_t>(8, 0));
@@ -157,8 +156,8 @@ TEST_F(HwristrTest, RowsModulo256AndOffsetsInsideTheCard) {
   display::GRAPHMODE(fresh, {});
   auto below = read_bytes(fresh, 0xA000, 0, 0xFFFF);
   auto above = read_bytes(fresh, 0xC000, 0, 0xFFFF);
-  for (auto [row, column] : {std::pair{255.0, 32767.0}, std::pair{-1.0, -1.0}, std::pair{43.0, 89.0},
-                             std::pair{200.0, 65000.0}}) {
+  for (auto [row, column] :
+       {std::pair{255.0, 32767.0}, std::pair{-1.0, -1.0}, std::pair{43.0, 89.0}, std::pair{200.0, 65000.0}}) {
     Values args{num(row), num(column), text("MMM")};
     display::HWRISTR(fresh, args);
   }

@@ -13,9 +13,11 @@ const char* const kUsage =
 
 TEST_F(Cli, UsageForZeroOneAndTwoWords) {
   put_pcx("BILD.PCX");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"BILD.PCX"}, {"BILD.PCX", "3"}, {"--display=window", "BILD.PCX", "3"},
-        {"--screenshots=shots", "--", "BILD.PCX"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"BILD.PCX"},
+                                               {"BILD.PCX", "3"},
+                                               {"--display=window", "BILD.PCX", "3"},
+                                               {"--screenshots=shots", "--", "BILD.PCX"}}) {
     const auto r = mavrok(args);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, kUsage);
@@ -39,10 +41,12 @@ TEST_F(Cli, HelpAndVersion) {
 TEST_F(Cli, AWrongOptionEndsWithExitCode2BeforeAnythingElse) {
   put_pcx("BILD.PCX");
   const std::pair<const char*, const char*> cases[] = {
-      {"--bogus", "--bogus"},           {"--adapter=xga", "xga"},       {"--adapter", "--adapter"},
-      {"--display=tv", "tv"},           {"--keys=Esc,Foo", "Foo"},      {"--keys=Esc,,C", "--keys"},
-      {"--batch=yes", "--batch"},       {"--screenshots", "--screenshots"}, {"--png=", "--png"},
-      {"--keys=\xc3\xa4", "--keys"},    {"--help=1", "--help"},
+      {"--bogus", "--bogus"},     {"--adapter=xga", "xga"},
+      {"--adapter", "--adapter"}, {"--display=tv", "tv"},
+      {"--keys=Esc,Foo", "Foo"},  {"--keys=Esc,,C", "--keys"},
+      {"--batch=yes", "--batch"}, {"--screenshots", "--screenshots"},
+      {"--png=", "--png"},        {"--keys=\xc3\xa4", "--keys"},
+      {"--help=1", "--help"},
   };
   for (const auto& [option, named] : cases) {
     const auto r = mavrok({"--screenshots=shots", option, "BILD.PCX", "3", "19"});
@@ -67,7 +71,8 @@ TEST_F(Cli, OptionsEndAtTheFirstOtherWordOrAtDoubleDash) {
 
 TEST_F(Cli, OptionValuesAndKeyNamesIgnoreCase) {
   put_pcx("BILD.PCX");
-  const auto r = mavrok({"--display=NONE", "--adapter=VGA", "--keys=eSC", "--screenshots=shots", "BILD.PCX", "3", "19"});
+  const auto r =
+      mavrok({"--display=NONE", "--adapter=VGA", "--keys=eSC", "--screenshots=shots", "BILD.PCX", "3", "19"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(shots().size(), 1u);
 }
@@ -97,9 +102,10 @@ TEST_F(Cli, ShellExpansionHint) {
   EXPECT_EQ(expanded.exit_code, 0);
   EXPECT_EQ(std::count(expanded.err.begin(), expanded.err.end(), '\n'), 1);
   EXPECT_NE(expanded.err.find("'*.PCX'"), std::string::npos) << expanded.err;
-  for (const std::vector<std::string>& fine :
-       {std::vector<std::string>{"--display=none", "*.PCX", "3", "19"}, {"--display=none", "A.PCX", "abc", "19"},
-        {"--display=none", "A.PCX", "-1", "19"}, {"--display=none", "A.PCX", ".5", "19"}}) {
+  for (const std::vector<std::string>& fine : {std::vector<std::string>{"--display=none", "*.PCX", "3", "19"},
+                                               {"--display=none", "A.PCX", "abc", "19"},
+                                               {"--display=none", "A.PCX", "-1", "19"},
+                                               {"--display=none", "A.PCX", ".5", "19"}}) {
     EXPECT_EQ(mavrok(fine).err, "") << fine[2];
   }
 }

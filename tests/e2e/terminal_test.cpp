@@ -23,7 +23,8 @@ class TerminalDisplay : public ::testing::Test {
   void SetUp() override {
     if (!test_support::have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
     if (!std::filesystem::exists(test_support::mavrok_binary())) GTEST_SKIP() << "build/mavrok is not built";
-    if (!test_support::program_links(test_support::mavrok_binary(), "libchafa")) GTEST_SKIP() << "built without libchafa";
+    if (!test_support::program_links(test_support::mavrok_binary(), "libchafa"))
+      GTEST_SKIP() << "built without libchafa";
     term_ = std::make_unique<TmuxSession>(kCols, kRows, dir_.path());
     if (!term_->ok()) GTEST_SKIP() << "tmux did not start";
     mavrok_ = std::filesystem::absolute(test_support::mavrok_binary()).string();
@@ -64,8 +65,9 @@ class TerminalDisplay : public ::testing::Test {
     EXPECT_EQ(term_->pane("#{alternate_on}"), "0");
     EXPECT_EQ(term_->pane("#{cursor_flag}"), "1");
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(dir_ / "after.txt"); }));
-    EXPECT_TRUE(eventually([&] { return test_support::read_file(dir_ / "after.txt") == test_support::read_file(dir_ / "before.txt"); }))
-        << "the terminal's line settings are not what they were";
+    EXPECT_TRUE(eventually([&] {
+      return test_support::read_file(dir_ / "after.txt") == test_support::read_file(dir_ / "before.txt");
+    })) << "the terminal's line settings are not what they were";
   }
 
   test_support::TempDir dir_;
@@ -132,7 +134,8 @@ TEST_F(TerminalDisplay, CtrlZSuspendsWithTheShellBackAndFgShowsThePictureAgain) 
   term_->run_line(mavrok_ + " --display=terminal BILD.PCX 3 19");
   ASSERT_TRUE(eventually([&] { return drawn(); }));
   term_->press("C-z");
-  EXPECT_TRUE(eventually([&] { return term_->pane("#{alternate_on}") == "0" && term_->pane("#{cursor_flag}") == "1"; }));
+  EXPECT_TRUE(
+      eventually([&] { return term_->pane("#{alternate_on}") == "0" && term_->pane("#{cursor_flag}") == "1"; }));
   term_->run_line("stty -g > stopped.txt; fg");
   EXPECT_TRUE(eventually([&] { return drawn(); })) << term_->screen();
   EXPECT_EQ(test_support::read_file(dir_ / "stopped.txt"), test_support::read_file(dir_ / "before.txt"));
@@ -166,8 +169,7 @@ TEST_P(TerminalDisplaySignals, PutTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, TerminalDisplaySignals,
                          ::testing::Values(SignalCase{"CtrlC_EndsLikeEsc", "C-c", "0"},
-                                           SignalCase{"SIGTERM", "TERM", "143"},
-                                           SignalCase{"SIGHUP", "HUP", "129"},
+                                           SignalCase{"SIGTERM", "TERM", "143"}, SignalCase{"SIGHUP", "HUP", "129"},
                                            SignalCase{"SIGSEGV", "SEGV", "139"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -61,9 +61,9 @@ TEST_F(Viewing, TheRoadOfOneRunWithConversionAndDisplayTime) {
 }
 
 TEST_F(ThreePictures, EveryKeyOfTheKeyTable) {
-  const auto r = mavrok({"--display=none", "--screenshots=shots", "--png=png",
-                         "--keys=Backspace,PgUp,Enter,Home,End,Backspace,PgDn,x,Space,Comma,Esc,Enter", "*.PCX", "3",
-                         "19"});
+  const auto r =
+      mavrok({"--display=none", "--screenshots=shots", "--png=png",
+              "--keys=Backspace,PgUp,Enter,Home,End,Backspace,PgDn,x,Space,Comma,Esc,Enter", "*.PCX", "3", "19"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(test_support::list_dir(file("png")), (Names{"A.png", "B.png", "C.png"}));
   const Frame a = picture("A"), b = picture("B"), c = picture("C");
@@ -75,7 +75,8 @@ TEST_F(ThreePictures, EveryKeyOfTheKeyTable) {
 }
 
 TEST_F(ThreePictures, PPrintsTheScreenToPrintFiles) {
-  const auto r = mavrok({"--display=none", "--screenshots=shots", "--png=png", "--keys=P,p,Enter,P,Esc", "*.PCX", "3", "19"});
+  const auto r =
+      mavrok({"--display=none", "--screenshots=shots", "--png=png", "--keys=P,p,Enter,P,Esc", "*.PCX", "3", "19"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(shots().size(), 5u);
   EXPECT_EQ(platform::read_png(file("PRINT001.PNG")), picture("A"));
@@ -142,7 +143,8 @@ TEST_F(ThreePictures, ConvertedPictureShowsTheSame) {
 }
 
 TEST_F(ThreePictures, BatchShowsAndConvertsEveryPicture) {
-  const auto r = mavrok({"--batch", "--display=none", "--screenshots=shots", "--png=png", "*.PCX", "3", "19", "0", "6"});
+  const auto r =
+      mavrok({"--batch", "--display=none", "--screenshots=shots", "--png=png", "*.PCX", "3", "19", "0", "6"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "") << "no progress line without a terminal";
   EXPECT_TRUE(shots().empty()) << "no key waits";
@@ -200,8 +202,8 @@ TEST_F(Viewing, HerculesGraphicsScreenshot) {
 
 TEST_F(Viewing, VesaSlideShowOfTheSamples) {
   const char* source = std::getenv("MAVROK_SOURCE_DIR");
-  const std::filesystem::path root =
-      source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  const std::filesystem::path root = source ? std::filesystem::path(source)
+                                            : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
   std::filesystem::copy(root / "samples", file("samples"));
   const auto r = mavrok({"--display=none", "--screenshots=shots", "samples/*.PCX", "3", "257", "0.01"});
   EXPECT_EQ(r.exit_code, 0);

@@ -108,8 +108,8 @@ TEST_F(WindowDisplay, TheViewersKeysFromTheRealKeyboard) {
     const char* key;
     const std::string& title;
   };
-  for (const Step& s : {Step{"Return", b}, Step{"BackSpace", a}, Step{"End", b}, Step{"Home", a},
-                        Step{"Next", b}, Step{"Prior", a}}) {
+  for (const Step& s :
+       {Step{"Return", b}, Step{"BackSpace", a}, Step{"End", b}, Step{"Home", a}, Step{"Next", b}, Step{"Prior", a}}) {
     x_->send_keys(id, s.key);
     EXPECT_TRUE(title_becomes(id, s.title)) << s.key;
   }

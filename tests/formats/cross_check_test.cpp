@@ -141,13 +141,15 @@ TEST_F(ForeignPcx, FromNetpbm) {
   if (!have("command -v ppmtopcx")) GTEST_SKIP() << "netpbm is not installed";
   const Bytes sixteen = ppm(640, 480, true);
   write_file("S16.PPM", sixteen);
-  ASSERT_TRUE(run("ppmtopcx '" + (dir() / "S16.PPM").string() + "' > '" + (dir() / "S16.PCX").string() + "' 2>/dev/null"));
+  ASSERT_TRUE(
+      run("ppmtopcx '" + (dir() / "S16.PPM").string() + "' > '" + (dir() / "S16.PCX").string() + "' 2>/dev/null"));
   set_mode(0x12);
   expect_shows("S16.PCX", sixteen, 640, 480, 0);
 
   const Bytes many = ppm(320, 200, false);
   write_file("S256.PPM", many);
-  ASSERT_TRUE(run("ppmtopcx -8bit '" + (dir() / "S256.PPM").string() + "' > '" + (dir() / "S256.PCX").string() + "' 2>/dev/null"));
+  ASSERT_TRUE(run("ppmtopcx -8bit '" + (dir() / "S256.PPM").string() + "' > '" + (dir() / "S256.PCX").string() +
+                  "' 2>/dev/null"));
   set_mode(0x13);
   expect_shows("S256.PCX", many, 320, 200, 3);
 }

@@ -6,9 +6,9 @@
 #include <numeric>
 
 #include "formats/picture_fixture.h"
-#include "platform/bios/bios_data.h"
 #include "platform/adapters/hercules.h"
 #include "platform/adapters/vga.h"
+#include "platform/bios/bios_data.h"
 
 namespace formats {
 namespace {
@@ -110,7 +110,8 @@ Bytes random_stream(std::mt19937& random, size_t length) {
     const uint8_t v = uint8_t(random() % 4);
     if (kind == 0) raw.insert(raw.end(), 120 + random() % 140, v);
     else if (kind == 1) raw.insert(raw.end(), 2 + random() % 3, v);
-    else for (uint32_t n = random() % 200; n > 0; --n) raw.push_back(uint8_t(random()));
+    else
+      for (uint32_t n = random() % 200; n > 0; --n) raw.push_back(uint8_t(random()));
   }
   raw.resize(length);
   return raw;
@@ -235,7 +236,8 @@ class Gx : public testing::PictureTest {
         pc().out(0x3C4, 2);
         pc().out(0x3C5, uint8_t(1 << p));
       }
-      for (uint16_t y = 0; y < planes[p].size(); ++y) pc().memory().write(row.segment, row.line_offset(y), planes[p][y]);
+      for (uint16_t y = 0; y < planes[p].size(); ++y)
+        pc().memory().write(row.segment, row.line_offset(y), planes[p][y]);
     }
     if (row.layout == GxLayout::Planar) pc().out(0x3C5, 0x0F);
   }
@@ -349,7 +351,8 @@ TEST_F(Gx, TwoPlaneRowsFillPlanePairs) {
     ASSERT_TRUE(restore());
     for (int p = 0; p < 4; ++p)
       for (uint32_t y = 0; y < 350; y += 7)
-        for (uint32_t x = 0; x < 80; ++x) ASSERT_EQ(plane_byte(pc(), p, 80 * y + x), planes[p / 2][y][x]) << p << " " << y;
+        for (uint32_t x = 0; x < 80; ++x)
+          ASSERT_EQ(plane_byte(pc(), p, 80 * y + x), planes[p / 2][y][x]) << p << " " << y;
     EXPECT_EQ(dynamic_cast<platform::Vga&>(pc().adapter()).seq(2), 0x0C);
   }
 }
@@ -529,7 +532,7 @@ TEST_F(Gx, PackedStreamOverOneWriteSavesNothing) {
   set_mode(0x10);
   std::mt19937 random(99);
   std::vector<std::vector<Bytes>> planes(4);
-  Bytes raw(16);  // the palette bytes
+  Bytes raw(16);       // the palette bytes
   size_t extra = 848;  // lines with 37 changed bytes instead of 36: a raw stream of 65,400 bytes
   for (auto& lines : planes) {
     lines.push_back(Bytes(80));
@@ -613,10 +616,8 @@ TEST_F(Gx, PaletteWithoutASaveArea) {
       machine.int10(r);
     }
     const platform::FarPtr table = machine.memory().read_far(0x40, 0xA8);
-    if (c.null_table)
-      machine.memory().write_far(0x40, 0xA8, {});
-    else
-      machine.memory().write_far(table.seg, uint16_t(table.off + 4), {});
+    if (c.null_table) machine.memory().write_far(0x40, 0xA8, {});
+    else machine.memory().write_far(table.seg, uint16_t(table.off + 4), {});
     const platform::Value name{std::string("PAL.GX1")};
     ASSERT_TRUE(GXSAVE(machine, platform::Args(&name, 1)));
     EXPECT_EQ(unpack(read_file("PAL.GX1"), 16, kGxHeaderSize), c.stored);
@@ -649,14 +650,14 @@ TEST_F(Gx, RoundTripsRestoreTheStoredMemory) {
     Profile profile;
   };
   const Screen screens[] = {
-      {0x01, Profile::Svga}, {0x03, Profile::Svga}, {0x03, Profile::Cga},  {0x04, Profile::Cga},
-      {0x05, Profile::Cga},  {0x06, Profile::Cga},  {0x04, Profile::Svga}, {0x06, Profile::Svga},
-      {0x0D, Profile::Svga}, {0x0E, Profile::Svga}, {0x0F, Profile::Svga}, {0x10, Profile::Svga},
-      {0x11, Profile::Svga}, {0x12, Profile::Svga}, {0x13, Profile::Svga}, {0x0D, Profile::Ega},
-      {0x10, Profile::Ega},  {0x12, Profile::Vga},
+      {0x01, Profile::Svga}, {0x03, Profile::Svga}, {0x03, Profile::Cga},  {0x04, Profile::Cga},  {0x05, Profile::Cga},
+      {0x06, Profile::Cga},  {0x04, Profile::Svga}, {0x06, Profile::Svga}, {0x0D, Profile::Svga}, {0x0E, Profile::Svga},
+      {0x0F, Profile::Svga}, {0x10, Profile::Svga}, {0x11, Profile::Svga}, {0x12, Profile::Svga}, {0x13, Profile::Svga},
+      {0x0D, Profile::Ega},  {0x10, Profile::Ega},  {0x12, Profile::Vga},
   };
   for (const Screen& s : screens) {
-    SCOPED_TRACE(::testing::Message() << "mode 0x" << std::hex << int(s.mode) << " on " << platform::profile_name(s.profile));
+    SCOPED_TRACE(::testing::Message() << "mode 0x" << std::hex << int(s.mode) << " on "
+                                      << platform::profile_name(s.profile));
     boot(s.profile);
     set_mode(s.mode);
     const GxModeRow& row = gx_mode_row(s.mode);

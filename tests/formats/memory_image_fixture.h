@@ -34,7 +34,8 @@ inline std::vector<ImageScreen> bios_image_screens() {
   std::vector<ImageScreen> screens;
   for (Profile profile : {Profile::Cga, Profile::Hercules, Profile::Ega, Profile::Vga, Profile::Svga}) {
     for (const platform::BiosMode& bios : platform::bios_modes(profile))
-      if (bios.number < 0x100 && find_screen_block(uint8_t(bios.number), false)) screens.push_back({bios.number, profile});
+      if (bios.number < 0x100 && find_screen_block(uint8_t(bios.number), false))
+        screens.push_back({bios.number, profile});
   }
   screens.push_back({0x07, Profile::Hercules, true});
   return screens;

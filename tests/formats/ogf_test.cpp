@@ -49,8 +49,8 @@ TEST(OgfRunCode, DecodesRunsAndLiterals) {
   }
 }
 
-Bytes ogf_header(uint16_t mode, uint8_t bits, uint8_t planes, uint16_t plane_bytes, uint16_t width,
-                 uint16_t height, uint8_t kind, uint16_t length) {
+Bytes ogf_header(uint16_t mode, uint8_t bits, uint8_t planes, uint16_t plane_bytes, uint16_t width, uint16_t height,
+                 uint8_t kind, uint16_t length) {
   OgfHeader h;
   h.xmax.set(uint16_t(width - 1));
   h.ymax.set(uint16_t(height - 1));
@@ -80,8 +80,7 @@ TEST_F(OgfTest, WritesTheHeadersOfMode13And12) {
   set_mode(0x13);
   ASSERT_TRUE(call(SAVEOGF, "B13.OGF"));
   const Bytes b13 = read_file("B13.OGF");
-  EXPECT_EQ(Bytes(b13.begin(), b13.begin() + 32),
-            ogf_header(0x13, 8, 1, 320, 320, 200, 1, 768));
+  EXPECT_EQ(Bytes(b13.begin(), b13.begin() + 32), ogf_header(0x13, 8, 1, 320, 320, 200, 1, 768));
   EXPECT_EQ(Bytes(b13.end() - 768, b13.end()), dac()) << "DAC levels as read, no marker";
   // An all-black 0x13 line is FF FF 00 FF 41 00.
   EXPECT_EQ(b13.size(), 32 + 200 * 6 + 768u);
@@ -134,8 +133,8 @@ TEST_F(OgfTest, PaletteBlocksOfTheOtherModes) {
 
 TEST_F(OgfTest, RefusesWrongSignaturesAndByte27) {
   set_mode(0x13);
-  const Bytes good = concat(concat(ogf_header(0x13, 8, 1, 320, 320, 200, 1, 768), literal_lines(320, 200)),
-                            Bytes(768, 9));
+  const Bytes good =
+      concat(concat(ogf_header(0x13, 8, 1, 320, 320, 200, 1, 768), literal_lines(320, 200)), Bytes(768, 9));
   struct Case {
     const char* what;
     size_t at;
@@ -222,9 +221,9 @@ TEST_F(OgfTest, GreyKindInThePlanarAnd256ColourModes) {
   for (uint16_t mode : {0x12, 0x13}) {
     set_mode(mode);
     const bool planar = mode == 0x12;
-    write_file("GRAU.OGF", concat(planar ? ogf_header(0x12, 1, 4, 80, 640, 480, 0, 0)
-                                         : ogf_header(0x13, 8, 1, 320, 320, 200, 0, 0),
-                                  literal_lines(320, 10)));
+    write_file("GRAU.OGF",
+               concat(planar ? ogf_header(0x12, 1, 4, 80, 640, 480, 0, 0) : ogf_header(0x13, 8, 1, 320, 320, 200, 0, 0),
+                      literal_lines(320, 10)));
     ASSERT_TRUE(call(RESTOGF, "GRAU.OGF"));
     const Bytes levels = dac();
     for (size_t i = 0; i < 256; ++i)

@@ -175,9 +175,7 @@ TEST_F(Ovi, EveryModeComesBackAsItWas) {
     for (uint32_t at = 0xFFFF; at < vesa_size; at += 0x10000) expected[at] = 0;  // cleared by the mode set
     EXPECT_EQ(block ? block_contents(*block) : vesa_memory(vesa_size), expected);
     EXPECT_EQ(dac(), levels);
-    if (whole_screen_kept) {
-      EXPECT_TRUE(pc().scanout() == frame);
-    }
+    if (whole_screen_kept) { EXPECT_TRUE(pc().scanout() == frame); }
     EXPECT_EQ(pc().dos().open_files(), 0);
   }
 }
@@ -242,19 +240,17 @@ TEST_F(Ovi, AFailedOrShortWriteIsNoSuccessAndKeepsTheOldFile) {
     uint64_t free_bytes;  // 0: the next write fails instead
   };
   const Case cases[] = {
-      {{0x13, Profile::Vga}, 500},     {{0x13, Profile::Vga}, 64000},   {{0x13, Profile::Vga}, 0},
+      {{0x13, Profile::Vga}, 500},     {{0x13, Profile::Vga}, 64000},    {{0x13, Profile::Vga}, 0},
       {{0x101, Profile::Svga}, 70000}, {{0x101, Profile::Svga}, 307963}, {{0x101, Profile::Svga}, 0},
-      {{0x104, Profile::Svga}, 767},   {{0x12, Profile::Svga}, 100000}, {{0x03, Profile::Svga}, 0},
+      {{0x104, Profile::Svga}, 767},   {{0x12, Profile::Svga}, 100000},  {{0x03, Profile::Svga}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << testing::describe(c.screen) << ", " << c.free_bytes << " bytes free");
     boot(c.screen.profile);
     set_screen(c.screen);
     write_file("BILD.SCN", old);
-    if (c.free_bytes > 0)
-      pc().dos().set_disk_free_bytes(c.free_bytes);
-    else
-      pc().dos().fail_next_write();
+    if (c.free_bytes > 0) pc().dos().set_disk_free_bytes(c.free_bytes);
+    else pc().dos().fail_next_write();
     EXPECT_FALSE(call(SAVEOVI, "BILD.SCN"));
     pc().dos().set_disk_free_bytes(std::nullopt);
     EXPECT_EQ(read_file("BILD.SCN"), old);

@@ -258,10 +258,8 @@ TEST_F(PcxReader, PaletteStepsOfThePlanarModes) {
     uint16_t palette_info;
     bool loaded, grey;
   } cases[] = {
-      {"version 5 loads the header palette", 5, 1, true, false},
-      {"version 2 loads it", 2, 1, true, false},
-      {"version 3 keeps the adapter's palette", 3, 1, false, false},
-      {"version 0 keeps it", 0, 1, false, false},
+      {"version 5 loads the header palette", 5, 1, true, false},     {"version 2 loads it", 2, 1, true, false},
+      {"version 3 keeps the adapter's palette", 3, 1, false, false}, {"version 0 keeps it", 0, 1, false, false},
       {"palette info 2 turns grey only", 5, 2, false, true},
   };
   for (const Case& c : cases) {
@@ -310,9 +308,9 @@ TEST_F(PcxReader, PaletteBlockVariantsIn256Colours) {
     // Not 0x0C at size - 769: the header triples go to palette registers 0-15.
     set_mode(0x13);
     const Bytes before = dac();
-    write_file("A.PCX", concat(concat(PcxPicture{8, 1, 320, 0, 0, 319, 199, 5, 1, palette}.header(),
-                                      literal_lines(320, 200)),
-                               palette_block(0x0D)));
+    write_file("A.PCX",
+               concat(concat(PcxPicture{8, 1, 320, 0, 0, 319, 199, 5, 1, palette}.header(), literal_lines(320, 200)),
+                      palette_block(0x0D)));
     ASSERT_TRUE(call(RESTPCX, "A.PCX"));
     EXPECT_EQ(dac(), before);
     EXPECT_EQ(palette_register(3), display::ega_register_value(3, 3, 3));
@@ -321,8 +319,7 @@ TEST_F(PcxReader, PaletteBlockVariantsIn256Colours) {
   {
     // Version 5 and palette info 2: the block first, then grey.
     set_mode(0x13);
-    write_file("B.PCX", concat(concat(PcxPicture{8, 1, 320, 0, 0, 319, 199, 5, 2}.header(),
-                                      literal_lines(320, 200)),
+    write_file("B.PCX", concat(concat(PcxPicture{8, 1, 320, 0, 0, 319, 199, 5, 2}.header(), literal_lines(320, 200)),
                                palette_block()));
     ASSERT_TRUE(call(RESTPCX, "B.PCX"));
     const Bytes levels = dac();
@@ -386,11 +383,19 @@ TEST_F(PcxReader, RefusesFilesItCannotShowAndDrawsNothing) {
     const char* what;
     Bytes file;
   } cases[] = {
-      {"first byte 0x0B", [] { Bytes b = concat(PcxPicture{}.header(), literal_lines(320, 200)); b[0] = 0x0B; return b; }()},
+      {"first byte 0x0B",
+       [] {
+         Bytes b = concat(PcxPicture{}.header(), literal_lines(320, 200));
+         b[0] = 0x0B;
+         return b;
+       }()},
       {"5 planes", with([](PcxPicture& p) { p.planes = 5; })},
       {"0 bits per pixel", with([](PcxPicture& p) { p.bits_per_pixel = 0; })},
       {"9 bits per pixel", with([](PcxPicture& p) { p.bits_per_pixel = 9; })},
-      {"a line over the line buffer", with([](PcxPicture& p) { p.planes = 4; p.plane_bytes = 1281; })},
+      {"a line over the line buffer", with([](PcxPicture& p) {
+         p.planes = 4;
+         p.plane_bytes = 1281;
+       })},
       {"65535 bytes a line", with([](PcxPicture& p) { p.plane_bytes = 65535; })},
       {"an empty file", {}},
       {"a header cut short", slice(PcxPicture{}.header(), 0, 100)},
@@ -675,10 +680,8 @@ TEST_F(PcxWriter, AFailingWriteAnswersFalseAndKeepsTheOldFile) {
   fill_screen(3);
   for (int way = 0; way < 2; ++way) {
     write_file("ALT.PCX", old);
-    if (way == 0)
-      pc().dos().fail_next_write();
-    else
-      pc().dos().set_disk_free_bytes(5000);
+    if (way == 0) pc().dos().fail_next_write();
+    else pc().dos().set_disk_free_bytes(5000);
     EXPECT_FALSE(call(SAVEPCX, "ALT.PCX")) << way;
     pc().dos().set_disk_free_bytes(std::nullopt);
     EXPECT_EQ(read_file("ALT.PCX"), old) << (way == 0 ? "write fault" : "full disk");

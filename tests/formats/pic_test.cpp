@@ -10,8 +10,8 @@ namespace {
 
 using platform::Profile;
 using testing::Bytes;
-using testing::ImageScreen;
 using testing::concat;
+using testing::ImageScreen;
 using testing::slice;
 
 class Pic : public testing::MemoryImageTest {};
@@ -59,8 +59,7 @@ TEST_F(Pic, BlocksHoldVideoMemoryAsItLies) {
   put_block(block, memory);
   ASSERT_TRUE(call(SAVEPIC, "BILD.PIC"));
   const Bytes file = read_file("BILD.PIC");
-  for (size_t p = 0; p < 4; ++p)
-    EXPECT_EQ(slice(file, p * 38407 + 7, 38400), slice(memory, p * 38400, 38400)) << p;
+  for (size_t p = 0; p < 4; ++p) EXPECT_EQ(slice(file, p * 38407 + 7, 38400), slice(memory, p * 38400, 38400)) << p;
 
   set_mode(0x13);
   const Bytes pixels = testing::random_bytes(64000, 13);
@@ -166,8 +165,7 @@ TEST_F(Pic, FourPlaneHeadersAreNotExamined) {
   set_mode(0x12);
   Bytes file;
   const Bytes memory = testing::random_bytes(4 * 38400, 6);
-  for (size_t p = 0; p < 4; ++p)
-    file = concat(concat(file, Bytes(7, uint8_t(p))), slice(memory, p * 38400, 38400));
+  for (size_t p = 0; p < 4; ++p) file = concat(concat(file, Bytes(7, uint8_t(p))), slice(memory, p * 38400, 38400));
   write_file("BILD.PIC", file);
   ASSERT_TRUE(call(RESTPIC, "BILD.PIC"));
   EXPECT_EQ(planes(38400), memory);
@@ -206,10 +204,8 @@ TEST_F(Pic, AFailedOrShortWriteIsNoSuccessAndKeepsTheOldFile) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", " << c.free_bytes << " bytes free");
     set_mode(c.mode);
     write_file("BILD.PIC", old);
-    if (c.free_bytes > 0)
-      pc().dos().set_disk_free_bytes(c.free_bytes);
-    else
-      pc().dos().fail_next_write();
+    if (c.free_bytes > 0) pc().dos().set_disk_free_bytes(c.free_bytes);
+    else pc().dos().fail_next_write();
     EXPECT_FALSE(call(SAVEPIC, "BILD.PIC"));
     pc().dos().set_disk_free_bytes(std::nullopt);
     EXPECT_EQ(read_file("BILD.PIC"), old);

@@ -19,8 +19,8 @@
 #include "display/modes.h"
 #include "display/surface.h"
 #include "formats/picture_lines.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/calls.h"
+#include "platform/dos/dos.h"
 #include "platform/machine.h"
 #include "platform/routine.h"
 

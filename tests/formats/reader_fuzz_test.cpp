@@ -89,10 +89,8 @@ void damage(Bytes& file, const std::vector<Bytes>& others, std::mt19937& random)
     case 4: {  // a stretch lost or doubled
       const size_t at = random() % (size + 1), n = std::min<size_t>(random() % 2000, size - at);
       const Bytes stretch(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + n));
-      if (random() % 2)
-        file.erase(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + n));
-      else
-        file.insert(file.begin() + std::ptrdiff_t(at), stretch.begin(), stretch.end());
+      if (random() % 2) file.erase(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + n));
+      else file.insert(file.begin() + std::ptrdiff_t(at), stretch.begin(), stretch.end());
       break;
     }
     case 5: {  // another file's tail after this one's head
@@ -208,7 +206,8 @@ TEST_F(ReaderFuzz, TinyFilesOnEveryAdapter) {
   const Bytes stems[] = {{}, {0x0A}, {0x0A, 0x05, 0x01}, {'V', 'O', 'I'}, {0xFD}, {0xFA, 0x12}, {0x00, 0x01, 0x00}};
   for (size_t reader = 0; reader < std::size(fuzzing::kReaders); ++reader) {
     for (uint8_t machine = 0; machine < 2 * std::size(fuzzing::kProfiles); ++machine) {
-      for (const Bytes& stem : stems) run_case(with_options(stem, {uint8_t(3 * machine + reader), machine, uint8_t(reader)}));
+      for (const Bytes& stem : stems)
+        run_case(with_options(stem, {uint8_t(3 * machine + reader), machine, uint8_t(reader)}));
     }
   }
 }
@@ -247,8 +246,8 @@ TEST_F(ReaderFuzz, TheChecksCatchWhatTheyLookFor) {
     fuzzing::Routine routine;
     const char* fault;
   } cases[] = {
-      {leaves_file_open, "a DOS file left open"},   {keeps_memory, "DOS memory kept"},
-      {keeps_data_area, "data area not given back"}, {writes_a_vector, "memory changed at 0x84"},
+      {leaves_file_open, "a DOS file left open"},           {keeps_memory, "DOS memory kept"},
+      {keeps_data_area, "data area not given back"},        {writes_a_vector, "memory changed at 0x84"},
       {writes_past_its_block, "memory changed at 0x19010"}, {draws_on_the_screen, nullptr},
   };
   for (const auto& c : cases) {

@@ -68,8 +68,8 @@ TEST(Conversion, TargetNameKeepsWhatStandsBeforeTheFirstDot) {
     int k_pos;
   };
   const Case cases[] = {
-      {"BILD.PCX", "1", "BILD.PIC", 5}, {"BILD", "1", ".PIC", 0},      {".X", "6", ".OGF", 1},
-      {"A.B.C", "0", "A.SCN", 2},       {"BILD.PCX", "4", "BILD.XXX", 5}, {"BILD.PCX", "7.9", "BILD.GX1", 5},
+      {"BILD.PCX", "1", "BILD.PIC", 5}, {"BILD", "1", ".PIC", 0},           {".X", "6", ".OGF", 1},
+      {"A.B.C", "0", "A.SCN", 2},       {"BILD.PCX", "4", "BILD.XXX", 5},   {"BILD.PCX", "7.9", "BILD.GX1", 5},
       {"BILD.PCX", "5", "BILD.XXX", 5}, {"BILD.PCX", "3.0", "BILD.PCX", 5},
   };
   for (const Case& c : cases) {

@@ -54,9 +54,7 @@ TEST(RuntimeErrors, ConversionBeforeAnyPictureIsAnUndefinedKonfile) {
   int code = -1;
   try {
     frontend::convert(*t.pc, s);
-  } catch (const platform::ProgramExit& exit) {
-    code = exit.code;
-  }
+  } catch (const platform::ProgramExit& exit) { code = exit.code; }
   EXPECT_EQ(code, 0);
   EXPECT_EQ(err.str(), "Proz MAVROK Zeile 0, undefined identifier KONFILE\n");
   ASSERT_EQ(t.host.waits.size(), 1u);

@@ -18,8 +18,7 @@ const char* const kUsage =
     "Beispiel: MAVROK BILD.PCX 3 16\n";
 
 TEST(Mavrok, FewerThanThreeWordsWriteTheUsageAndNothingElse) {
-  for (const std::vector<std::string>& words :
-       {std::vector<std::string>{}, {"BILD.PCX"}, {"BILD.PCX", "3"}}) {
+  for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"BILD.PCX"}, {"BILD.PCX", "3"}}) {
     TestPc t;
     put_small_pcx(t, "BILD.PCX");
     const auto r = run(t, words);
@@ -43,8 +42,8 @@ TEST(Mavrok, RoutinesExistOnlyForTheSixTypeNumbers) {
 
 TEST(Mavrok, DirectoryPartOfAPattern) {
   const std::pair<std::string, std::string> cases[] = {
-      {"*.PCX", ""},           {"pics/*.PCX", "pics/"},          {"C:\\BILDER\\*.PCX", "C:\\BILDER\\"},
-      {"C:*.PCX", "C:"},       {"/tmp/x/BILD.PCX", "/tmp/x/"},   {"a\\b/c.pcx", "a\\b/"},
+      {"*.PCX", ""},     {"pics/*.PCX", "pics/"},        {"C:\\BILDER\\*.PCX", "C:\\BILDER\\"},
+      {"C:*.PCX", "C:"}, {"/tmp/x/BILD.PCX", "/tmp/x/"}, {"a\\b/c.pcx", "a\\b/"},
   };
   for (const auto& [pattern, dir] : cases) EXPECT_EQ(frontend::directory_part(pattern), dir) << pattern;
 }

@@ -15,8 +15,8 @@ namespace {
 TEST(RandomRuns, AlwaysEndWithExitCode0) {
   std::mt19937 random(20261224);
   const std::vector<std::string> patterns{"*.PCX", "A.PCX", "*.*", "?.PCX", "NONE.PCX", "sub/*.PCX", "*"};
-  const std::vector<std::string> numbers{"0", "1", "2", "3", "4", "5", "6", "7", "8", "-1", "3.5", "abc", "19",
-                                         "18", "257", "HG", "4", "13", "0.01", "-0.5", "7.99"};
+  const std::vector<std::string> numbers{"0",   "1",  "2",  "3",   "4",  "5", "6",  "7",    "8",    "-1",  "3.5",
+                                         "abc", "19", "18", "257", "HG", "4", "13", "0.01", "-0.5", "7.99"};
   auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
   for (int round = 0; round < 300; ++round) {
     const platform::Profile profile = std::array{platform::Profile::Svga, platform::Profile::Ega,
@@ -30,7 +30,8 @@ TEST(RandomRuns, AlwaysEndWithExitCode0) {
     const size_t count = 1 + random() % 6;
     for (size_t i = 0; i < count; ++i) words.push_back(pick(numbers));
     const int keys = int(random() % 12);
-    for (int k = 0; k < keys; ++k) t.pc->keyboard().push_char(uint8_t(random() % 3 == 0 ? "CcPp\r\b\x1b"[random() % 7] : random()));
+    for (int k = 0; k < keys; ++k)
+      t.pc->keyboard().push_char(uint8_t(random() % 3 == 0 ? "CcPp\r\b\x1b"[random() % 7] : random()));
     std::string where;
     for (const std::string& w : words) where += w + " ";
     const auto r = run(t, words, random() % 5 == 0);

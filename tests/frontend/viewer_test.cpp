@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "frontend_run.h"
-#include "platform/dos/calls.h"
 #include "platform/bios/video_bios.h"
+#include "platform/dos/calls.h"
 #include "support/screen.h"
 
 using frontend_test::put_small_pcx;

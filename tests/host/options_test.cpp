@@ -15,10 +15,9 @@ host::ParsedOptions parse(const Words& words) { return host::parse_options(words
 
 TEST(HostKeys, NamesGiveTheirConsoleBytes) {
   const std::pair<const char*, Bytes> cases[] = {
-      {"Esc", {27}},          {"ENTER", {13}},       {"backspace", {8}},    {"PgUp", {0, 0x49}},
-      {"pgdn", {0, 0x51}},    {"Home", {0, 0x47}},   {"End", {0, 0x4F}},    {"Space", {32}},
-      {"Comma", {44}},        {"C", {'C'}},          {"c", {'c'}},          {"7", {'7'}},
-      {"~", {'~'}},
+      {"Esc", {27}},       {"ENTER", {13}},    {"backspace", {8}}, {"PgUp", {0, 0x49}}, {"pgdn", {0, 0x51}},
+      {"Home", {0, 0x47}}, {"End", {0, 0x4F}}, {"Space", {32}},    {"Comma", {44}},     {"C", {'C'}},
+      {"c", {'c'}},        {"7", {'7'}},       {"~", {'~'}},
   };
   for (const auto& [name, bytes] : cases) EXPECT_EQ(host::key_bytes(name), bytes) << name;
   for (const char* bad : {"", " ", "\t", "Escape", "F1", "ab", "\xc3\xa4", "\x7f"}) {
@@ -51,8 +50,8 @@ TEST(HostOptions, ValuesAndDefaults) {
   EXPECT_EQ(defaults.adapter, platform::Profile::Svga);
   EXPECT_EQ(defaults.display, host::DisplayChoice::Auto);
   EXPECT_FALSE(defaults.screenshots || defaults.png || defaults.batch || !defaults.keys.empty());
-  const auto p = parse({"--display=terminal", "--display=none", "--screenshots=s", "--png=p/q", "--keys=Esc",
-                        "--adapter=hercules"});
+  const auto p = parse(
+      {"--display=terminal", "--display=none", "--screenshots=s", "--png=p/q", "--keys=Esc", "--adapter=hercules"});
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.display, host::DisplayChoice::None) << "the last one counts";
   EXPECT_EQ(p.options.screenshots, std::filesystem::path("s"));
@@ -66,7 +65,7 @@ TEST(HostOptions, ValuesAndDefaults) {
 
 TEST(HostOptions, WrongOptionsNameThemselves) {
   const std::pair<const char*, const char*> cases[] = {
-      {"--frobnicate", "--frobnicate"}, {"--adapter=mda", "mda"}, {"--display", "--display"},
+      {"--frobnicate", "--frobnicate"}, {"--adapter=mda", "mda"},     {"--display", "--display"},
       {"--keys=Esc,Foo", "Foo"},        {"--version=2", "--version"}, {"--png", "--png"},
   };
   for (const auto& [option, named] : cases) {

@@ -22,9 +22,7 @@ TEST(Scaling, LargestCentred4x3RectangleInsideTheArea) {
       {0, 480, {}},
       {640, -1, {}},
   };
-  for (const FitCase& c : cases) {
-    EXPECT_EQ(host::fit_4x3(c.w, c.h), c.expected) << c.w << "x" << c.h;
-  }
+  for (const FitCase& c : cases) { EXPECT_EQ(host::fit_4x3(c.w, c.h), c.expected) << c.w << "x" << c.h; }
 }
 
 TEST(Scaling, CellFitKeepsThePictureShapeOnTallCells) {

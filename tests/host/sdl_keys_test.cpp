@@ -34,7 +34,7 @@ TEST(SdlKeys, KeyPressesAsDosConsoleInput) {
       {SDLK_F1, 0, DosKey::scan(scan::kF1)},
       {SDLK_F10, 0, DosKey::scan(scan::kF10)},
       {SDLK_F12, 0, DosKey::scan(scan::kF12)},
-      {SDLK_KP_7, 0, DosKey::scan(scan::kHome)},   // keypad without Num Lock
+      {SDLK_KP_7, 0, DosKey::scan(scan::kHome)},  // keypad without Num Lock
       {SDLK_KP_3, 0, DosKey::scan(scan::kPgDn)},
       {SDLK_KP_7, KMOD_NUM, std::nullopt},         // with Num Lock: the digit comes as text
       {SDLK_c, KMOD_LCTRL, DosKey::character(3)},  // Ctrl+C is the DOS key 3 here
@@ -56,8 +56,8 @@ TEST(SdlKeys, TextInputGivesTheCharacters) {
   using V = std::vector<DosKey>;
   EXPECT_EQ(keys::from_text("P", KMOD_LSHIFT), V{DosKey::character('P')});
   EXPECT_EQ(keys::from_text("c", 0), V{DosKey::character('c')});
-  EXPECT_EQ(keys::from_text("\xc3\xbc", 0), V{DosKey::character(0x81)});        // ü
-  EXPECT_EQ(keys::from_text("@", KMOD_RALT), V{DosKey::character('@')});         // AltGr+Q
+  EXPECT_EQ(keys::from_text("\xc3\xbc", 0), V{DosKey::character(0x81)});  // ü
+  EXPECT_EQ(keys::from_text("@", KMOD_RALT), V{DosKey::character('@')});  // AltGr+Q
   EXPECT_EQ(keys::from_text("@", KMOD_LCTRL | KMOD_RALT), V{DosKey::character('@')});
   EXPECT_EQ(keys::from_text("c", KMOD_LCTRL), V{});  // the key press gives Ctrl+C
   EXPECT_EQ(keys::from_text("p", KMOD_LALT), V{});

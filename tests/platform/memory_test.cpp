@@ -35,9 +35,8 @@ TEST(Memory, SegmentOffsetWrapsInsideTheSegmentAndAtOneMegabyte) {
     uint16_t seg, off;
     uint32_t physical;
   };
-  for (const Case& c : {Case{0x0000, 0x0000, 0x00000}, Case{0x1234, 0x0010, 0x12350},
-                        Case{0xF000, 0xFA6E, 0xFFA6E}, Case{0xFFFF, 0x000F, 0xFFFFF},
-                        Case{0xFFFF, 0x0010, 0x00000}, Case{0xFFFF, 0xFFFF, 0x0FFEF}}) {
+  for (const Case& c : {Case{0x0000, 0x0000, 0x00000}, Case{0x1234, 0x0010, 0x12350}, Case{0xF000, 0xFA6E, 0xFFA6E},
+                        Case{0xFFFF, 0x000F, 0xFFFFF}, Case{0xFFFF, 0x0010, 0x00000}, Case{0xFFFF, 0xFFFF, 0x0FFEF}}) {
     EXPECT_EQ(Memory::physical(c.seg, c.off), c.physical) << std::hex << c.seg << ":" << c.off;
   }
   Memory m;
@@ -87,10 +86,10 @@ TEST(Memory, RomDropsWritesAndPlainRamSpansStayInsideRam) {
 
   EXPECT_EQ(m.ram(0x0800, 0x0000, 16).size(), 16u);
   EXPECT_TRUE(m.ram(0x0800, 0x0000, 0).empty());
-  EXPECT_TRUE(m.ram(0x0800, 0xFFF0, 0x20).empty());        // would wrap its segment
-  EXPECT_TRUE(m.ram(0x0800, 0x0000, 0x10001).empty());     // longer than a segment
-  EXPECT_TRUE(m.ram(0x9FFF, 0x0000, 0x20).empty());        // runs into the video window
-  EXPECT_TRUE(m.ram(0xF000, 0xFA6E, 8).empty());           // ROM
+  EXPECT_TRUE(m.ram(0x0800, 0xFFF0, 0x20).empty());                             // would wrap its segment
+  EXPECT_TRUE(m.ram(0x0800, 0x0000, 0x10001).empty());                          // longer than a segment
+  EXPECT_TRUE(m.ram(0x9FFF, 0x0000, 0x20).empty());                             // runs into the video window
+  EXPECT_TRUE(m.ram(0xF000, 0xFA6E, 8).empty());                                // ROM
   EXPECT_EQ(m.ram(0xFFFF, 0x0010, 8).data(), m.ram(0x0000, 0x0000, 8).data());  // 1 MB wraps
 }
 
@@ -133,10 +132,10 @@ TEST(Memory, VideoAddressesNoAdapterDecodesFloat) {
     uint16_t segment;
     bool decoded;
   };
-  for (const Case& c : {Case{Profile::Cga, 0xA000, false}, Case{Profile::Cga, 0xB000, false},
-                        Case{Profile::Cga, 0xB800, true}, Case{Profile::Hercules, 0xA000, false},
-                        Case{Profile::Hercules, 0xB000, true}, Case{Profile::Vga, 0xA000, false},
-                        Case{Profile::Vga, 0xB800, true}}) {
+  for (const Case& c :
+       {Case{Profile::Cga, 0xA000, false}, Case{Profile::Cga, 0xB000, false}, Case{Profile::Cga, 0xB800, true},
+        Case{Profile::Hercules, 0xA000, false}, Case{Profile::Hercules, 0xB000, true},
+        Case{Profile::Vga, 0xA000, false}, Case{Profile::Vga, 0xB800, true}}) {
     SCOPED_TRACE(::testing::Message() << profile_name(c.profile) << " " << std::hex << c.segment);
     Machine pc{c.profile};  // in its text mode: the VGA shows B800 only
     pc.memory().write8(c.segment, 0x0100, 0x42);

@@ -28,7 +28,9 @@ std::vector<uint8_t> header(const PcxPicture& p, int bits, int planes, int bytes
   return h;
 }
 
-void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) { out.insert(out.end(), more.begin(), more.end()); }
+void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
 
 }  // namespace
 
@@ -37,9 +39,7 @@ std::vector<uint8_t> pcx_encode_line(const std::vector<uint8_t>& line) {
   for (size_t i = 0; i < line.size();) {
     size_t k = 1;
     while (i + k < line.size() && k < 63 && line[i + k] == line[i]) ++k;
-    if (k > 1 || line[i] >= 0xC0) {
-      out.push_back(uint8_t(0xC0 + k));
-    }
+    if (k > 1 || line[i] >= 0xC0) { out.push_back(uint8_t(0xC0 + k)); }
     out.push_back(line[i]);
     i += k;
   }

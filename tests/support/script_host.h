@@ -16,7 +16,7 @@ class ScriptHost : public platform::ConsoleHost {
   struct Wait {
     int bios_mode;
     std::vector<std::string> rows;  // the 25 text rows, when the mode is a text mode
-    size_t pictures_so_far;  // how many pictures had been shown
+    size_t pictures_so_far;         // how many pictures had been shown
   };
 
   void key_wait_started(platform::Machine& pc) override;

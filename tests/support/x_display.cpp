@@ -162,7 +162,8 @@ FrameMatch match_in_window(const platform::Frame& expected, const platform::Fram
   FrameMatch m;
   if (expected.width <= 0 || window.width <= 0) return m;
   int w = window.width, h = window.height;
-  if (w * 3 > h * 4) w = h * 4 / 3; else h = w * 3 / 4;
+  if (w * 3 > h * 4) w = h * 4 / 3;
+  else h = w * 3 / 4;
   const int x0 = (window.width - w) / 2, y0 = (window.height - h) / 2;
   for (int y = 0; y < expected.height; ++y) {
     for (int x = 0; x < expected.width; ++x) {

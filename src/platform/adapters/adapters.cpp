@@ -1,7 +1,7 @@
 #include "platform/adapters/cga.h"
 #include "platform/adapters/hercules.h"
-#include "platform/machine.h"
 #include "platform/adapters/vga.h"
+#include "platform/machine.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/adapters/fonts/fonts.h"
-#include "platform/bios/mode_programming.h"
 #include "platform/adapters/text_render.h"
+#include "platform/bios/mode_programming.h"
 
 namespace platform {
 
@@ -28,7 +28,8 @@ uint32_t vram_offset(uint32_t addr) { return addr & (Cga::kVramSize - 1); }
 using CrtcTable = std::array<uint8_t, 16>;
 constexpr CrtcTable kText40 = {0x38, 0x28, 0x2D, 0x0A, 0x1F, 0x06, 0x19, 0x1C, 0x02, 0x07, 0x06, 0x07, 0, 0, 0, 0};
 constexpr CrtcTable kText80 = {0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C, 0x02, 0x07, 0x06, 0x07, 0, 0, 0, 0};
-constexpr CrtcTable kGraphicsTable = {0x38, 0x28, 0x2D, 0x0A, 0x7F, 0x06, 0x64, 0x70, 0x02, 0x01, 0x06, 0x07, 0, 0, 0, 0};
+constexpr CrtcTable kGraphicsTable = {0x38, 0x28, 0x2D, 0x0A, 0x7F, 0x06, 0x64, 0x70,
+                                      0x02, 0x01, 0x06, 0x07, 0,    0,    0,    0};
 
 struct ModeRegisters {
   const CrtcTable* crtc;
@@ -38,8 +39,13 @@ struct ModeRegisters {
 
 // Modes 0-6: CRT controller table, mode control and colour select as the BIOS loads them.
 constexpr std::array<ModeRegisters, 7> kModeRegisters = {{
-    {&kText40, 0x2C, 0x30}, {&kText40, 0x28, 0x30}, {&kText80, 0x2D, 0x30}, {&kText80, 0x29, 0x30},
-    {&kGraphicsTable, 0x2A, 0x30}, {&kGraphicsTable, 0x2E, 0x30}, {&kGraphicsTable, 0x1E, 0x3F},
+    {&kText40, 0x2C, 0x30},
+    {&kText40, 0x28, 0x30},
+    {&kText80, 0x2D, 0x30},
+    {&kText80, 0x29, 0x30},
+    {&kGraphicsTable, 0x2A, 0x30},
+    {&kGraphicsTable, 0x2E, 0x30},
+    {&kGraphicsTable, 0x1E, 0x3F},
 }};
 
 }  // namespace
@@ -141,7 +147,9 @@ Frame Cga::graphics_frame() const {
       const int pixels = high_res ? 8 : 4, bits = high_res ? 1 : 2;
       for (int i = 0; i < pixels; ++i, p += 3) {
         const Rgb c = palette[(byte >> (8 - bits * (i + 1))) & (high_res ? 1 : 3)];
-        p[0] = c.r; p[1] = c.g; p[2] = c.b;
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
       }
     }
   }
@@ -159,11 +167,13 @@ Frame Cga::text_frame() const {
   const bool blink = mode_control_ & kBlink;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      const uint32_t address = ((crtc_.start_address() + row * crtc_.displayed_columns() + column) * 2u) & (kVramSize - 1);
+      const uint32_t address =
+          ((crtc_.start_address() + row * crtc_.displayed_columns() + column) * 2u) & (kVramSize - 1);
       const uint8_t code = vram_[address], attribute = vram_[address + 1];
       for (int r = 0; r < cell_height; ++r) glyph[size_t(r)] = font[size_t(code) * 8 + size_t(r & 7)];
-      draw_text_cell(frame, column * 8, row * cell_height,
-                     {std::span(glyph).first(size_t(cell_height)), code, 8, false, -1, colour_attribute(attribute, blink)});
+      draw_text_cell(
+          frame, column * 8, row * cell_height,
+          {std::span(glyph).first(size_t(cell_height)), code, 8, false, -1, colour_attribute(attribute, blink)});
     }
   }
   return frame;

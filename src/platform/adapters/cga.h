@@ -18,8 +18,8 @@ class Cga : public Adapter, public PortDevice, public MemoryDevice {
   static constexpr uint32_t kVramSize = 0x4000;
 
   // Mode control (0x3D8) bits.
-  static constexpr uint8_t kHighResText = 0x01, kGraphics = 0x02, kBurstOff = 0x04,
-                           kVideoEnable = 0x08, kHighResGraphics = 0x10, kBlink = 0x20;
+  static constexpr uint8_t kHighResText = 0x01, kGraphics = 0x02, kBurstOff = 0x04, kVideoEnable = 0x08,
+                           kHighResGraphics = 0x10, kBlink = 0x20;
 
   void attach(Memory& memory, PortBus& ports) override;
   Frame scanout() const override;

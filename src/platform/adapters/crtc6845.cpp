@@ -5,8 +5,8 @@ namespace platform {
 namespace {
 
 // Bits each register holds; the others read as 0.
-constexpr std::array<uint8_t, Crtc6845::kRegisters> kWidth = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x1F, 0x7F, 0x7F, 0x03, 0x1F, 0x7F, 0x1F, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF};
+constexpr std::array<uint8_t, Crtc6845::kRegisters> kWidth = {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x1F, 0x7F, 0x7F, 0x03,
+                                                              0x1F, 0x7F, 0x1F, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF};
 
 // The 6845 holds vertical sync for 16 scan lines.
 constexpr int kVerticalSyncLines = 16;
@@ -28,9 +28,7 @@ int Crtc6845::total_lines() const {
   return rows * scan_lines_per_row() + (regs_[5] & 0x1F);
 }
 
-void Crtc6845::advance_beam() {
-  beam_ = (beam_ + 1) % uint32_t(2 * total_lines());
-}
+void Crtc6845::advance_beam() { beam_ = (beam_ + 1) % uint32_t(2 * total_lines()); }
 
 bool Crtc6845::in_vertical_sync() const {
   const int start = (regs_[7] & 0x7F) * scan_lines_per_row();

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/adapters/fonts/fonts.h"
-#include "platform/bios/mode_programming.h"
 #include "platform/adapters/text_render.h"
+#include "platform/bios/mode_programming.h"
 
 namespace platform {
 
@@ -37,9 +37,7 @@ void Hercules::attach(Memory& memory, PortBus& ports) {
   ports.map(kConfigurationPort, kConfigurationPort, this);  // 3BC-3BE belong to the printer port
 }
 
-bool Hercules::decodes(uint32_t addr) const {
-  return vram_offset(addr) < kPageSize || (configuration_ & kMapPage1);
-}
+bool Hercules::decodes(uint32_t addr) const { return vram_offset(addr) < kPageSize || (configuration_ & kMapPage1); }
 
 uint8_t Hercules::in(uint16_t port) {
   if (port >= kCrtcFirst && port <= kCrtcLast) return (port & 1) ? crtc_.read() : 0xFF;
@@ -120,7 +118,9 @@ Frame Hercules::graphics_frame() const {
       const uint8_t byte = vram_[page | bank | ((row_address * 2 + uint32_t(x)) & 0x1FFF)];
       for (int bit = 7; bit >= 0; --bit, p += 3) {
         if ((byte >> bit) & 1) {
-          p[0] = kPhosphor.r; p[1] = kPhosphor.g; p[2] = kPhosphor.b;
+          p[0] = kPhosphor.r;
+          p[1] = kPhosphor.g;
+          p[2] = kPhosphor.b;
         }
       }
     }
@@ -140,7 +140,8 @@ Frame Hercules::text_frame() const {
   std::array<uint8_t, 32> glyph{};
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      const uint32_t address = page | (((crtc_.start_address() + row * crtc_.displayed_columns() + column) * 2u) & kTextMask);
+      const uint32_t address =
+          page | (((crtc_.start_address() + row * crtc_.displayed_columns() + column) * 2u) & kTextMask);
       const uint8_t code = vram_[address], attribute = vram_[address + 1];
       for (int r = 0; r < cell_height; ++r) glyph[size_t(r)] = r < 14 ? font[size_t(code) * 14 + size_t(r)] : 0;
       const CellColours colours = mono_attribute(attribute, blink);

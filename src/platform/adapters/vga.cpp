@@ -333,9 +333,7 @@ void Vga::write_block(uint32_t addr, std::span<const uint8_t> src) {
     std::memcpy(&vram_[linear], src.data(), n);
     return;
   }
-  if (start->address + n > (extended() ? plane_size_ : kEgaVgaPlane)) {
-    return MemoryDevice::write_block(addr, src);
-  }
+  if (start->address + n > (extended() ? plane_size_ : kEgaVgaPlane)) { return MemoryDevice::write_block(addr, src); }
   uint8_t* at = &vram_[size_t(start->address) * 4];
   if (map_mask == 0x0F) {
     for (size_t i = 0; i < n; ++i) std::memset(at + i * 4, src[i], 4);
@@ -368,9 +366,7 @@ void Vga::read_block(uint32_t addr, std::span<uint8_t> dst) {
     latches_ = load32(uint32_t((linear + n - 1) >> 2));
     return;
   }
-  if (start->address + n > (extended() ? plane_size_ : kEgaVgaPlane)) {
-    return MemoryDevice::read_block(addr, dst);
-  }
+  if (start->address + n > (extended() ? plane_size_ : kEgaVgaPlane)) { return MemoryDevice::read_block(addr, dst); }
   const uint8_t* p = &vram_[size_t(start->address) * 4 + start->planes];
   for (size_t i = 0; i < n; ++i) dst[i] = p[i * 4];
   latches_ = load32(start->address + uint32_t(n) - 1);
@@ -424,11 +420,11 @@ struct Vga::Geometry {
   bool byte_mode = false;
   bool dword_mode = false;
   int width = 1, height = 1;
-  int columns = 1;           // character clocks a line
-  int char_width = 8;        // pixels a character clock
-  int cell_height = 1;       // max scan line + 1
-  uint32_t start = 0;        // CRTC address counter of the first character
-  uint32_t pitch = 0;        // counter steps a row
+  int columns = 1;      // character clocks a line
+  int char_width = 8;   // pixels a character clock
+  int cell_height = 1;  // max scan line + 1
+  uint32_t start = 0;   // CRTC address counter of the first character
+  uint32_t pitch = 0;   // counter steps a row
   uint32_t plane_mask = 0xFFFF;
 };
 
@@ -576,8 +572,8 @@ void Vga::scan_graphics(Frame& frame, const Geometry& g) const {
           out[i] = static_cast<uint8_t>(((lo >> shift) & 3) | (((hi >> shift) & 3) << 2));
         }
       } else {
-        const uint64_t px = kSpread.words[p[0]] | (kSpread.words[p[1]] << 1) |
-                            (kSpread.words[p[2]] << 2) | (kSpread.words[p[3]] << 3);
+        const uint64_t px =
+            kSpread.words[p[0]] | (kSpread.words[p[1]] << 1) | (kSpread.words[p[2]] << 2) | (kSpread.words[p[3]] << 3);
         for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(px >> (8 * i));
       }
     }

@@ -65,7 +65,7 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   std::span<const uint8_t> memory() const { return vram_; }  // interleaved, see above
 
  private:
-  struct Target {  // where one CPU access lands
+  struct Target {      // where one CPU access lands
     uint32_t address;  // plane address
     uint8_t planes;    // planes written (bit mask) or, for reads, the plane read in bit 0-1
   };

@@ -21,12 +21,12 @@ enum class ModeKind {
 struct BiosMode {
   uint16_t number;
   ModeKind kind;
-  uint16_t width;        // pixels (text: character columns x cell width)
-  uint16_t height;       // lines
-  uint8_t columns;       // text columns (BIOS data 0040:004A)
-  uint8_t rows;          // text rows
-  uint8_t char_height;   // font height used by the BIOS in this mode
-  uint16_t segment;      // where the CPU sees the screen
+  uint16_t width;           // pixels (text: character columns x cell width)
+  uint16_t height;          // lines
+  uint8_t columns;          // text columns (BIOS data 0040:004A)
+  uint8_t rows;             // text rows
+  uint8_t char_height;      // font height used by the BIOS in this mode
+  uint16_t segment;         // where the CPU sees the screen
   uint16_t bytes_per_line;  // per plane; text: columns x 2
   uint8_t bits_per_pixel;
 };

@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "platform/machine.h"
 #include "platform/bios/mode_programming.h"
 #include "platform/bios/video_bios_internal.h"
+#include "platform/machine.h"
 
 namespace platform::vbios {
 
@@ -34,7 +34,10 @@ void put_far(Block& b, size_t at, uint16_t seg, uint16_t off) {
 
 void controller_information(Machine& pc, Regs& r) {
   Block b{};
-  b[0] = 'V'; b[1] = 'E'; b[2] = 'S'; b[3] = 'A';
+  b[0] = 'V';
+  b[1] = 'E';
+  b[2] = 'S';
+  b[3] = 'A';
   put16(b, 0x04, 0x0200);
   put_far(b, 0x06, kRomSegment, kRomOemString);
   // Capabilities 0: a 6-bit DAC, VGA compatible.
@@ -71,8 +74,8 @@ void mode_information(Machine& pc, Regs& r) {
   b[0x17] = mode->char_height;
   b[0x18] = planar ? 4 : 1;
   b[0x19] = planar ? 4 : 8;
-  b[0x1A] = 1;              // banks
-  b[0x1B] = planar ? 3 : 4; // memory model: planar or packed pixel
+  b[0x1A] = 1;               // banks
+  b[0x1B] = planar ? 3 : 4;  // memory model: planar or packed pixel
   uint32_t page = uint32_t(mode->bytes_per_line) * mode->height * (planar ? 4 : 1);
   b[0x1D] = uint8_t(std::min<uint32_t>(kTotalMemory64k * 0x10000u / page, 256) - 1);  // image pages - 1
   b[0x1E] = 1;

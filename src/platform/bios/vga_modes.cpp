@@ -138,8 +138,8 @@ std::array<uint8_t, 25> vesa_crtc(const BiosMode& m, bool packed) {
   c[0x04] = uint8_t(clocks + 4);
   c[0x05] = 0x80;
   c[0x06] = uint8_t(total);
-  c[0x07] = uint8_t(bit(total, 8, 0) | bit(end, 8, 1) | bit(retrace, 8, 2) | bit(end, 8, 3) | 0x10 |
-                    bit(total, 9, 5) | bit(end, 9, 6) | bit(retrace, 9, 7));
+  c[0x07] = uint8_t(bit(total, 8, 0) | bit(end, 8, 1) | bit(retrace, 8, 2) | bit(end, 8, 3) | 0x10 | bit(total, 9, 5) |
+                    bit(end, 9, 6) | bit(retrace, 9, 7));
   c[0x09] = uint8_t(0x40 | bit(end, 9, 5));  // line compare bit 9; one scan line a row
   c[0x10] = uint8_t(retrace);
   c[0x11] = 0x8C;
@@ -155,8 +155,12 @@ std::array<uint8_t, 25> vesa_crtc(const BiosMode& m, bool packed) {
 
 ModeRegisters vesa_registers(const BiosMode& m) {
   const bool packed = m.kind == ModeKind::Vesa256;
-  ModeRegisters r{m.number, 0xE3, {0x01, 0x0F, 0x00, uint8_t(packed ? 0x0E : 0x06)}, vesa_crtc(m, packed),
-                  packed ? kGc256 : kGcPlanar, {uint8_t(packed ? 0x41 : 0x01), 0x00, 0x0F, 0x00, 0x00}};
+  ModeRegisters r{m.number,
+                  0xE3,
+                  {0x01, 0x0F, 0x00, uint8_t(packed ? 0x0E : 0x06)},
+                  vesa_crtc(m, packed),
+                  packed ? kGc256 : kGcPlanar,
+                  {uint8_t(packed ? 0x41 : 0x01), 0x00, 0x0F, 0x00, 0x00}};
   return r;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/bios/video_bios.h"
 
 #include "platform/adapters/fonts/fonts.h"
-#include "platform/machine.h"
 #include "platform/bios/video_bios_internal.h"
+#include "platform/machine.h"
 
 namespace platform {
 
@@ -18,17 +18,17 @@ void load_rom_at(Memory& m, uint16_t seg, uint16_t off, std::span<const uint8_t>
 // What INT 10h function 1Bh points at: the modes, scan lines and font blocks this BIOS offers.
 void load_static_functionality(Memory& m) {
   const std::array<uint8_t, 16> table{
-      0xFF,        // modes 0-7
-      0xE0,        // modes 0x0D-0x0F
-      0x0F,        // modes 0x10-0x13
-      0, 0, 0, 0,  // reserved
-      0x07,        // 200, 350 and 400 scan lines in text modes
-      0x08,        // character blocks
-      0x02,        // blocks active at a time
-      0xFF,        // palette, DAC, cursor emulation, summing and the rest of the basic services
-      0x0E,        // save/restore state, light pen
-      0, 0,
-      0x04,        // save pointer table: dynamic save area
+      0xFF,           // modes 0-7
+      0xE0,           // modes 0x0D-0x0F
+      0x0F,           // modes 0x10-0x13
+      0,    0, 0, 0,  // reserved
+      0x07,           // 200, 350 and 400 scan lines in text modes
+      0x08,           // character blocks
+      0x02,           // blocks active at a time
+      0xFF,           // palette, DAC, cursor emulation, summing and the rest of the basic services
+      0x0E,           // save/restore state, light pen
+      0,    0,
+      0x04,  // save pointer table: dynamic save area
       0};
   load_rom_at(m, kRomSegment, kRomStaticFunctionality, table);
 }
@@ -38,7 +38,7 @@ void load_video_rom(Machine& pc) {
   m.set_rom(Memory::physical(kRomSegment, 0), Memory::physical(kRomSegment, 0x7FFF));
   const std::array<uint8_t, 3> signature{0x55, 0xAA, 0x40};  // an option ROM of 32 KB
   load_rom_at(m, kRomSegment, 0, signature);
-  const std::array<uint8_t, 2> returns{0xCF, 0xCB};          // IRET, RETF
+  const std::array<uint8_t, 2> returns{0xCF, 0xCB};  // IRET, RETF
   load_rom_at(m, kRomSegment, kRomIret, returns);
   load_rom_at(m, kRomSegment, kRomFont8x14, fonts::cp437_8x14());
   load_rom_at(m, kRomSegment, kRomFont8x16, fonts::cp437_8x16());
@@ -97,9 +97,7 @@ void get_cursor(Machine& pc, Regs& r) {
 
 void bios_mode_set(Machine& pc, uint8_t al) {
   uint8_t number = al & 0x7F;
-  if (const BiosMode* mode = find_bios_mode(pc.profile(), number)) {
-    set_mode(pc, *mode, number, (al & 0x80) != 0);
-  }
+  if (const BiosMode* mode = find_bios_mode(pc.profile(), number)) { set_mode(pc, *mode, number, (al & 0x80) != 0); }
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "platform/adapters/fonts/fonts.h"
-#include "platform/machine.h"
 #include "platform/bios/video_bios_internal.h"
+#include "platform/machine.h"
 
 namespace platform::vbios {
 
@@ -105,8 +105,8 @@ FarPtr rom_font_ptr(uint8_t char_height) {
   return {kRomSegment, kRomFont8x8};
 }
 
-void load_font_into_plane2(Machine& pc, std::span<const uint8_t> glyphs, uint8_t height,
-                           uint16_t first_code, uint8_t block) {
+void load_font_into_plane2(Machine& pc, std::span<const uint8_t> glyphs, uint8_t height, uint16_t first_code,
+                           uint8_t block) {
   if (height == 0) return;
   // Plane 2 alone, sequential addressing, mapped at A000.
   write_sequencer(pc, 0x02, 0x04);
@@ -134,10 +134,14 @@ void character_generator(Machine& pc, Regs& r) {
   if (!has_ega_bios(pc)) return;
   bool fit = (r.al & 0x10) != 0;
   switch (r.al) {
-    case 0x00: case 0x10: load_user_font(pc, r, fit); break;
-    case 0x01: case 0x11: load_rom_font_block(pc, 14, r.bl, fit); break;
-    case 0x02: case 0x12: load_rom_font_block(pc, 8, r.bl, fit); break;
-    case 0x04: case 0x14:
+    case 0x00:
+    case 0x10: load_user_font(pc, r, fit); break;
+    case 0x01:
+    case 0x11: load_rom_font_block(pc, 14, r.bl, fit); break;
+    case 0x02:
+    case 0x12: load_rom_font_block(pc, 8, r.bl, fit); break;
+    case 0x04:
+    case 0x14:
       if (has_vga_bios(pc)) load_rom_font_block(pc, 16, r.bl, fit);
       break;
     case 0x03: write_sequencer(pc, 0x03, r.bl); break;

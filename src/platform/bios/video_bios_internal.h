@@ -24,18 +24,18 @@ constexpr uint16_t kRomProductName = 0x0140;
 constexpr uint16_t kRomProductRevision = 0x0160;
 constexpr uint16_t kRomVesaModeList = 0x0180;
 constexpr uint16_t kRomStaticFunctionality = 0x01C0;
-constexpr uint16_t kRomIret = 0x0200;        // an IRET: what vectors 10h and 33h point at
-constexpr uint16_t kRomRetf = 0x0201;        // a RETF: the VESA window function
+constexpr uint16_t kRomIret = 0x0200;  // an IRET: what vectors 10h and 33h point at
+constexpr uint16_t kRomRetf = 0x0201;  // a RETF: the VESA window function
 constexpr uint16_t kRomFont8x14 = 0x1000;
 constexpr uint16_t kRomFont8x16 = 0x2000;
-constexpr uint16_t kRomFont8x8 = 0x3000;     // all 256 codes; codes 128-255 from 0x3400
+constexpr uint16_t kRomFont8x8 = 0x3000;  // all 256 codes; codes 128-255 from 0x3400
 constexpr uint16_t kRomFont8x8High = 0x3400;
 
 // The BIOS keeps its video save pointer table in RAM so that it can offer a dynamic save area
 // (table offset 4): every palette register change made through the BIOS lands there too, so a
 // program that cannot read the EGA's write-only registers still learns the palette really set.
 constexpr uint16_t kSaveSegment = 0x0060;
-constexpr uint16_t kSaveTable = 0x0000;      // 7 far pointers
+constexpr uint16_t kSaveTable = 0x0000;        // 7 far pointers
 constexpr uint16_t kDynamicSaveArea = 0x0020;  // 16 palette registers, overscan, then reserved
 constexpr uint16_t kDynamicSaveSize = 256;
 
@@ -44,7 +44,7 @@ constexpr uint16_t kDynamicSaveSize = 256;
 constexpr uint8_t kVesaModeByteBase = 0x60;
 constexpr uint16_t kFirstVesaMode = 0x100;
 constexpr uint16_t kLastVesaMode = 0x107;
-constexpr uint8_t kVesaWindows = 32;         // 2 MB in 64 KB windows
+constexpr uint8_t kVesaWindows = 32;  // 2 MB in 64 KB windows
 
 constexpr uint8_t kPages = 8;
 
@@ -97,8 +97,8 @@ uint8_t colour_value(Machine& pc, const BiosMode& mode, uint8_t c);
 // Fonts.
 std::span<const uint8_t> rom_font(uint8_t char_height);  // 8, 14 or 16
 FarPtr rom_font_ptr(uint8_t char_height);
-void load_font_into_plane2(Machine& pc, std::span<const uint8_t> glyphs, uint8_t height,
-                           uint16_t first_code, uint8_t block);
+void load_font_into_plane2(Machine& pc, std::span<const uint8_t> glyphs, uint8_t height, uint16_t first_code,
+                           uint8_t block);
 void restore_text_access(Machine& pc, const BiosMode& mode);
 
 // Characters and pixels.

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "platform/machine.h"
 #include "platform/bios/mode_programming.h"
 #include "platform/bios/video_bios_internal.h"
+#include "platform/machine.h"
 
 namespace platform::vbios {
 
@@ -75,13 +75,34 @@ void hue_ramp(uint8_t* out, std::array<uint8_t, 5> v) {
   const uint8_t lo = v[0], hi = v[4];
   for (int i = 0; i < 24; ++i) {
     uint8_t r, g, b;
-    if (i <= 4)       { r = v[i];      g = lo;        b = hi; }
-    else if (i <= 8)  { r = hi;        g = lo;        b = v[8 - i]; }
-    else if (i <= 12) { r = hi;        g = v[i - 8];  b = lo; }
-    else if (i <= 16) { r = v[16 - i]; g = hi;        b = lo; }
-    else if (i <= 20) { r = lo;        g = hi;        b = v[i - 16]; }
-    else              { r = lo;        g = v[24 - i]; b = hi; }
-    out[i * 3 + 0] = r; out[i * 3 + 1] = g; out[i * 3 + 2] = b;
+    if (i <= 4) {
+      r = v[i];
+      g = lo;
+      b = hi;
+    } else if (i <= 8) {
+      r = hi;
+      g = lo;
+      b = v[8 - i];
+    } else if (i <= 12) {
+      r = hi;
+      g = v[i - 8];
+      b = lo;
+    } else if (i <= 16) {
+      r = v[16 - i];
+      g = hi;
+      b = lo;
+    } else if (i <= 20) {
+      r = lo;
+      g = hi;
+      b = v[i - 16];
+    } else {
+      r = lo;
+      g = v[24 - i];
+      b = hi;
+    }
+    out[i * 3 + 0] = r;
+    out[i * 3 + 1] = g;
+    out[i * 3 + 2] = b;
   }
 }
 
@@ -135,9 +156,7 @@ void clear_video_memory(Machine& pc, const BiosMode& mode) {
   Memory& m = pc.memory();
   uint32_t screen_bytes = uint32_t(mode.bytes_per_line) * mode.height;
   switch (mode.kind) {
-    case ModeKind::Text:
-      m.fill16(mode.segment, 0, 0x0720, pc.profile() == Profile::Cga ? 0x2000 : 0x4000);
-      break;
+    case ModeKind::Text: m.fill16(mode.segment, 0, 0x0720, pc.profile() == Profile::Cga ? 0x2000 : 0x4000); break;
     case ModeKind::CgaGraphics: m.fill(mode.segment, 0, 0, 0x4000); break;
     case ModeKind::Planar:
     case ModeKind::Mono2:

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/machine.h"
 #include "platform/bios/video_bios_internal.h"
+#include "platform/machine.h"
 
 namespace platform::vbios {
 
@@ -173,7 +173,10 @@ uint8_t scan_line_code(const BiosMode& mode) {
 
 std::array<uint8_t, 64> state_block(Machine& pc) {
   std::array<uint8_t, 64> s{};
-  auto put16 = [&](size_t at, uint16_t v) { s[at] = uint8_t(v); s[at + 1] = uint8_t(v >> 8); };
+  auto put16 = [&](size_t at, uint16_t v) {
+    s[at] = uint8_t(v);
+    s[at + 1] = uint8_t(v >> 8);
+  };
   put16(0x00, kRomStaticFunctionality);
   put16(0x02, kRomSegment);
   s[0x04] = bda8(pc, bd::kVideoMode);

@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
+#include "platform/bios/video_bios_internal.h"
 #include "platform/machine.h"
 #include "platform/png.h"
-#include "platform/bios/video_bios_internal.h"
 
 namespace platform::vbios {
 

@@ -1,5 +1,5 @@
-#include "platform/machine.h"
 #include "platform/bios/video_bios_internal.h"
+#include "platform/machine.h"
 
 namespace platform::vbios {
 
@@ -43,11 +43,11 @@ void write_graphics(Machine& pc, uint8_t index, uint8_t value) {
 }
 
 void reset_graphics_controller(Machine& pc) {
-  write_graphics(pc, 0x00, 0x00);  // set/reset
-  write_graphics(pc, 0x01, 0x00);  // enable set/reset
-  write_graphics(pc, 0x03, 0x00);  // rotate 0, replace
-  write_graphics(pc, 0x05, 0x00);  // write mode 0, read mode 0
-  write_graphics(pc, 0x08, 0xFF);  // bit mask
+  write_graphics(pc, 0x00, 0x00);   // set/reset
+  write_graphics(pc, 0x01, 0x00);   // enable set/reset
+  write_graphics(pc, 0x03, 0x00);   // rotate 0, replace
+  write_graphics(pc, 0x05, 0x00);   // write mode 0, read mode 0
+  write_graphics(pc, 0x08, 0xFF);   // bit mask
   write_sequencer(pc, 0x02, 0x0F);  // map mask: all planes
 }
 
@@ -96,7 +96,7 @@ void write_dac(Machine& pc, uint8_t first, std::span<const uint8_t> triples) {
 
 void read_dac(Machine& pc, uint8_t first, std::span<uint8_t> triples) {
   pc.out(kDacReadIndex, first);
-  for (uint8_t& level : triples) level = pc.in(kDacData) & 0x3F;
+  for (uint8_t& level : triples) level = pc.in(kDacData)&0x3F;
 }
 
 }  // namespace platform::vbios

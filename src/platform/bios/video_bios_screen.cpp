@@ -1,8 +1,8 @@
 #include "platform/bios/video_bios_screen.h"
 
-#include "platform/machine.h"
 #include "platform/bios/mode_programming.h"
 #include "platform/bios/video_bios_internal.h"
+#include "platform/machine.h"
 
 namespace platform::vbios {
 

@@ -2,9 +2,9 @@
 #include <array>
 #include <vector>
 
-#include "platform/machine.h"
 #include "platform/bios/video_bios_internal.h"
 #include "platform/bios/video_bios_screen.h"
+#include "platform/machine.h"
 
 namespace platform::vbios {
 
@@ -60,8 +60,8 @@ void move_hardware_cursor(Machine& pc, uint8_t row, uint8_t column) {
 std::array<uint8_t, 32> glyph(Machine& pc, const BiosMode& mode, uint8_t code, uint8_t height) {
   std::array<uint8_t, 32> rows{};
   FarPtr source;
-  bool cga_table = !has_ega_bios(pc) || (height == 8 && (mode.kind == ModeKind::CgaGraphics ||
-                                                         mode.kind == ModeKind::Linear256));
+  bool cga_table =
+      !has_ega_bios(pc) || (height == 8 && (mode.kind == ModeKind::CgaGraphics || mode.kind == ModeKind::Linear256));
   if (cga_table && code >= 128) {
     source = vector(pc, bd::kVectorGraphicsFontHigh) + uint16_t((code - 128) * 8);
   } else if (!has_ega_bios(pc)) {
@@ -95,7 +95,10 @@ void draw_cga_cell(GraphicsScreen& s, const Cell& c, std::span<const uint8_t> ro
       uint16_t w = expand_2bpp(rows[k], colour);
       uint32_t a = s.address(y, c.column * 2u);
       uint8_t hi = uint8_t(w >> 8), lo = uint8_t(w);
-      if (xor_mode) { hi ^= s.read(a); lo ^= s.read(a + 1); }
+      if (xor_mode) {
+        hi ^= s.read(a);
+        lo ^= s.read(a + 1);
+      }
       s.write(a, hi);
       s.write(a + 1, lo);
     } else {
@@ -148,7 +151,10 @@ void write_graphics_characters(Machine& pc, const BiosMode& mode, const Regs& r)
   // Cells beyond the screen are left out rather than drawn over other lines.
   for (uint32_t i = 0; i < r.cx && row < rows; ++i) {
     if (column < cols) draw_cell(screen, {row, column, height}, std::span(pattern).first(height), r.bl);
-    if (++column >= cols && r.cx > 1) { column = 0; ++row; }
+    if (++column >= cols && r.cx > 1) {
+      column = 0;
+      ++row;
+    }
   }
 }
 
@@ -255,8 +261,8 @@ void scroll_text(Machine& pc, const BiosMode& mode, const Window& w, uint8_t lin
 }
 
 // One screen line of a graphics window, as byte columns: copy from another line or fill.
-void graphics_line(GraphicsScreen& s, uint16_t from_y, uint16_t to_y, uint32_t x0, uint32_t bytes,
-                   bool fill, uint8_t colour) {
+void graphics_line(GraphicsScreen& s, uint16_t from_y, uint16_t to_y, uint32_t x0, uint32_t bytes, bool fill,
+                   uint8_t colour) {
   const BiosMode& mode = s.mode();
   if (mode.kind == ModeKind::Planar) {
     for (uint32_t x = x0; x < x0 + bytes; ++x) {
@@ -406,7 +412,9 @@ void teletype(Machine& pc, uint8_t code, uint8_t colour) {
   uint8_t cols = mode->kind == ModeKind::Text ? columns(pc) : mode->columns;
   switch (code) {
     case 0x07: return;  // the bell has no speaker here
-    case 0x08: if (at.column > 0) --at.column; break;
+    case 0x08:
+      if (at.column > 0) --at.column;
+      break;
     case 0x0D: at.column = 0; break;
     case 0x0A: teletype_newline(pc, *mode, at, rows); break;
     default: {

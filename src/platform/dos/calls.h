@@ -38,8 +38,7 @@ constexpr uint16_t kReadFault = 0x1E;
 
 // File attributes (CX of 3Ch and 4Eh, byte 21 of the transfer area).
 namespace attr {
-constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08,
-                  kDirectory = 0x10, kArchive = 0x20;
+constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08, kDirectory = 0x10, kArchive = 0x20;
 }
 
 // Origins of function 42h (AL).

@@ -31,8 +31,15 @@ void Dos::int21(Regs& r) {
     case 0x19: r.al = 2; return;  // current drive: C:
     case 0x1A: dta_ = {r.ds, r.dx}; return;
     case 0x2C: return time_of_day(r);
-    case 0x2F: r.es = dta_.seg; r.bx = dta_.off; return;
-    case 0x30: r.ax = 0x0005; r.bx = 0xFF00; r.cx = 0; return;  // DOS 5.0
+    case 0x2F:
+      r.es = dta_.seg;
+      r.bx = dta_.off;
+      return;
+    case 0x30:
+      r.ax = 0x0005;
+      r.bx = 0xFF00;
+      r.cx = 0;
+      return;  // DOS 5.0
     case 0x3C: return create(r);
     case 0x3D: return open(r);
     case 0x3E: return close(r);
@@ -42,12 +49,14 @@ void Dos::int21(Regs& r) {
     case 0x48: return allocate(r);
     case 0x49: return release(r);
     case 0x4A: return resize(r);
-    case 0x4C:
-      close_all();
-      throw ProgramExit{r.al};
+    case 0x4C: close_all(); throw ProgramExit{r.al};
     case 0x4E: return find_first(r);
     case 0x4F: return find_next(r);
-    case 0x59: r.ax = last_error_; r.bx = 0; r.ch = 0; return;
+    case 0x59:
+      r.ax = last_error_;
+      r.bx = 0;
+      r.ch = 0;
+      return;
     default: fail(r, dos::error::kInvalidFunction); return;
   }
 }

@@ -28,7 +28,7 @@ class Machine;
 // first fit as DOS does.
 class Dos {
  public:
-  static constexpr uint16_t kPspSegment = 0x07F0;   // the program's PSP, just below its data
+  static constexpr uint16_t kPspSegment = 0x07F0;  // the program's PSP, just below its data
   static constexpr uint16_t kArenaStart = 0x1800;
   static constexpr uint16_t kMemoryTop = 0xA000;
   static constexpr uint16_t kHandles = 20;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/calls.h"
+#include "platform/dos/dos.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -29,7 +29,8 @@ uint16_t clamp_to_position_space(uint32_t position, uint16_t count) {
 }  // namespace
 
 int Dos::open_files() const {
-  return int(std::count_if(handles_.begin(), handles_.end(), [](const Handle& h) { return h.kind == Handle::Kind::File; }));
+  return int(
+      std::count_if(handles_.begin(), handles_.end(), [](const Handle& h) { return h.kind == Handle::Kind::File; }));
 }
 
 std::optional<uint16_t> Dos::free_handle() {

@@ -1,8 +1,8 @@
 // The DOS memory arena (functions 48h, 49h, 4Ah).
 #include <algorithm>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/calls.h"
+#include "platform/dos/dos.h"
 
 namespace platform {
 

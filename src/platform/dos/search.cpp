@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/calls.h"
+#include "platform/dos/dos.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -68,7 +68,7 @@ DosStamp dos_stamp(time_t t) {
   struct tm tm {};
   localtime_r(&t, &tm);
   int year = tm.tm_year + 1900;
-  if (year < 1980) return {0, (1 << 5) | 1};                                // 1980-01-01 00:00:00
+  if (year < 1980) return {0, (1 << 5) | 1};  // 1980-01-01 00:00:00
   if (year > 2107) return {(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};
   return {uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2)),
           uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday)};

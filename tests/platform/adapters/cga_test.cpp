@@ -5,11 +5,11 @@
 #include <random>
 #include <string>
 
-#include "platform/bios/bios_modes.h"
-#include "platform/machine.h"
-#include "platform/bios/mode_programming.h"
-#include "platform/png.h"
 #include "platform/adapters/text_render.h"
+#include "platform/bios/bios_modes.h"
+#include "platform/bios/mode_programming.h"
+#include "platform/machine.h"
+#include "platform/png.h"
 
 namespace platform {
 namespace {
@@ -40,7 +40,11 @@ struct CgaBench {
 const Rgb kBlack = rgbi_colour(0);
 
 TEST(Cga, ModeSetLoadsTheStandardRegisters) {
-  struct Case { uint16_t mode; uint8_t r0, r1, r4, r6, r7, r9, mode_control, colour_select; int width; };
+  struct Case {
+    uint16_t mode;
+    uint8_t r0, r1, r4, r6, r7, r9, mode_control, colour_select;
+    int width;
+  };
   const Case cases[] = {
       {0, 0x38, 40, 0x1F, 25, 0x1C, 7, 0x2C, 0x30, 320},  {1, 0x38, 40, 0x1F, 25, 0x1C, 7, 0x28, 0x30, 320},
       {2, 0x71, 80, 0x1F, 25, 0x1C, 7, 0x2D, 0x30, 640},  {3, 0x71, 80, 0x1F, 25, 0x1C, 7, 0x29, 0x30, 640},
@@ -107,8 +111,8 @@ TEST(Cga, Mode4InterleavesLinesAndPacksTwoBitsLeftmostFirst) {
   b.plot2(0, 0, 1);
   b.plot2(1, 0, 2);
   b.plot2(3, 0, 3);
-  b.plot2(5, 1, 3);     // odd line: bank at 0x2000
-  b.plot2(319, 199, 2); // last pixel of the last line
+  b.plot2(5, 1, 3);      // odd line: bank at 0x2000
+  b.plot2(319, 199, 2);  // last pixel of the last line
   EXPECT_EQ(b.cga.vram()[0x0000], 0x40 | 0x20 | 0x03);
   EXPECT_EQ(b.cga.vram()[0x2001], 0x30);
   const Frame f = b.cga.scanout();
@@ -122,11 +126,15 @@ TEST(Cga, Mode4InterleavesLinesAndPacksTwoBitsLeftmostFirst) {
 }
 
 TEST(Cga, GraphicsPaletteFollowsColourSelectAndColourBurst) {
-  struct Case { uint16_t mode; uint8_t colour_select; std::array<uint8_t, 4> colours; };
+  struct Case {
+    uint16_t mode;
+    uint8_t colour_select;
+    std::array<uint8_t, 4> colours;
+  };
   const Case cases[] = {
-      {4, 0x00, {0, 2, 4, 6}},   {4, 0x10, {0, 10, 12, 14}}, {4, 0x20, {0, 3, 5, 7}},
-      {4, 0x30, {0, 11, 13, 15}}, {4, 0x01, {1, 2, 4, 6}},  {4, 0x2F, {15, 3, 5, 7}},
-      {5, 0x00, {0, 3, 4, 7}},   {5, 0x20, {0, 3, 4, 7}},   {5, 0x14, {4, 11, 12, 15}},
+      {4, 0x00, {0, 2, 4, 6}},    {4, 0x10, {0, 10, 12, 14}}, {4, 0x20, {0, 3, 5, 7}},
+      {4, 0x30, {0, 11, 13, 15}}, {4, 0x01, {1, 2, 4, 6}},    {4, 0x2F, {15, 3, 5, 7}},
+      {5, 0x00, {0, 3, 4, 7}},    {5, 0x20, {0, 3, 4, 7}},    {5, 0x14, {4, 11, 12, 15}},
   };
   for (const Case& c : cases) {
     CgaBench b(c.mode);
@@ -166,7 +174,7 @@ TEST(Cga, TextShowsCellsFromTheStartAddressWithBlinkOrBrightBackground) {
   EXPECT_EQ(f.at(16, 8), rgbi_colour(14));
   EXPECT_EQ(f.at(23, 15), rgbi_colour(14));
   EXPECT_EQ(f.at(0, 0), rgbi_colour(1));  // blinking: bit 7 is not part of the background
-  b.ports.out(0x3D8, 0x09);                // blink off: bright background
+  b.ports.out(0x3D8, 0x09);               // blink off: bright background
   f = b.cga.scanout();
   EXPECT_EQ(f.at(0, 0), rgbi_colour(9));
   // The start address scrolls the screen: row 1 now shows at the top.
@@ -205,9 +213,7 @@ TEST(Cga, StatusShowsDisplayEnableAndVerticalRetraceAsItIsPolled) {
     if (status & 0x01) ++inactive_polls;
     if ((status & 0x08) && !in_retrace) ++retrace_starts;
     in_retrace = status & 0x08;
-    if (status & 0x08) {
-      EXPECT_TRUE(status & 0x01) << "retrace is outside the displayed area";
-    }
+    if (status & 0x08) { EXPECT_TRUE(status & 0x01) << "retrace is outside the displayed area"; }
   }
   EXPECT_EQ(retrace_starts, 3);
   EXPECT_EQ(retrace_polls, 3 * 2 * 16);
@@ -254,7 +260,11 @@ TEST(Cga, RandomRegisterStatesScanOutInsideTheirFrames) {
 
 // Writes the four graphics screens as PNG files for a look by eye.
 TEST(Cga, SampleFramesForInspection) {
-  struct Sample { uint16_t mode; uint8_t colour_select; const char* name; };
+  struct Sample {
+    uint16_t mode;
+    uint8_t colour_select;
+    const char* name;
+  };
   for (const Sample& s : {Sample{4, 0x30, "mode4"}, Sample{4, 0x01, "mode4_palette0_blue"}, Sample{5, 0x30, "mode5"},
                           Sample{6, 0x3E, "mode6"}}) {
     CgaBench b(s.mode);

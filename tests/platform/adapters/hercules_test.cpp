@@ -5,10 +5,10 @@
 #include <array>
 #include <random>
 
-#include "platform/machine.h"
-#include "platform/bios/mode_programming.h"
-#include "platform/png.h"
 #include "platform/adapters/text_render.h"
+#include "platform/bios/mode_programming.h"
+#include "platform/machine.h"
+#include "platform/png.h"
 
 namespace platform {
 namespace {
@@ -188,8 +188,8 @@ TEST(Hercules, TextScanoutUsesMonochromeAttributesInNineDotCells) {
   }();
   ASSERT_GE(line_row, 0);
   EXPECT_EQ(f.at(9 + 8, line_row), kMonoIntense);
-  EXPECT_EQ(f.at(18, 0), kMonoNormal);     // reverse: a lit cell...
-  EXPECT_EQ(f.at(18 + 3, 2), Rgb{});       // ...with the glyph dark (the tip of the A)
+  EXPECT_EQ(f.at(18, 0), kMonoNormal);       // reverse: a lit cell...
+  EXPECT_EQ(f.at(18 + 3, 2), Rgb{});         // ...with the glyph dark (the tip of the A)
   EXPECT_EQ(f.at(27 + 4, 12), kMonoNormal);  // underline on the 13th line
   EXPECT_EQ(f.at(27 + 4, 11), Rgb{});
   EXPECT_EQ(f.at(36, 5), Rgb{});
@@ -264,7 +264,8 @@ TEST(Hercules, SampleFramesForInspection) {
   b.memory.fill16(0xB000, 0, 0, 0x8000);
   for (int y = 0; y < 348; ++y)
     for (int x = 0; x < 720; ++x)
-      if (x == y || x == 719 - y || y == 0 || y == 347 || x == 0 || x == 719 || ((x / 40 + y / 40) % 2 == 0 && x % 3 == 0))
+      if (x == y || x == 719 - y || y == 0 || y == 347 || x == 0 || x == 719 ||
+          ((x / 40 + y / 40) % 2 == 0 && x % 3 == 0))
         b.plot(0, x, y);
   EXPECT_TRUE(write_png("/tmp/hercules_graphics.png", b.card.scanout()));
 }

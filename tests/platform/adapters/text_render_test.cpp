@@ -11,7 +11,10 @@ namespace platform {
 namespace {
 
 TEST(Fonts, EveryCodeButTheBlanksHasAPattern) {
-  struct Font { std::span<const uint8_t> data; size_t height; };
+  struct Font {
+    std::span<const uint8_t> data;
+    size_t height;
+  };
   for (const Font& font : {Font{fonts::cp437_8x8(), 8}, Font{fonts::cp437_8x14(), 14}, Font{fonts::cp437_8x16(), 16}}) {
     ASSERT_EQ(font.data.size(), 256 * font.height);
     for (int code = 0; code < 256; ++code) {
@@ -47,14 +50,17 @@ TEST(TextRender, RgbiColoursKeepBrownAndWrapTheIndex) {
 
 TEST(TextRender, MonochromeAttributes) {
   const Rgb black{}, normal = kMonoNormal, intense = kMonoIntense;
-  struct Case { uint8_t attribute; bool blink; Rgb fg, bg; bool underline; };
+  struct Case {
+    uint8_t attribute;
+    bool blink;
+    Rgb fg, bg;
+    bool underline;
+  };
   const Case cases[] = {
-      {0x07, true, normal, black, false},  {0x0F, true, intense, black, false},
-      {0x70, true, black, normal, false},  {0x01, true, normal, black, true},
-      {0x09, true, intense, black, true},  {0x00, true, black, black, false},
-      {0x08, true, black, black, false},   {0x80, true, black, black, false},
-      {0x88, true, black, black, false},   {0x87, true, normal, black, false},
-      {0xF0, true, black, normal, false},  {0xF0, false, black, intense, false},
+      {0x07, true, normal, black, false}, {0x0F, true, intense, black, false}, {0x70, true, black, normal, false},
+      {0x01, true, normal, black, true},  {0x09, true, intense, black, true},  {0x00, true, black, black, false},
+      {0x08, true, black, black, false},  {0x80, true, black, black, false},   {0x88, true, black, black, false},
+      {0x87, true, normal, black, false}, {0xF0, true, black, normal, false},  {0xF0, false, black, intense, false},
       {0x11, true, normal, black, false},
   };
   for (const Case& c : cases) {
@@ -74,7 +80,11 @@ TEST(TextRender, ColourAttributeBitSevenBlinksOrBrightensTheBackground) {
 TEST(TextRender, NinthDotRepeatsTheEighthOnlyForLineCharacters) {
   const std::vector<uint8_t> glyph{0x01, 0x80, 0x00};
   const Rgb fg{1, 2, 3}, bg{9, 9, 9};
-  struct Case { uint8_t code; bool line_graphics; bool ninth_lit; };
+  struct Case {
+    uint8_t code;
+    bool line_graphics;
+    bool ninth_lit;
+  };
   for (const Case& c : {Case{0xC0, true, true}, Case{0xDF, true, true}, Case{0xBF, true, false},
                         Case{0xE0, true, false}, Case{0xC4, false, false}}) {
     Frame frame = Frame::blank(9, 3);

@@ -18,7 +18,10 @@ constexpr uint32_t kB800 = 0xB8000;
 // palette registers and DAC through the ports.
 struct Bench {
   explicit Bench(Profile p = Profile::Svga)
-      : profile(p), vga(p == Profile::Ega ? VgaVariant::Ega : p == Profile::Vga ? VgaVariant::Vga : VgaVariant::Svga) {
+      : profile(p),
+        vga(p == Profile::Ega   ? VgaVariant::Ega
+            : p == Profile::Vga ? VgaVariant::Vga
+                                : VgaVariant::Svga) {
     vga.attach(memory, ports);
   }
 
@@ -307,16 +310,16 @@ struct SizeCase {
 
 TEST(VgaScanout, EveryModeShowsItsOwnResolution) {
   const SizeCase cases[] = {
-      {Profile::Vga, 0x00, 360, 400}, {Profile::Vga, 0x03, 720, 400},  {Profile::Vga, 0x04, 320, 200},
-      {Profile::Vga, 0x06, 640, 200}, {Profile::Vga, 0x07, 720, 400},  {Profile::Vga, 0x0D, 320, 200},
-      {Profile::Vga, 0x0E, 640, 200}, {Profile::Vga, 0x0F, 640, 350},  {Profile::Vga, 0x10, 640, 350},
-      {Profile::Vga, 0x11, 640, 480}, {Profile::Vga, 0x12, 640, 480},  {Profile::Vga, 0x13, 320, 200},
-      {Profile::Svga, 0x100, 640, 400}, {Profile::Svga, 0x101, 640, 480}, {Profile::Svga, 0x102, 800, 600},
-      {Profile::Svga, 0x103, 800, 600}, {Profile::Svga, 0x104, 1024, 768}, {Profile::Svga, 0x105, 1024, 768},
-      {Profile::Svga, 0x106, 1280, 1024}, {Profile::Svga, 0x107, 1280, 1024},
-      {Profile::Ega, 0x01, 320, 350}, {Profile::Ega, 0x03, 640, 350},  {Profile::Ega, 0x05, 320, 200},
-      {Profile::Ega, 0x06, 640, 200}, {Profile::Ega, 0x0D, 320, 200},  {Profile::Ega, 0x0E, 640, 200},
-      {Profile::Ega, 0x0F, 640, 350}, {Profile::Ega, 0x10, 640, 350},
+      {Profile::Vga, 0x00, 360, 400},     {Profile::Vga, 0x03, 720, 400},     {Profile::Vga, 0x04, 320, 200},
+      {Profile::Vga, 0x06, 640, 200},     {Profile::Vga, 0x07, 720, 400},     {Profile::Vga, 0x0D, 320, 200},
+      {Profile::Vga, 0x0E, 640, 200},     {Profile::Vga, 0x0F, 640, 350},     {Profile::Vga, 0x10, 640, 350},
+      {Profile::Vga, 0x11, 640, 480},     {Profile::Vga, 0x12, 640, 480},     {Profile::Vga, 0x13, 320, 200},
+      {Profile::Svga, 0x100, 640, 400},   {Profile::Svga, 0x101, 640, 480},   {Profile::Svga, 0x102, 800, 600},
+      {Profile::Svga, 0x103, 800, 600},   {Profile::Svga, 0x104, 1024, 768},  {Profile::Svga, 0x105, 1024, 768},
+      {Profile::Svga, 0x106, 1280, 1024}, {Profile::Svga, 0x107, 1280, 1024}, {Profile::Ega, 0x01, 320, 350},
+      {Profile::Ega, 0x03, 640, 350},     {Profile::Ega, 0x05, 320, 200},     {Profile::Ega, 0x06, 640, 200},
+      {Profile::Ega, 0x0D, 320, 200},     {Profile::Ega, 0x0E, 640, 200},     {Profile::Ega, 0x0F, 640, 350},
+      {Profile::Ega, 0x10, 640, 350},
   };
   for (const SizeCase& c : cases) {
     Bench b(c.profile);
@@ -415,9 +418,9 @@ TEST(VgaScanout, TextCellsWithNinthColumnLineGraphics) {
   ASSERT_EQ(f.width, 720);
   const Rgb grey{0xAA, 0xAA, 0xAA};
   EXPECT_EQ(f.at(0, 5), grey);
-  EXPECT_EQ(f.at(8, 5), grey);        // C4 repeats column 8 in column 9
+  EXPECT_EQ(f.at(8, 5), grey);  // C4 repeats column 8 in column 9
   EXPECT_EQ(f.at(9 + 7, 5), grey);
-  EXPECT_EQ(f.at(9 + 8, 5), Rgb{});   // 'I' does not
+  EXPECT_EQ(f.at(9 + 8, 5), Rgb{});  // 'I' does not
   // Attribute F1 with blinking on: background 7 (blink phase visible), foreground 1.
   EXPECT_EQ(f.at(18 + 7, 5), (Rgb{0, 0, 0xAA}));
   EXPECT_EQ(f.at(18 + 0, 5), grey);

@@ -35,7 +35,7 @@ TEST(VesaBios, ControllerInformation) {
   pc.memory().read(0x0800, 0, sig);
   EXPECT_EQ(std::string(sig.begin(), sig.end()), "VESA");
   EXPECT_EQ(word_at(pc, 4), 0x0200);
-  EXPECT_EQ(word_at(pc, 0x12), 32);  // 64 KB units: 2 MB
+  EXPECT_EQ(word_at(pc, 0x12), 32);               // 64 KB units: 2 MB
   EXPECT_EQ(pc.memory().read8(0x0800, 0xFF), 0);  // the whole 256 bytes are written
   FarPtr oem = pc.memory().read_far(0x0800, 6);
   EXPECT_NE(pc.memory().read8(oem.seg, oem.off), 0);

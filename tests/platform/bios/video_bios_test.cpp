@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bios/bios_data.h"
 #include "platform/adapters/fonts/fonts.h"
+#include "platform/bios/bios_data.h"
 #include "platform/machine.h"
 #include "platform/png.h"
 #include "support/temp_dir.h"
@@ -35,8 +35,7 @@ void set_mode(Machine& pc, uint8_t mode) { int10(pc, mode); }
 uint8_t bda8(Machine& pc, uint16_t off) { return pc.memory().read8(bd::kSegment, off); }
 uint16_t bda16(Machine& pc, uint16_t off) { return pc.memory().read16(bd::kSegment, off); }
 
-void put_char(Machine& pc, uint8_t page, uint8_t row, uint8_t column, uint8_t code, uint8_t attr,
-              uint16_t count = 1) {
+void put_char(Machine& pc, uint8_t page, uint8_t row, uint8_t column, uint8_t code, uint8_t attr, uint16_t count = 1) {
   int10(pc, 0x0200, uint16_t(page << 8), 0, uint16_t(row << 8 | column));
   int10(pc, uint16_t(0x0900 | code), uint16_t(page << 8 | attr), count);
 }
@@ -96,9 +95,9 @@ TEST(VideoBiosPowerOn, StartModeAndDataArea) {
     uint16_t crtc;
     uint8_t char_height;  // 0: no EGA BIOS variables
   };
-  for (const Case& c : {Case{Profile::Svga, 3, 0x3D4, 16}, Case{Profile::Vga, 3, 0x3D4, 16},
-                        Case{Profile::Ega, 3, 0x3D4, 14}, Case{Profile::Cga, 3, 0x3D4, 0},
-                        Case{Profile::Hercules, 7, 0x3B4, 0}}) {
+  for (const Case& c :
+       {Case{Profile::Svga, 3, 0x3D4, 16}, Case{Profile::Vga, 3, 0x3D4, 16}, Case{Profile::Ega, 3, 0x3D4, 14},
+        Case{Profile::Cga, 3, 0x3D4, 0}, Case{Profile::Hercules, 7, 0x3B4, 0}}) {
     SCOPED_TRACE(profile_name(c.profile));
     Machine pc{c.profile};
     EXPECT_EQ(bda8(pc, bd::kVideoMode), c.mode);
@@ -107,9 +106,7 @@ TEST(VideoBiosPowerOn, StartModeAndDataArea) {
     EXPECT_EQ(bda16(pc, bd::kCrtcPort), c.crtc);
     EXPECT_EQ(bda8(pc, bd::kCgaColourSelect), 0x30);
     EXPECT_EQ(bda16(pc, bd::kCharHeight), c.char_height);
-    if (c.char_height) {
-      EXPECT_EQ(bda8(pc, bd::kRowsMinusOne), 24);
-    }
+    if (c.char_height) { EXPECT_EQ(bda8(pc, bd::kRowsMinusOne), 24); }
     uint16_t text_segment = c.mode == 7 ? 0xB000 : 0xB800;
     EXPECT_EQ(pc.memory().read16(text_segment, 0), 0x0720);
     EXPECT_EQ(pc.memory().read16(text_segment, 3998), 0x0720);
@@ -160,11 +157,11 @@ TEST(VideoBiosModeSet, SupportedModesPerProfile) {
     uint8_t columns;
   };
   const Case cases[] = {
-      {Profile::Vga, 0x12, true, 80},   {Profile::Vga, 0x13, true, 40},    {Profile::Vga, 0x01, true, 40},
-      {Profile::Vga, 0x07, true, 80},   {Profile::Vga, 0x14, false, 80},   {Profile::Svga, 0x11, true, 80},
-      {Profile::Ega, 0x10, true, 80},   {Profile::Ega, 0x0D, true, 40},    {Profile::Ega, 0x12, false, 80},
-      {Profile::Ega, 0x13, false, 80},  {Profile::Cga, 0x04, true, 40},    {Profile::Cga, 0x06, true, 80},
-      {Profile::Cga, 0x0D, false, 80},  {Profile::Cga, 0x07, false, 80},   {Profile::Hercules, 0x03, false, 80},
+      {Profile::Vga, 0x12, true, 80},       {Profile::Vga, 0x13, true, 40},      {Profile::Vga, 0x01, true, 40},
+      {Profile::Vga, 0x07, true, 80},       {Profile::Vga, 0x14, false, 80},     {Profile::Svga, 0x11, true, 80},
+      {Profile::Ega, 0x10, true, 80},       {Profile::Ega, 0x0D, true, 40},      {Profile::Ega, 0x12, false, 80},
+      {Profile::Ega, 0x13, false, 80},      {Profile::Cga, 0x04, true, 40},      {Profile::Cga, 0x06, true, 80},
+      {Profile::Cga, 0x0D, false, 80},      {Profile::Cga, 0x07, false, 80},     {Profile::Hercules, 0x03, false, 80},
       {Profile::Hercules, 0x04, false, 80}, {Profile::Hercules, 0x07, true, 80},
   };
   for (const Case& c : cases) {
@@ -179,9 +176,7 @@ TEST(VideoBiosModeSet, SupportedModesPerProfile) {
     EXPECT_EQ(r.al, bda8(pc, bd::kVideoMode));
     EXPECT_EQ(r.ah, c.columns);
     EXPECT_EQ(r.bh, 0);
-    if (!c.supported && c.profile != Profile::Hercules) {
-      EXPECT_EQ(pc.memory().read16(0xB800, 0), 0x1E41);
-    }
+    if (!c.supported && c.profile != Profile::Hercules) { EXPECT_EQ(pc.memory().read16(0xB800, 0), 0x1E41); }
   }
 }
 
@@ -290,8 +285,8 @@ TEST(VideoBiosPalette, DefaultsAfterModeSet) {
   struct Entry {
     uint8_t v, r, g, b;
   };
-  for (Entry e : {Entry{0x00, 0, 0, 0}, Entry{0x14, 42, 21, 0}, Entry{0x38, 21, 21, 21},
-                  Entry{0x3F, 63, 63, 63}, Entry{0x01, 0, 0, 42}, Entry{0x24, 63, 0, 0}}) {
+  for (Entry e : {Entry{0x00, 0, 0, 0}, Entry{0x14, 42, 21, 0}, Entry{0x38, 21, 21, 21}, Entry{0x3F, 63, 63, 63},
+                  Entry{0x01, 0, 0, 42}, Entry{0x24, 63, 0, 0}}) {
     EXPECT_EQ(dac[e.v * 3 + 0], e.r) << int(e.v);
     EXPECT_EQ(dac[e.v * 3 + 1], e.g) << int(e.v);
     EXPECT_EQ(dac[e.v * 3 + 2], e.b) << int(e.v);
@@ -305,12 +300,12 @@ TEST(VideoBiosPalette, DefaultsAfterModeSet) {
   set_mode(pc, 0x13);
   for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(palette_register(pc, i), i) << int(i);
   dac = read_dac_block(pc);
-  const std::vector<uint8_t> first16{0, 0, 0, 0, 0, 42, 0, 42, 0, 0, 42, 42, 42, 0, 0, 42, 0, 42,
-                                     42, 21, 0, 42, 42, 42, 21, 21, 21, 21, 21, 63, 21, 63, 21, 21, 63, 63,
-                                     63, 21, 21, 63, 21, 63, 63, 63, 21, 63, 63, 63};
+  const std::vector<uint8_t> first16{0,  0,  0,  0,  0,  42, 0,  42, 0,  0,  42, 42, 42, 0,  0,  42,
+                                     0,  42, 42, 21, 0,  42, 42, 42, 21, 21, 21, 21, 21, 63, 21, 63,
+                                     21, 21, 63, 63, 63, 21, 21, 63, 21, 63, 63, 63, 21, 63, 63, 63};
   EXPECT_TRUE(std::equal(first16.begin(), first16.end(), dac.begin()));
-  EXPECT_EQ(dac[16 * 3], 0);       // grey ramp from black...
-  EXPECT_EQ(dac[31 * 3], 63);      // ...to white
+  EXPECT_EQ(dac[16 * 3], 0);   // grey ramp from black...
+  EXPECT_EQ(dac[31 * 3], 63);  // ...to white
   EXPECT_EQ(dac[31 * 3 + 1], 63);
   const std::vector<uint8_t> hues{0, 0, 63, 16, 0, 63, 31, 0, 63, 47, 0, 63, 63, 0, 63};
   EXPECT_TRUE(std::equal(hues.begin(), hues.end(), dac.begin() + 32 * 3));
@@ -373,8 +368,8 @@ TEST(VideoBiosPalette, EgaCannotReadBackButKeepsTheDynamicSaveArea) {
   Machine pc{Profile::Ega};
   set_mode(pc, 0x10);
   int10(pc, 0x1000, uint16_t(0x2A << 8 | 5));
-  EXPECT_EQ(int10(pc, 0x1007, 0x9905).bh, 0x99);       // BH unchanged
-  EXPECT_EQ(int10(pc, 0x1017, 0, 256).ax, 0x1017);     // no DAC functions
+  EXPECT_EQ(int10(pc, 0x1007, 0x9905).bh, 0x99);    // BH unchanged
+  EXPECT_EQ(int10(pc, 0x1017, 0, 256).ax, 0x1017);  // no DAC functions
   FarPtr table = pc.memory().read_far(bd::kSegment, bd::kSavePointer);
   FarPtr area = pc.memory().read_far(table.seg, uint16_t(table.off + 4));
   ASSERT_FALSE(area.is_null());
@@ -549,9 +544,10 @@ TEST(VideoBiosText, ScrollClearsGraphicsCells) {
     EXPECT_EQ(int10(pc, 0x0D00, 0, 15, 0).al, 0);
     EXPECT_EQ(int10(pc, 0x0D00, 0, 40, 0).al, 0);
     int10(pc, 0x0601, 0x0000, 0x0000, 0x184F);  // the 'W' moves up into row 0
-    EXPECT_EQ(cell_pixels(pc, 0, 0, c.cell),
-              glyph_pixels(c.cell == 8 ? fonts::cp437_8x8() : c.cell == 14 ? fonts::cp437_8x14() : fonts::cp437_8x16(),
-                           c.cell, 'W', 1));
+    EXPECT_EQ(cell_pixels(pc, 0, 0, c.cell), glyph_pixels(c.cell == 8    ? fonts::cp437_8x8()
+                                                          : c.cell == 14 ? fonts::cp437_8x14()
+                                                                         : fonts::cp437_8x16(),
+                                                          c.cell, 'W', 1));
   }
 }
 
@@ -575,9 +571,9 @@ TEST(VideoBiosGraphicsText, EveryGraphicsModeDrawsTheBiosFont) {
     uint8_t shown;   // the colour number the pixels get
   };
   const Case cases[] = {
-      {Profile::Cga, 0x04, 8, 0x02, 2},   {Profile::Cga, 0x06, 8, 0x01, 1},    {Profile::Vga, 0x05, 8, 0x03, 3},
-      {Profile::Ega, 0x0D, 8, 0x0C, 12},  {Profile::Ega, 0x0E, 8, 0x41, 1},    {Profile::Ega, 0x10, 14, 0x0E, 14},
-      {Profile::Vga, 0x12, 16, 0x41, 1},  {Profile::Vga, 0x11, 16, 0x01, 1},   {Profile::Vga, 0x13, 8, 0x41, 0x41},
+      {Profile::Cga, 0x04, 8, 0x02, 2},  {Profile::Cga, 0x06, 8, 0x01, 1},  {Profile::Vga, 0x05, 8, 0x03, 3},
+      {Profile::Ega, 0x0D, 8, 0x0C, 12}, {Profile::Ega, 0x0E, 8, 0x41, 1},  {Profile::Ega, 0x10, 14, 0x0E, 14},
+      {Profile::Vga, 0x12, 16, 0x41, 1}, {Profile::Vga, 0x11, 16, 0x01, 1}, {Profile::Vga, 0x13, 8, 0x41, 0x41},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << profile_name(c.profile) << " mode " << int(c.mode));
@@ -587,7 +583,7 @@ TEST(VideoBiosGraphicsText, EveryGraphicsModeDrawsTheBiosFont) {
     auto font = c.height == 8 ? fonts::cp437_8x8() : c.height == 14 ? fonts::cp437_8x14() : fonts::cp437_8x16();
     EXPECT_EQ(cell_pixels(pc, 5 * 8, uint16_t(3 * c.height), c.height), glyph_pixels(font, c.height, 'M', c.shown));
     EXPECT_EQ(int10(pc, 0x0300).dx, 0x0305);  // the cursor stays
-    EXPECT_EQ(int10(pc, 0x0800).al, 'M');      // and 08h recognises the cell
+    EXPECT_EQ(int10(pc, 0x0800).al, 'M');     // and 08h recognises the cell
     // Codes 128-255 of the 8-line CGA-compatible modes come through vector 1Fh.
     if (c.height == 8 && c.mode != 0x0D && c.mode != 0x0E) {
       put_char(pc, 0, 0, 0, 0xB1, c.colour);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/calls.h"
+#include "platform/dos/dos.h"
 #include "platform/machine.h"
 
 namespace platform::testing {
@@ -25,8 +25,8 @@ class HostDir {
  public:
   HostDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("mavrok-dos-") + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
-                       info->name();
+    std::string name =
+        std::string("mavrok-dos-") + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
     std::replace(name.begin(), name.end(), '/', '_');
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path_);

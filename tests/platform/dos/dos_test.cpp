@@ -1,7 +1,7 @@
 #include "platform/dos/dos.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <random>
@@ -159,8 +159,8 @@ struct FailCase {
 
 TEST_F(DosTest, HandlesThatAreNotOpenAreRefused) {
   const FailCase cases[] = {
-      {"close 99", 0x3E, 0, 99, error::kInvalidHandle},   {"close 19", 0x3E, 0, 19, error::kInvalidHandle},
-      {"read 7", 0x3F, 0, 7, error::kInvalidHandle},      {"write 20", 0x40, 0, 20, error::kInvalidHandle},
+      {"close 99", 0x3E, 0, 99, error::kInvalidHandle},        {"close 19", 0x3E, 0, 19, error::kInvalidHandle},
+      {"read 7", 0x3F, 0, 7, error::kInvalidHandle},           {"write 20", 0x40, 0, 20, error::kInvalidHandle},
       {"seek 0xFFFF", 0x42, 0, 0xFFFF, error::kInvalidHandle}, {"function 0x77", 0x77, 0, 0, error::kInvalidFunction},
   };
   for (const FailCase& c : cases) {
@@ -208,9 +208,7 @@ TEST_F(DosTest, OpenAndCreateReportMissingNamesAndBadArguments) {
     std::optional<uint16_t> h = dos::create(pc(), c.name);
     EXPECT_EQ(h.has_value(), c.create_error == 0) << c.name;
     if (h) dos::close(pc(), *h);
-    if (!h) {
-      EXPECT_EQ(dos::extended_error(pc()), c.create_error) << c.name;
-    }
+    if (!h) { EXPECT_EQ(dos::extended_error(pc()), c.create_error) << c.name; }
   }
   EXPECT_TRUE(dos::open(pc(), "sub/a.pcx", 0));
   EXPECT_EQ(dos().open_files(), 1);
@@ -303,8 +301,7 @@ TEST_F(DosTest, ReplacingAFileKeepsTheOldContentsUnlessTheNewAreComplete) {
         EXPECT_EQ(dos::write(pc(), *h, data, 1000), 0);
         dos().set_disk_free_bytes(std::nullopt);
         break;
-      case Ending::Empty:
-        break;
+      case Ending::Empty: break;
       case Ending::CutToEmpty:
         EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
         dos::seek(pc(), *h, dos::kSeekSet, 0);
@@ -392,21 +389,15 @@ TEST_F(DosTest, SearchPatternsWithDirectoriesAndDrivesYieldBareNames) {
     uint16_t error;
   };
   const Case cases[] = {
-      {"BILDER\\*.PCX", {"TWO.PCX"}, 0},
-      {"C:BILDER\\ALT\\*.*", {"ONE.PCX"}, 0},
-      {"c:bilder/alt/../*.pcx", {"TWO.PCX"}, 0},
-      {"C:" + abs + "\\BILDER\\*.PCX", {"TWO.PCX"}, 0},
-      {abs + "/*.PCX", {"THREE.PCX"}, 0},
-      {"A:*.PCX", {}, error::kInvalidDrive},
-      {"NOPE\\*.PCX", {}, error::kPathNotFound},
-      {"BILDER\\", {}, error::kPathNotFound},
+      {"BILDER\\*.PCX", {"TWO.PCX"}, 0},          {"C:BILDER\\ALT\\*.*", {"ONE.PCX"}, 0},
+      {"c:bilder/alt/../*.pcx", {"TWO.PCX"}, 0},  {"C:" + abs + "\\BILDER\\*.PCX", {"TWO.PCX"}, 0},
+      {abs + "/*.PCX", {"THREE.PCX"}, 0},         {"A:*.PCX", {}, error::kInvalidDrive},
+      {"NOPE\\*.PCX", {}, error::kPathNotFound},  {"BILDER\\", {}, error::kPathNotFound},
       {"BILDER\\*.GX1", {}, error::kNoMoreFiles},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(search(c.pattern), c.names) << c.pattern;
-    if (c.error) {
-      EXPECT_EQ(dos::extended_error(pc()), c.error) << c.pattern;
-    }
+    if (c.error) { EXPECT_EQ(dos::extended_error(pc()), c.error) << c.pattern; }
   }
 }
 
@@ -500,8 +491,8 @@ TEST_F(DosTest, RandomCallsKeepTheModelConsistent) {
   dir_.put("AB.C", counting(3000));
   dir_.put("long name.c", "x");
   std::mt19937 rng(1234);
-  const uint8_t functions[] = {0x06, 0x1A, 0x2C, 0x2F, 0x30, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x42,
-                               0x48, 0x49, 0x4A, 0x4E, 0x4F, 0x59, 0x00, 0x55, 0xFF};
+  const uint8_t functions[] = {0x06, 0x1A, 0x2C, 0x2F, 0x30, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
+                               0x42, 0x48, 0x49, 0x4A, 0x4E, 0x4F, 0x59, 0x00, 0x55, 0xFF};
   const char* names[] = {"AB.C", "ab.c", "LONGNA~1.C", "long name.c", "NEW", "*.*", "A?.C", "*", ".", ""};
   const char alphabet[] = "ABC.*?ab \x01";
   const uint16_t segments[] = {0x0800, 0x2000, 0xA000, 0xFFFF};
@@ -578,9 +569,7 @@ TEST_F(DosTest, EndOfProgramThrowsWithItsCodeAndClosesFiles) {
   try {
     pc().int21(r);
     FAIL() << "4Ch returned";
-  } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.code, 3);
-  }
+  } catch (const ProgramExit& e) { EXPECT_EQ(e.code, 3); }
   EXPECT_EQ(dos().open_files(), 0);
   EXPECT_EQ(dos::version(pc()) & 0xFF, 5);
 }

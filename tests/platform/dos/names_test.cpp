@@ -22,15 +22,32 @@ struct MatchCase {
 
 TEST(DosWildcards, MatchEightThreeNamesAsDosDoes) {
   const MatchCase cases[] = {
-      {"*.*", "BILD.PCX", true},       {"*.*", "README", true},          {"*", "README", true},
-      {"*", "BILD.PCX", false},        {"*.", "README", true},           {"*.", "BILD.PCX", false},
-      {"*.PCX", "BILD.PCX", true},     {"*.pcx", "BILD.PCX", true},      {"*.PCX", "BILD.PC", false},
-      {"B*.PCX", "BILD.PCX", true},    {"B*.PCX", "ABILD.PCX", false},   {"BI*D.PCX", "BIXX.PCX", true},
-      {"?.PCX", "A.PCX", true},        {"?.PCX", "AB.PCX", false},       {"A?.PCX", "A.PCX", true},
-      {"BILD?.*", "BILD1.GX1", true},  {"BILD?.*", "BILD12.GX1", false}, {"*.P?X", "BILD.PCX", true},
-      {"*.P?", "BILD.P", true},        {"*.P?", "BILD.PCX", false},      {"BILD.PCX", "BILD.PCX", true},
-      {"bild.pcx", "BILD.PCX", true},  {"BILD.PCX", "BILD.PCXX", true},  {"BILD", "BILD.PCX", false},
-      {"????????.???", "X.Y", true},   {"BILDERSAMMLUNG.PCX", "BILDERSA.PCX", true},
+      {"*.*", "BILD.PCX", true},
+      {"*.*", "README", true},
+      {"*", "README", true},
+      {"*", "BILD.PCX", false},
+      {"*.", "README", true},
+      {"*.", "BILD.PCX", false},
+      {"*.PCX", "BILD.PCX", true},
+      {"*.pcx", "BILD.PCX", true},
+      {"*.PCX", "BILD.PC", false},
+      {"B*.PCX", "BILD.PCX", true},
+      {"B*.PCX", "ABILD.PCX", false},
+      {"BI*D.PCX", "BIXX.PCX", true},
+      {"?.PCX", "A.PCX", true},
+      {"?.PCX", "AB.PCX", false},
+      {"A?.PCX", "A.PCX", true},
+      {"BILD?.*", "BILD1.GX1", true},
+      {"BILD?.*", "BILD12.GX1", false},
+      {"*.P?X", "BILD.PCX", true},
+      {"*.P?", "BILD.P", true},
+      {"*.P?", "BILD.PCX", false},
+      {"BILD.PCX", "BILD.PCX", true},
+      {"bild.pcx", "BILD.PCX", true},
+      {"BILD.PCX", "BILD.PCXX", true},
+      {"BILD", "BILD.PCX", false},
+      {"????????.???", "X.Y", true},
+      {"BILDERSAMMLUNG.PCX", "BILDERSA.PCX", true},
   };
   for (const MatchCase& c : cases) {
     std::optional<FcbName> name = parse_dos_name(c.name, false);
@@ -68,8 +85,8 @@ std::vector<std::pair<std::string, std::string>> named(std::vector<std::string> 
 
 TEST(DosNames, AliasesForHostNamesThatAreNoEightThreeNames) {
   using P = std::pair<std::string, std::string>;
-  EXPECT_EQ(named({"bild.pcx", "verylongname.pcx", "my file.pcx", "a.b.c", "photo.jpeg", ".profile",
-                   "\xC3\x84rger.pcx", "+++.x", "README"}),
+  EXPECT_EQ(named({"bild.pcx", "verylongname.pcx", "my file.pcx", "a.b.c", "photo.jpeg", ".profile", "\xC3\x84rger.pcx",
+                   "+++.x", "README"}),
             (std::vector<P>{{"+++.x", "FILE~1.X"},
                             {".profile", "PROFIL~1"},
                             {"README", "README"},
@@ -84,9 +101,10 @@ TEST(DosNames, AliasesForHostNamesThatAreNoEightThreeNames) {
 TEST(DosNames, NamesThatDifferOnlyInCaseGetOneAliasEach) {
   using P = std::pair<std::string, std::string>;
   // The first in byte order keeps the name itself; an alias never takes a name a host file has.
-  EXPECT_EQ(named({"bild.pcx", "BILD.PCX", "Bild.pcx", "BILD~1.PCX"}),
-            (std::vector<P>{{"BILD.PCX", "BILD.PCX"}, {"BILD~1.PCX", "BILD~1.PCX"}, {"Bild.pcx", "BILD~2.PCX"},
-                            {"bild.pcx", "BILD~3.PCX"}}));
+  EXPECT_EQ(named({"bild.pcx", "BILD.PCX", "Bild.pcx", "BILD~1.PCX"}), (std::vector<P>{{"BILD.PCX", "BILD.PCX"},
+                                                                                       {"BILD~1.PCX", "BILD~1.PCX"},
+                                                                                       {"Bild.pcx", "BILD~2.PCX"},
+                                                                                       {"bild.pcx", "BILD~3.PCX"}}));
 }
 
 TEST(DosNames, TheTenthAliasShortensItsStem) {
