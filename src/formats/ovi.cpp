@@ -1,5 +1,6 @@
 #include "formats/ovi.h"
 
+#include <algorithm>
 #include <array>
 
 #include "display/surface.h"
@@ -11,6 +12,7 @@
 namespace formats {
 namespace {
 
+namespace dos = platform::dos;
 using platform::FarPtr;
 using platform::Machine;
 
@@ -21,14 +23,14 @@ constexpr uint16_t kVesaPresent = 0x004F;
 constexpr uint8_t kPaletteMode = 0x13;  // the one BIOS mode whose image carries the palette
 
 constexpr std::array<VesaImage, 8> kVesaImages{{
-    {0x100, 4, 0xE800},   // 640 x 400
-    {0x101, 5, 0xB000},   // 640 x 480
-    {0x102, 0, 0},        // 800 x 600, 16 colours
-    {0x103, 8, 0x5300},   // 800 x 600
-    {0x104, 0, 0},        // 1024 x 768, 16 colours
-    {0x105, 12, 0xFFFF},  // 1024 x 768
-    {0x106, 0, 0},        // 1280 x 1024, 16 colours
-    {0x107, 20, 0xFFFF},  // 1280 x 1024
+    {0x100, 640 * 400},
+    {0x101, 640 * 480},
+    {0x102, 0},  // 800 x 600, 16 colours
+    {0x103, 800 * 600},
+    {0x104, 0},  // 1024 x 768, 16 colours
+    {0x105, 1024 * 768},
+    {0x106, 0},  // 1280 x 1024, 16 colours
+    {0x107, 1280 * 1024},
 }};
 
 // What the current mode puts in a file: a VESA layout, or else a block of the screen block
@@ -61,8 +63,21 @@ std::optional<OviLayout> current_layout(Machine& pc) {
   return std::nullopt;
 }
 
-uint16_t bank_length(const VesaImage& image, uint16_t bank) {
-  return bank + 1 == image.banks ? image.last_bank_length : kOviBankLength;
+// A whole file of the full layout is read whole; any other size (the older layout of 65,535 bytes
+// a bank, a file cut short, a file of another mode) is read as the older layout reads it.
+uint32_t file_bank_length(Machine& pc, uint16_t handle, const VesaImage& image) {
+  const std::optional<uint32_t> size = dos::seek(pc, handle, dos::kSeekEnd, 0);
+  dos::seek(pc, handle, dos::kSeekSet, 0);
+  const bool full = size && *size == image.file_bytes(kOviFullBankLength);
+  return full ? kOviFullBankLength : kOviShortBankLength;
+}
+
+// One DOS transfer moves at most 65,535 bytes: a full bank takes a second one for its last byte.
+template <typename Transfer>
+bool move_bank(uint32_t length, Transfer&& transfer) {
+  const uint16_t first = uint16_t(std::min<uint32_t>(length, kOviShortBankLength));
+  if (!transfer(FarPtr{kWindowSegment, 0}, first)) return false;
+  return length == first || transfer(FarPtr{kWindowSegment, first}, uint16_t(length - first));
 }
 
 bool save_palette(Machine& pc, uint16_t handle) {
@@ -84,17 +99,19 @@ bool restore_palette(Machine& pc, uint16_t handle) {
 // Window position bank shows the 64 KB from bank x 64 KB (the granularity is 64 KB here). A
 // failed transfer leaves the window on the bank in work.
 bool save_banks(Machine& pc, uint16_t handle, const VesaImage& image) {
-  for (uint16_t bank = 0; bank < image.banks; ++bank) {
+  for (uint16_t bank = 0; bank < image.banks(); ++bank) {
     display::position_vesa_window(pc, kWindowB, bank);
-    if (!write_block(pc, handle, FarPtr{kWindowSegment, 0}, bank_length(image, bank))) return false;
+    const auto write = [&](FarPtr at, uint16_t n) { return write_block(pc, handle, at, n); };
+    if (!move_bank(image.bank_bytes(bank, kOviFullBankLength), write)) return false;
   }
   return true;
 }
 
-bool restore_banks(Machine& pc, uint16_t handle, const VesaImage& image) {
-  for (uint16_t bank = 0; bank < image.banks; ++bank) {
+bool restore_banks(Machine& pc, uint16_t handle, const VesaImage& image, uint32_t bank_length) {
+  for (uint16_t bank = 0; bank < image.banks(); ++bank) {
     display::position_vesa_window(pc, kWindowA, bank);
-    if (!read_block(pc, handle, FarPtr{kWindowSegment, 0}, bank_length(image, bank))) return false;
+    const auto read = [&](FarPtr at, uint16_t n) { return read_block(pc, handle, at, n); };
+    if (!move_bank(image.bank_bytes(bank, bank_length), read)) return false;
   }
   return true;
 }
@@ -120,10 +137,17 @@ bool save_image(Machine& pc, uint16_t handle, const OviLayout& layout) {
 
 bool restore_image(Machine& pc, uint16_t handle, const OviLayout& layout) {
   if (!layout.vesa) return restore_bios_image(pc, handle, layout.bios);
-  return restore_palette(pc, handle) && restore_banks(pc, handle, *layout.vesa);
+  const uint32_t bank_length = file_bank_length(pc, handle, *layout.vesa);
+  return restore_palette(pc, handle) && restore_banks(pc, handle, *layout.vesa, bank_length);
 }
 
 }  // namespace
+
+uint32_t VesaImage::file_bytes(uint32_t bank_length) const {
+  uint32_t bytes = kOviPaletteSize;
+  for (uint16_t bank = 0; bank < banks(); ++bank) bytes += bank_bytes(bank, bank_length);
+  return bytes;
+}
 
 std::optional<VesaImage> find_vesa_image(uint16_t vesa_mode) {
   for (const VesaImage& image : kVesaImages)
@@ -132,7 +156,7 @@ std::optional<VesaImage> find_vesa_image(uint16_t vesa_mode) {
 }
 
 bool SAVEOVI(Machine& pc, platform::Args args) {
-  DosFile file(pc, platform::dos::create(pc, platform::arg_text(args, 0)));
+  DosFile file(pc, dos::create(pc, platform::arg_text(args, 0)));
   if (!file.is_open()) return false;
   const std::optional<OviLayout> layout = current_layout(pc);
   if (!layout) return false;  // the empty file stays
@@ -142,7 +166,7 @@ bool SAVEOVI(Machine& pc, platform::Args args) {
 }
 
 bool RESTOVI(Machine& pc, platform::Args args) {
-  DosFile file(pc, platform::dos::open_read(pc, platform::arg_text(args, 0)));
+  DosFile file(pc, dos::open_read(pc, platform::arg_text(args, 0)));
   if (!file.is_open()) return false;
   const std::optional<OviLayout> layout = current_layout(pc);
   if (!layout) return false;

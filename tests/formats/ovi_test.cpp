@@ -1,5 +1,6 @@
-// OVI: file sizes by mode with and without a VESA BIOS, the palette block, the VESA banks and
-// their missing last bytes, the refusals, and screen -> file -> screen in every mode.
+// OVI: file sizes by mode with and without a VESA BIOS, the palette block, the VESA banks whole
+// and the older files without their last bytes, the refusals, and screen -> file -> screen in
+// every mode.
 #include <gtest/gtest.h>
 
 #include "formats/memory_image_fixture.h"
@@ -42,9 +43,9 @@ TEST_F(Ovi, FileSizesByMode) {
       {{0x11, Profile::Vga}, 38400},     {{0x03, Profile::Svga}, 4000},
       {{0x02, Profile::Cga}, 2000},      {{0x04, Profile::Cga}, 16384},
       {{0x07, Profile::Hercules}, 4000}, {{0x07, Profile::Hercules, true}, 32768},
-      {{0x100, Profile::Svga}, 256765},  {{0x101, Profile::Svga}, 307964},
-      {{0x103, Profile::Svga}, 480761},  {{0x105, Profile::Svga}, 787188},
-      {{0x107, Profile::Svga}, 1311468}, {{0x102, Profile::Svga}, 768},
+      {{0x100, Profile::Svga}, 256768},  {{0x101, Profile::Svga}, 307968},
+      {{0x103, Profile::Svga}, 480768},  {{0x105, Profile::Svga}, 787200},
+      {{0x107, Profile::Svga}, 1311488}, {{0x102, Profile::Svga}, 768},
       {{0x104, Profile::Svga}, 768},     {{0x106, Profile::Svga}, 768},
   };
   for (const auto& [screen, size] : files) {
@@ -70,29 +71,56 @@ TEST_F(Ovi, Mode13IsThePaletteThenThePixels) {
   }
 }
 
-// Banks of 65,535 bytes: the file's bytes are the screen's, except that the byte at window offset
-// 0xFFFF of every full bank is left out; showing the file leaves those bytes as they were.
-TEST_F(Ovi, VesaBanksLeaveTheLastByteOfEachFullBank) {
+// Every byte of every bank: the file is the palette and the screen's bytes, and showing it puts
+// back each of them, the byte at window offset 0xFFFF of each bank too.
+TEST_F(Ovi, VesaBanksAreSavedWhole) {
   set_screen({0x101, Profile::Svga});
   const uint32_t size = 640 * 480;
   const Bytes picture = testing::random_bytes(size, 31);
   put_vesa_memory(picture);
   const Bytes levels = own_palette(32);
   ASSERT_TRUE(call(SAVEOVI, "BILD.SCN"));
+  EXPECT_EQ(read_file("BILD.SCN"), concat(levels, picture));
 
-  Bytes expected_file = levels;
-  for (uint32_t bank = 0; bank < 5; ++bank)
-    expected_file = concat(expected_file, slice(picture, bank * 0x10000, bank < 4 ? 0xFFFF : 0xB000));
-  EXPECT_EQ(read_file("BILD.SCN"), expected_file);
-
-  const Bytes earlier = testing::random_bytes(size, 33);
-  put_vesa_memory(earlier);
+  put_vesa_memory(testing::random_bytes(size, 33));
   own_palette(34);
   ASSERT_TRUE(call(RESTOVI, "BILD.SCN"));
-  Bytes expected = picture;
-  for (uint32_t bank = 0; bank < 4; ++bank) expected[bank * 0x10000 + 0xFFFF] = earlier[bank * 0x10000 + 0xFFFF];
-  EXPECT_EQ(vesa_memory(size), expected);
+  EXPECT_EQ(vesa_memory(size), picture);
   EXPECT_EQ(dac(), levels);
+}
+
+// Files of 65,535 bytes a bank (307,964 bytes in mode 0x101) read as they always did: each bank's
+// bytes from window offset 0, the byte at 0xFFFF of every full bank left as it was. A file of
+// any other size but the whole one is read so too.
+TEST_F(Ovi, FilesOfShortBanksReadAsBefore) {
+  struct Case {
+    uint16_t mode;
+    uint32_t picture_bytes;
+    uint32_t file_bytes;  // of the short layout
+  };
+  for (const Case& c : {Case{0x101, 640 * 480, 307964}, Case{0x105, 1024 * 768, 787188},
+                        Case{0x100, 640 * 400, 256765}}) {
+    SCOPED_TRACE(::testing::Message() << "mode 0x" << std::hex << c.mode);
+    boot(Profile::Svga);
+    set_screen({c.mode, Profile::Svga});
+    Bytes levels = testing::random_bytes(768, c.mode);
+    for (uint8_t& v : levels) v &= 63;
+    const Bytes stored = testing::random_bytes(c.file_bytes - 768, c.mode + 1);
+    for (const Bytes& file : {concat(levels, stored), concat(levels, slice(stored, 0, 200000))}) {
+      write_file("ALT.SCN", file);
+      const Bytes earlier = testing::random_bytes(c.picture_bytes, c.mode + 2);
+      put_vesa_memory(earlier);
+      ASSERT_TRUE(call(RESTOVI, "ALT.SCN"));
+      Bytes expected = earlier;
+      for (uint32_t bank = 0, at = 0; at < file.size() - 768; ++bank) {
+        const uint32_t n = std::min<uint32_t>({0xFFFF, c.picture_bytes - bank * 0x10000, uint32_t(file.size() - 768 - at)});
+        std::copy_n(stored.begin() + at, n, expected.begin() + bank * 0x10000);
+        at += n;
+      }
+      EXPECT_EQ(vesa_memory(c.picture_bytes), expected);
+      EXPECT_EQ(dac(), levels);
+    }
+  }
 }
 
 // The writer reads through window B and the reader writes through window A; each leaves its
@@ -171,9 +199,7 @@ TEST_F(Ovi, EveryModeComesBackAsItWas) {
     }
     ASSERT_TRUE(call(RESTOVI, "BILD.SCN"));
 
-    Bytes expected = memory;
-    for (uint32_t at = 0xFFFF; at < vesa_size; at += 0x10000) expected[at] = 0;  // cleared by the mode set
-    EXPECT_EQ(block ? block_contents(*block) : vesa_memory(vesa_size), expected);
+    EXPECT_EQ(block ? block_contents(*block) : vesa_memory(vesa_size), memory);
     EXPECT_EQ(dac(), levels);
     if (whole_screen_kept) { EXPECT_TRUE(pc().scanout() == frame); }
     EXPECT_EQ(pc().dos().open_files(), 0);
@@ -241,7 +267,7 @@ TEST_F(Ovi, AFailedOrShortWriteIsNoSuccessAndKeepsTheOldFile) {
   };
   const Case cases[] = {
       {{0x13, Profile::Vga}, 500},     {{0x13, Profile::Vga}, 64000},    {{0x13, Profile::Vga}, 0},
-      {{0x101, Profile::Svga}, 70000}, {{0x101, Profile::Svga}, 307963}, {{0x101, Profile::Svga}, 0},
+      {{0x101, Profile::Svga}, 70000}, {{0x101, Profile::Svga}, 307967}, {{0x101, Profile::Svga}, 0},
       {{0x104, Profile::Svga}, 767},   {{0x12, Profile::Svga}, 100000},  {{0x03, Profile::Svga}, 0},
   };
   for (const Case& c : cases) {
