@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "display/modes.h"
 #include "display/surface.h"
 #include "formats/dos_file.h"
 #include "platform/bios/bios_data.h"
@@ -330,6 +331,16 @@ bool append_graphics(Machine& pc, const GxModeRow& row, RawStream& raw) {
   return true;
 }
 
+// The BIOS reports mode 7 while a Hercules card shows graphics. The shown page 0 at B000 is
+// stored under mode byte 8, the four-bank layout of 90 x 348, and a file of mode byte 8 goes back
+// there while the card shows graphics; everywhere else mode byte 8 stays the layout at B800.
+constexpr uint8_t kHerculesGraphicsModeByte = 8;
+
+GxModeRow on_hercules_page_0(GxModeRow row) {
+  row.segment = display::kHerculesSegment;
+  return row;
+}
+
 }  // namespace
 
 const GxModeRow& gx_mode_row(uint8_t mode_byte) {
@@ -356,7 +367,9 @@ bool GXREST(Machine& pc, platform::Args args) {
   // The file is not checked: neither its kind byte nor its length. Bytes it lacks read as 0.
   const std::span<const uint8_t> file_bytes = buffer.first(*got);
   const auto header_byte = [&](size_t i) { return i < file_bytes.size() ? file_bytes[i] : uint8_t{0}; };
-  const GxModeRow& row = gx_mode_row(header_byte(1));
+  const uint8_t mode_byte = header_byte(1);
+  GxModeRow row = gx_mode_row(mode_byte);
+  if (mode_byte == kHerculesGraphicsModeByte && display::hercules_graphics_test(pc)) row = on_hercules_page_0(row);
   pc.program().gx_colour_select = header_byte(2);
   GxUnpacker unpacker(file_bytes, kGxHeaderSize);
   if (row.layout == GxLayout::Text) restore_text(pc, row, unpacker, buffer);
@@ -368,13 +381,15 @@ bool GXSAVE(Machine& pc, platform::Args args) {
   const std::optional<uint16_t> handle = dos::create(pc, platform::arg_text(args, 0));
   if (!handle) return false;
   DosFile file(pc, *handle);
-  const uint8_t mode_byte = display::bios_video_mode(pc);
+  uint8_t mode_byte = display::bios_video_mode(pc);
+  const bool hercules_graphics = mode_byte == 0x07 && display::hercules_graphics_test(pc);
+  if (hercules_graphics) mode_byte = kHerculesGraphicsModeByte;
   std::optional<WorkBuffer> work = WorkBuffer::allocate(pc);
   if (!work) return false;  // the file stays empty
   const std::span<uint8_t> buffer = work->bytes();
   if (buffer.empty()) return false;
 
-  const GxModeRow& row = gx_mode_row(mode_byte);
+  const GxModeRow row = hercules_graphics ? on_hercules_page_0(gx_mode_row(mode_byte)) : gx_mode_row(mode_byte);
   const bool text = row.layout == GxLayout::Text;
   buffer[0] = text ? kGxTextKind : kGxGraphicsKind;
   buffer[1] = mode_byte;

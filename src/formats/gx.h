@@ -14,9 +14,10 @@
 namespace formats {
 
 // Puts a GX file (argument 1, a DOS name) back into video memory, organised as its mode byte
-// says, in whatever mode the adapter is in.
+// says, in whatever mode the adapter is in (mode byte 8 on a Hercules card in graphics: page 0).
 bool GXREST(platform::Machine& pc, platform::Args args);
-// Saves the screen of the BIOS's current mode, text or graphics, as a GX file.
+// Saves the screen of the BIOS's current mode, text or graphics, as a GX file; a Hercules card
+// in graphics (BIOS mode 7) as its shown page 0 under mode byte 8.
 bool GXSAVE(platform::Machine& pc, platform::Args args);
 
 inline constexpr uint8_t kGxGraphicsKind = 0xFA;

@@ -300,10 +300,9 @@ TEST_F(Gx, ModeByteSevenIsTwoBanksAtB800) {
     ASSERT_EQ(video(0xB800, uint16_t(0x2000 * (y % 2) + 80 * (y / 2)), 80), lines[y]) << y;
 }
 
-// Ninety bytes take twelve flag bytes; bytes 88 and 89 are bits 7 and 6 of the last one.
+// Ninety bytes take twelve flag bytes; bytes 88 and 89 are bits 7 and 6 of the last one. On a
+// card in graphics the lines go to the shown page 0; in text (page 1 mapped all the same) to B800.
 TEST_F(Gx, ModeByteEightHasTwelveFlagBytes) {
-  boot(Profile::Hercules);
-  set_mode(0x07);  // graphics, page 1 mapped at B800
   std::vector<Bytes> lines(348, counting(1, 90));
   for (size_t y = 1; y < lines.size(); ++y) {
     lines[y] = lines[y - 1];
@@ -312,15 +311,22 @@ TEST_F(Gx, ModeByteEightHasTwelveFlagBytes) {
   }
   const Bytes stream = plane_stream(lines);
   ASSERT_EQ(slice(stream, 90, 12), hex({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0}));
-  write_file("BILD.GX1", gx_file(kGxGraphicsKind, 0x08, 0, stream));
-  ASSERT_TRUE(restore());
-  auto& card = dynamic_cast<platform::Hercules&>(pc().adapter());
-  for (uint32_t y = 0; y < 348; ++y) {
-    const uint32_t at = 0x8000 + 0x2000 * (y % 4) + 90 * (y / 4);
-    ASSERT_EQ(Bytes(card.vram().begin() + at, card.vram().begin() + at + 90), lines[y]) << y;
+  for (const bool graphics : {true, false}) {
+    SCOPED_TRACE(graphics ? "graphics" : "text");
+    boot(Profile::Hercules);
+    if (graphics) set_mode(0x07);
+    else pc().out(0x3BF, 0x03);  // page 1 mapped at B800 in text mode
+    write_file("BILD.GX1", gx_file(kGxGraphicsKind, 0x08, 0, stream));
+    ASSERT_TRUE(restore());
+    auto& card = dynamic_cast<platform::Hercules&>(pc().adapter());
+    const uint32_t page = graphics ? 0 : 0x8000;
+    for (uint32_t y = 0; y < 348; ++y) {
+      const uint32_t at = page + 0x2000 * (y % 4) + 90 * (y / 4);
+      ASSERT_EQ(Bytes(card.vram().begin() + at, card.vram().begin() + at + 90), lines[y]) << y;
+    }
+    const auto other = card.vram().begin() + (0x8000 - page);
+    if (graphics) { EXPECT_EQ(std::count(other, other + 0x8000, 0), 0x8000); }
   }
-  // Page 0, the shown one, is not touched.
-  EXPECT_EQ(std::count(card.vram().begin(), card.vram().begin() + 0x8000, 0), 0x8000);
 }
 
 TEST_F(Gx, PaletteBytesAreUnpackedAndPassedOver) {
@@ -683,21 +689,37 @@ TEST_F(Gx, RoundTripsRestoreTheStoredMemory) {
   }
 }
 
-// The BIOS says mode 7 while a Hercules card shows graphics: what is stored is the two-bank
-// area at B800, page 1 on that card, not the shown page 0.
-TEST_F(Gx, HerculesGraphicsStoresPageOne) {
+// The BIOS says mode 7 while a Hercules card shows graphics: what is stored is the shown page 0
+// under mode byte 8, and it comes back there; page 1 plays no part.
+TEST_F(Gx, HerculesGraphicsStoresTheShownPage) {
+  boot(Profile::Hercules);
+  set_mode(0x07);
+  const std::vector<Bytes> page0 = plane_lines(78, 90, 348);
+  for (uint16_t y = 0; y < 348; ++y) pc().memory().write(0xB000, uint16_t(0x2000 * (y % 4) + 90 * (y / 4)), page0[y]);
+  pc().memory().fill(0xB800, 0, 0x81, 0x8000);
+  const Bytes before = video(0xB000, 0, 0x8000);
+  ASSERT_TRUE(save());
+  const Bytes file = read_file("BILD.GX1");
+  EXPECT_EQ(slice(file, 0, 3), hex({kGxGraphicsKind, 0x08, 0x40}));
+  EXPECT_EQ(unpack(file, 90, kGxHeaderSize), page0[0]);
+  set_mode(0x07);
+  pc().memory().fill(0xB800, 0, 0x42, 0x8000);
+  ASSERT_TRUE(restore());
+  EXPECT_EQ(video(0xB000, 0, 0x8000), before);
+  EXPECT_EQ(video(0xB800, 0, 0x8000), run(0x42, 0x8000));
+}
+
+// Files of mode byte 7 saved from a Hercules graphics screen (the two-bank area at B800, page 1)
+// come back there as before.
+TEST_F(Gx, HerculesFilesOfModeByteSevenRestorePageOne) {
   boot(Profile::Hercules);
   set_mode(0x07);
   pc().memory().fill(0xB000, 0, 0x81, 0x8000);
   const std::vector<Bytes> page1 = plane_lines(77, 80, 200);
-  for (uint16_t y = 0; y < 200; ++y) pc().memory().write(0xB800, uint16_t(0x2000 * (y % 2) + 80 * (y / 2)), page1[y]);
-  ASSERT_TRUE(save());
-  const Bytes file = read_file("BILD.GX1");
-  EXPECT_EQ(slice(file, 0, 3), hex({kGxGraphicsKind, 0x07, 0x40}));
-  EXPECT_EQ(unpack(file, 80, kGxHeaderSize), page1[0]);
-  pc().memory().fill(0xB800, 0, 0, 0x8000);
+  write_file("BILD.GX1", gx_file(kGxGraphicsKind, 0x07, 0x40, plane_stream(page1)));
   ASSERT_TRUE(restore());
-  EXPECT_EQ(video(0xB800, 0x2000, 80), page1[1]);
+  for (uint16_t y = 0; y < 200; ++y)
+    ASSERT_EQ(video(0xB800, uint16_t(0x2000 * (y % 2) + 80 * (y / 2)), 80), page1[y]) << y;
   EXPECT_EQ(video(0xB000, 0, 0x8000), run(0x81, 0x8000));
 }
 
