@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "host/messages.h"
 #include "host/options.h"
 #include "host/program.h"
 
@@ -9,9 +10,31 @@
 #define MAVROK_VERSION "0"
 #endif
 
+namespace {
+
+std::string_view tool_option(host::HostTool tool) {
+  switch (tool) {
+    case host::HostTool::Identify: return "--identify";
+    case host::HostTool::ToPng: return "--to-png";
+    case host::HostTool::Thumbnail: return "--thumbnail";
+    case host::HostTool::Make: return "--make";
+    case host::HostTool::None: break;
+  }
+  return "";
+}
+
+// A host-side job instead of the DOS program.
+int run_tool(const host::Options& options, host::Messages& messages) {
+  messages.refusal(tool_option(options.tool), "not built yet");
+  return messages.exit_code();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const host::ParsedOptions parsed = host::parse_options(arguments);
+  host::Messages messages(std::cerr, parsed.options.quiet);
   if (!parsed.error.empty()) {
     std::cerr << "mavrok: " << parsed.error << std::endl;
     return 2;
@@ -24,5 +47,6 @@ int main(int argc, char** argv) {
     std::cout << "mavrok " << MAVROK_VERSION << std::endl;
     return 0;
   }
+  if (parsed.options.tool != host::HostTool::None) return run_tool(parsed.options, messages);
   return host::run(parsed.options, std::cout, std::cerr);
 }

@@ -44,7 +44,8 @@ TEST_F(Cli, AWrongOptionEndsWithExitCode2BeforeAnythingElse) {
       {"--bogus", "--bogus"},     {"--adapter=xga", "xga"},
       {"--adapter", "--adapter"}, {"--display=tv", "tv"},
       {"--keys=Esc,Foo", "Foo"},  {"--keys=Esc,,C", "--keys"},
-      {"--batch=yes", "--batch"}, {"--screenshots", "--screenshots"},
+      {"--batch=yes", "--batch"}, {"--screenshots=", "--screenshots"},
+      {"--d=x", "ambiguous"},     {"--make=4", "--make"},
       {"--png=", "--png"},        {"--keys=\xc3\xa4", "--keys"},
       {"--help=1", "--help"},
   };

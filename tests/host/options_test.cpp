@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 #include "host/headless.h"
 #include "host/keys.h"
 #include "host/options.h"
@@ -42,14 +47,38 @@ TEST(HostOptions, OptionsStopAtTheFirstOtherWord) {
   EXPECT_EQ(p.options.words, (Words{"BILD.PCX", "--display=none", "3"}));
   EXPECT_EQ(parse({"--", "--batch", "3"}).options.words, (Words{"--batch", "3"}));
   EXPECT_FALSE(parse({"--", "--batch"}).options.batch);
+  EXPECT_EQ(parse({"--quiet", "--", "-h", "3"}).options.words, (Words{"-h", "3"}));
   EXPECT_EQ(parse({"-x", "3"}).options.words, (Words{"-x", "3"})) << "one dash is a DOS word";
+  EXPECT_EQ(parse({"--batch", "-1.PCX", "3"}).options.words, (Words{"-1.PCX", "3"}));
+  EXPECT_EQ(parse({"-", "3"}).options.words, (Words{"-", "3"}));
+  EXPECT_EQ(parse({}).options.words, Words{});
+  EXPECT_EQ(parse({"--batch"}).options.words, Words{});
+}
+
+TEST(HostOptions, TheLinuxWays) {
+  const auto spaced = parse({"--adapter", "vga", "--png", "out", "--keys", "Esc", "BILD.PCX"});
+  ASSERT_EQ(spaced.error, "");
+  EXPECT_EQ(spaced.options.adapter, platform::Profile::Vga);
+  EXPECT_TRUE(spaced.options.adapter_given);
+  EXPECT_EQ(spaced.options.png, std::filesystem::path("out"));
+  EXPECT_EQ(spaced.options.keys, Bytes{27});
+  EXPECT_EQ(spaced.options.words, Words{"BILD.PCX"});
+  EXPECT_EQ(parse({"--png", "--batch"}).options.png, std::filesystem::path("--batch")) << "a value as it stands";
+  EXPECT_TRUE(parse({"-h"}).options.help);
+  EXPECT_TRUE(parse({"-V"}).options.version);
+  const auto both = parse({"-hV", "A"}).options;
+  EXPECT_TRUE(both.help && both.version);
+  EXPECT_EQ(parse({"--adap=cga"}).options.adapter, platform::Profile::Cga) << "an unambiguous beginning";
+  EXPECT_TRUE(parse({"--qu"}).options.quiet);
 }
 
 TEST(HostOptions, ValuesAndDefaults) {
   const auto defaults = parse({"A", "3", "18"}).options;
   EXPECT_EQ(defaults.adapter, platform::Profile::Svga);
+  EXPECT_FALSE(defaults.adapter_given);
   EXPECT_EQ(defaults.display, host::DisplayChoice::Auto);
-  EXPECT_FALSE(defaults.screenshots || defaults.png || defaults.batch || !defaults.keys.empty());
+  EXPECT_FALSE(defaults.screenshots || defaults.png || defaults.batch || defaults.quiet || !defaults.keys.empty());
+  EXPECT_EQ(defaults.tool, host::HostTool::None);
   const auto p = parse(
       {"--display=terminal", "--display=none", "--screenshots=s", "--png=p/q", "--keys=Esc", "--adapter=hercules"});
   ASSERT_EQ(p.error, "");
@@ -63,15 +92,101 @@ TEST(HostOptions, ValuesAndDefaults) {
   }
 }
 
+TEST(HostOptions, HostToolsAndTheirValues) {
+  const auto png = parse({"--to-png=pngs", "--aspect=4:3", "--type=6", "--mode=hg", "--adapter=hercules", "a.ogf"});
+  ASSERT_EQ(png.error, "");
+  EXPECT_EQ(png.options.tool, host::HostTool::ToPng);
+  EXPECT_EQ(png.options.to_png, std::filesystem::path("pngs"));
+  EXPECT_EQ(png.options.aspect, host::Aspect::FourToThree);
+  EXPECT_EQ(png.options.type, 6);
+  EXPECT_EQ(png.options.mode, "hg");
+  EXPECT_EQ(png.options.words, Words{"a.ogf"});
+  const auto thumb = parse({"--thumbnail", "128", "in.pcx", "out.png"}).options;
+  EXPECT_EQ(thumb.tool, host::HostTool::Thumbnail);
+  EXPECT_EQ(thumb.thumbnail_size, 128);
+  const auto make = parse({"--make=3", "--mode=257", "--out=o", "--fit=stretch", "--dither=none", "x.png"}).options;
+  EXPECT_EQ(make.tool, host::HostTool::Make);
+  EXPECT_EQ(make.make_type, 3);
+  EXPECT_EQ(make.mode, "257");
+  EXPECT_EQ(make.out, std::filesystem::path("o"));
+  EXPECT_EQ(make.fit, host::Fit::Stretch);
+  EXPECT_EQ(make.dither, host::Dither::None);
+  const auto make_defaults = parse({"--make=6", "--mode=19"}).options;
+  EXPECT_EQ(make_defaults.fit, host::Fit::Scale);
+  EXPECT_EQ(make_defaults.dither, host::Dither::Diffusion);
+  EXPECT_EQ(parse({"--identify", "a", "b"}).options.tool, host::HostTool::Identify);
+  for (const char* mode : {"0", "19", "255", "256", "262", "HG", "Hg"})
+    EXPECT_EQ(parse({std::string("--mode=") + mode}).error, "") << mode;
+}
+
 TEST(HostOptions, WrongOptionsNameThemselves) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"--frobnicate", "--frobnicate"}, {"--adapter=mda", "mda"},     {"--display", "--display"},
-      {"--keys=Esc,Foo", "Foo"},        {"--version=2", "--version"}, {"--png", "--png"},
+  const std::pair<Words, const char*> cases[] = {
+      {{"--frobnicate"}, "--frobnicate: unknown option"},
+      {{"--adapter=mda"}, "--adapter: bad value 'mda'"},
+      {{"--display"}, "--display: needs a value"},
+      {{"--keys=Esc,Foo"}, "'Foo'"},
+      {{"--version=2"}, "--version: takes no value"},
+      {{"--png"}, "--png: needs a value"},
+      {{"--png="}, "--png: needs a value"},
+      {{"--d=x"}, "--d: ambiguous option (--display, --dither)"},
+      {{"--type=4"}, "--type: bad value '4'"},
+      {{"--make=x"}, "--make: bad value 'x'"},
+      {{"--mode=263"}, "--mode: bad value '263'"},
+      {{"--mode=-1"}, "--mode"},
+      {{"--mode=19x"}, "--mode"},
+      {{"--thumbnail=0"}, "--thumbnail: bad value '0'"},
+      {{"--thumbnail=big"}, "--thumbnail"},
+      {{"--aspect=16:9"}, "--aspect"},
+      {{"--fit=crop"}, "--fit: bad value 'crop'"},
+      {{"--dither=ordered"}, "--dither"},
+      {{"--identify", "--make=3"}, "--make: only one host tool at a time"},
   };
-  for (const auto& [option, named] : cases) {
-    const auto p = parse({option, "A", "3"});
-    EXPECT_NE(p.error.find(named), std::string::npos) << option << ": " << p.error;
+  for (const auto& [words, said] : cases) {
+    const auto p = parse(words);
+    EXPECT_NE(p.error.find(said), std::string::npos) << words[0] << ": " << p.error;
     EXPECT_EQ(p.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(HostOptions, OptionWordsAreKnownByName) {
+  for (const char* word : {"--batch", "--png=x", "--adapter", "--to-png=d", "--quiet"}) {
+    EXPECT_TRUE(host::is_option_word(word)) << word;
+  }
+  for (const char* word : {"--bogus", "-h", "--", "--bat", "batch", "---batch"}) {
+    EXPECT_FALSE(host::is_option_word(word)) << word;
+  }
+}
+
+TEST(HostOptions, HelpNamesEveryOptionOnce) {
+  const std::string help = host::help_text();
+  for (const char* option :
+       {"--adapter=NAME", "--display=NAME", "--keys=LIST", "--screenshots=DIR", "--png=DIR", "--batch", "--quiet",
+        "-h, --help", "-V, --version", "--identify FILE...", "--to-png=DIR FILE...", "--thumbnail=SIZE IN OUT",
+        "--aspect=4:3", "--type=N", "--mode=WORD", "--make=TYPE IMAGE...", "--out=DIR", "--fit=HOW", "--dither=HOW"}) {
+    const size_t at = help.find("\n  " + std::string(option));
+    ASSERT_NE(at, std::string::npos) << option;
+    EXPECT_TRUE(std::isspace(help[at + 3 + std::strlen(option)])) << option;
+  }
+  size_t longest = 0, start = 0;
+  for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    longest = std::max(longest, end - start);
+  }
+  EXPECT_LE(longest, 100u);
+}
+
+// The manual page carries the option list that --help prints, in troff.
+TEST(HostOptions, ManualPageAgreesWithTheHelp) {
+  const std::filesystem::path page = std::filesystem::path(MAVROK_SOURCE_DIR) / "docs" / "mavrok.1";
+  std::ifstream in(page);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string begin = ".\\\" BEGIN OPTIONS", end = ".\\\" END OPTIONS";
+  const size_t from = text.find('\n', text.find(begin)), to = text.find(end);
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << page;
+  const std::string expected = host::manual_options();
+  if (text.substr(from + 1, to - from - 1) != expected) {
+    const std::filesystem::path remade = std::filesystem::path(MAVROK_BINARY_DIR_FOR_TESTS) / "mavrok.1";
+    std::ofstream(remade) << text.substr(0, from + 1) << expected << text.substr(to);
+    ADD_FAILURE() << "docs/mavrok.1 differs from the option table; the page made from it: cp " << remade << " " << page;
   }
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+#include <iosfwd>
+#include <sstream>
+#include <string_view>
+
+// What the host tells the user: one line each on standard error, "mavrok: NAME: text", and the
+// run's status, which becomes the exit code.
+namespace host {
+
+enum class Status { Done = 0, Failed = 1, Refused = 2 };
+
+class Messages {
+ public:
+  Messages(std::ostream& err, bool quiet) : err_(&err), quiet_(quiet) {}
+
+  // A step that went as asked (a conversion written, a note on P or C); --quiet drops it.
+  void done(std::string_view name, std::string_view text);
+  // A picture shown, but not as it should look; --quiet drops it.
+  void warning(std::string_view name, std::string_view text);
+  // A picture not shown, a conversion not written, a file a host tool could not handle: status 1.
+  void failure(std::string_view name, std::string_view text);
+  // A wrong option or guarded words: status 2.
+  void refusal(std::string_view name, std::string_view text);
+  // A line that stands as it is (the front end's run-time error line): status 1.
+  void failure_line(std::string_view line);
+
+  // While the terminal display holds the screen, lines wait; release() writes them out.
+  void hold() { held_ = true; }
+  void release();
+
+  Status status() const { return status_; }
+  int exit_code() const { return int(status_); }
+  bool quiet() const { return quiet_; }
+
+ private:
+  void write(std::string_view line);
+  void raise(Status s) {
+    if (int(s) > int(status_)) status_ = s;
+  }
+
+  std::ostream* err_;
+  bool quiet_;
+  bool held_ = false;
+  std::ostringstream waiting_;
+  Status status_ = Status::Done;
+};
+
+}  // namespace host
