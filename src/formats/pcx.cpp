@@ -168,6 +168,14 @@ void dac_palette_step(platform::Machine& pc, const PcxHeader& h, PaletteFile& fi
   display::load_dac_palette(pc, file.line.ptr() + 1);
 }
 
+// Monochrome writers leave the header palette of a one-plane, 1-bit picture all zero: it records
+// no colours, and loading it would show the picture black on black. The adapter keeps its own.
+// A picture of more planes or bits loads even an all-zero palette (a faded-out screen stays dark).
+bool header_palette_says_nothing(const PcxHeader& h) {
+  const bool monochrome = h.planes <= 1 && h.bits_per_pixel == 1;
+  return monochrome && std::all_of(h.palette.begin(), h.palette.end(), [](uint8_t b) { return b == 0; });
+}
+
 void pcx_palette_step(platform::Machine& pc, const ModeGeometry& geometry, std::span<const uint8_t> header,
                       PaletteFile& file) {
   const PcxHeader h = header_from<PcxHeader>(header);
@@ -175,7 +183,8 @@ void pcx_palette_step(platform::Machine& pc, const ModeGeometry& geometry, std::
   switch (palette_group(geometry)) {
     case PaletteGroup::Planar:
       if (grey) display::grey_dac(pc);
-      else if (h.version >= 2 && h.version != 3) display::load_ega_palette(pc, h.palette);
+      else if (h.version >= 2 && h.version != 3 && !header_palette_says_nothing(h))
+        display::load_ega_palette(pc, h.palette);
       return;
     case PaletteGroup::Dac:
       if (h.version == 5) dac_palette_step(pc, h, file);

@@ -288,6 +288,43 @@ TEST_F(PcxReader, PaletteStepsOfThePlanarModes) {
   }
 }
 
+// A one-plane, 1-bit picture whose header palette is all zero (as monochrome writers leave it)
+// keeps the adapter's palette; more planes or bits, or any palette byte set, load as always.
+TEST_F(PcxReader, AllZeroPaletteOfAMonochromePictureKeepsTheAdaptersColours) {
+  std::array<uint8_t, 48> white_first{};
+  std::fill_n(white_first.begin(), 3, uint8_t{0xFF});
+  struct Case {
+    const char* what;
+    uint8_t version, planes, bits_per_pixel;
+    std::array<uint8_t, 48> palette;
+    bool kept;
+  } cases[] = {
+      {"version 2, one plane, 1 bit", 2, 1, 1, {}, true},
+      {"version 5, one plane, 1 bit", 5, 1, 1, {}, true},
+      {"no plane count", 5, 0, 1, {}, true},
+      {"four planes", 5, 4, 1, {}, false},
+      {"two planes", 2, 2, 1, {}, false},
+      {"2 bits", 5, 1, 2, {}, false},
+      {"a palette byte set", 2, 1, 1, white_first, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_mode(0x12);
+    for (uint8_t i = 0; i < 16; ++i) set_palette_register(i, uint8_t(i * 3 + 1));
+    const auto before = palette_registers();
+    PcxPicture picture{c.bits_per_pixel, c.planes, 80, 0, 0, 639, 0, c.version, 1, c.palette};
+    write_file("M.PCX", concat(picture.header(), literal_lines(80u * std::max<uint8_t>(c.planes, 1), 1)));
+    ASSERT_TRUE(call(RESTPCX, "M.PCX"));
+    const auto registers = palette_registers();
+    if (c.kept) {
+      EXPECT_EQ(registers, before);
+    } else {
+      EXPECT_EQ(registers[0], c.palette[0] ? 0x3F : 0);
+      for (uint8_t i = 1; i < 16; ++i) EXPECT_EQ(registers[i], 0) << int(i);
+    }
+  }
+}
+
 TEST_F(PcxReader, ReadsThePaletteBlockAtSizeMinus769OfALargeFile) {
   set_mode(0x13);
   // 65,800 bytes: header, 200 lines, filler up to 65,031, then the block.
