@@ -6,7 +6,12 @@
 #include <fstream>
 #include <vector>
 
-#include "display/surface.h"
+#include "display/graphics_registers.h"
+#include "display/line_buffer.h"
+#include "display/mode_table.h"
+#include "display/picture_input.h"
+#include "display/scanlines.h"
+#include "display/vesa_window.h"
 #include "platform/dos/calls.h"
 #include "platform/machine.h"
 

@@ -13,7 +13,7 @@
 #include <numbers>
 #include <vector>
 
-#include "display/surface.h"
+#include "display/vesa_window.h"
 #include "formats/ogf.h"
 #include "formats/pcx.h"
 #include "frontend/runtime.h"

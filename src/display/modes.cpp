@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "display/surface.h"
+#include "display/mode_table.h"
 #include "platform/bios/bios_data.h"
 
 namespace display {

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
+#include "display/mode_table.h"
 #include "display/modes.h"
-#include "display/surface.h"
 
 namespace display {
 namespace {

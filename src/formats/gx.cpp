@@ -5,8 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include "display/graphics_registers.h"
+#include "display/mode_detection.h"
 #include "display/modes.h"
-#include "display/surface.h"
 #include "formats/dos_file.h"
 #include "platform/bios/bios_data.h"
 #include "platform/dos/calls.h"

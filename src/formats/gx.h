@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "display/surface.h"
+#include "display/mode_table.h"
 #include "platform/machine.h"
 #include "platform/routine.h"
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "display/mode_detection.h"
+#include "display/mode_table.h"
 #include "display/modes.h"
-#include "display/surface.h"
 #include "formats/dos_file.h"
 #include "platform/data_area.h"
 #include "platform/dos/calls.h"

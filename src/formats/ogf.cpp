@@ -5,7 +5,13 @@
 #include <cstring>
 #include <optional>
 
-#include "display/surface.h"
+#include "display/line_buffer.h"
+#include "display/mode_table.h"
+#include "display/palettes.h"
+#include "formats/byte_order.h"
+#include "formats/byte_source.h"
+#include "formats/picture_pipeline.h"
+#include "formats/run_length.h"
 #include "platform/bios/bios_data.h"
 
 // OGF reads and writes like PCX, line for line; what differs is the header, the run code and the

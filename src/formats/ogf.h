@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "formats/picture_lines.h"
+#include "formats/byte_order.h"
+#include "formats/byte_source.h"
 #include "platform/machine.h"
 #include "platform/routine.h"
 

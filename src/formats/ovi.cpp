@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "display/surface.h"
+#include "display/palettes.h"
+#include "display/vesa_window.h"
 #include "formats/dos_file.h"
 #include "formats/screen_blocks.h"
 #include "platform/data_area.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "display/surface.h"
 #include "formats/dos_file.h"
 #include "formats/screen_blocks.h"
 #include "platform/data_area.h"

@@ -2,8 +2,9 @@
 
 #include <array>
 
+#include "display/graphics_registers.h"
+#include "display/mode_detection.h"
 #include "display/modes.h"
-#include "display/surface.h"
 #include "formats/dos_file.h"
 
 namespace formats {

@@ -5,6 +5,7 @@
 
 #include "frontend/errors.h"
 #include "frontend/runtime.h"
+#include "frontend/viewer.h"
 #include "platform/dos/calls.h"
 
 namespace frontend {

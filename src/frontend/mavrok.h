@@ -50,13 +50,6 @@ inline constexpr int kFileListCapacity = 4096;
 // ERRORSYS, then MAVROK; answers the exit code the program ended with.
 int run_program(platform::Machine& pc, const std::vector<std::string>& words, RunOptions options = {});
 
-// The steps of the viewing run (viewer.cpp).
-void select_display_mode(platform::Machine& pc, RunState& s);
-void clear_screen(platform::Machine& pc, RunState& s);
-void view_pictures(platform::Machine& pc, RunState& s);
-void end_sequence(platform::Machine& pc, RunState& s);
-void convert(platform::Machine& pc, RunState& s);
-
 // The picture types' extensions, entries 1 to 8.
 std::array<std::string, 8> type_table();
 // "pics/" of "pics/*.PCX", "C:\BILDER\" of "C:\BILDER\*.PCX", "" of "*.PCX".

@@ -7,6 +7,7 @@
 #include "frontend/mavrok.h"
 #include "frontend/routines.h"
 #include "frontend/runtime.h"
+#include "frontend/viewer.h"
 
 namespace frontend {
 

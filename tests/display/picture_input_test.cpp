@@ -5,7 +5,7 @@
 #include <fstream>
 #include <memory>
 
-#include "display/surface.h"
+#include "display/picture_input.h"
 #include "platform/dos/calls.h"
 #include "platform/dos/dos.h"
 

@@ -1,4 +1,10 @@
-#include "display/surface.h"
+#include "display/graphics_registers.h"
+#include "display/line_buffer.h"
+#include "display/mode_detection.h"
+#include "display/mode_table.h"
+#include "display/palettes.h"
+#include "display/scanlines.h"
+#include "display/vesa_window.h"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,14 @@
 
 #include <unistd.h>
 
+#include "display/graphics_registers.h"
+#include "display/line_buffer.h"
+#include "display/mode_detection.h"
+#include "display/mode_table.h"
 #include "display/modes.h"
-#include "display/surface.h"
-#include "formats/picture_lines.h"
+#include "display/palettes.h"
+#include "display/scanlines.h"
+#include "display/vesa_window.h"
 #include "platform/dos/calls.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"

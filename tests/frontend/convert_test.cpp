@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/routines.h"
+#include "frontend/viewer.h"
 #include "frontend_run.h"
 #include "platform/dos/calls.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/errors.h"
+#include "frontend/viewer.h"
 #include "frontend_run.h"
 #include "support/screen.h"
 

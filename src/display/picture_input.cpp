@@ -1,10 +1,9 @@
-#include "display/surface.h"
+#include "display/picture_input.h"
 
 #include <algorithm>
 
 #include "platform/dos/calls.h"
 
-// The surface's buffered input over a picture file: a DOS memory block filled by DOS reads.
 namespace display {
 namespace {
 

@@ -1,9 +1,9 @@
-#include "display/surface.h"
+#include "display/palettes.h"
 
 #include <algorithm>
 
-// The surface's palettes: the EGA palette registers and the DAC, loaded and read back through
-// the video BIOS.
+#include "platform/regs.h"
+
 namespace display {
 namespace {
 

@@ -1,4 +1,7 @@
-#include "formats/picture_lines.h"
+#include "formats/picture_pipeline.h"
+
+#include "display/graphics_registers.h"
+#include "display/mode_detection.h"
 
 #include <algorithm>
 #include <array>
@@ -12,28 +15,6 @@ namespace formats {
 namespace dos = platform::dos;
 using display::MemoryLayout;
 using display::ModeGeometry;
-
-bool ByteSource::refill() {
-  if (!refill_) return false;
-  std::span<const uint8_t> next = refill_();
-  cur_ = next.data();
-  end_ = next.data() + next.size();
-  return cur_ != end_;
-}
-
-ByteSource picture_source(platform::Machine& pc, display::PictureInput& input) {
-  // The source owns whatever the buffer holds; the input's own count says all is delivered.
-  auto take_buffered = [&input] {
-    std::span<const uint8_t> bytes = display::buffered_picture_bytes(input);
-    display::consume_picture_bytes(input, static_cast<uint32_t>(bytes.size()));
-    return bytes;
-  };
-  std::span<const uint8_t> first = take_buffered();
-  return ByteSource(first, [&pc, &input, take_buffered]() -> std::span<const uint8_t> {
-    if (!display::refill_picture_input(pc, input)) return {};
-    return take_buffered();
-  });
-}
 
 std::optional<size_t> decoded_line_length(const LineFormat& format) {
   if (format.planes > 4) return std::nullopt;

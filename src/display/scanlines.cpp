@@ -1,60 +1,24 @@
-#include "display/surface.h"
+#include "display/scanlines.h"
 
 #include <algorithm>
+#include <array>
+
+#include "display/graphics_registers.h"
 
 namespace display {
 namespace {
 
-using platform::FarPtr;
 using platform::Machine;
-using platform::Regs;
 using L = MemoryLayout;
-
-// mode, layout, segment, P (bytes per line and plane), H (lines), width in pixels,
-// bits per pixel, planes, shown by readers, saved by writers.
-// The VESA 16-colour modes keep each plane as one long linear plane (800 / 8 = 100,
-// 1024 / 8 = 128, 1280 / 8 = 160 bytes a line) seen through the 64 KB window.
-constexpr ModeGeometry kModes[] = {
-    {0x04, L::CgaInterleaved, 0xB800, 80, 200, 320, 2, 1, true, true},
-    {0x05, L::CgaInterleaved, 0xB800, 80, 200, 320, 2, 1, true, true},
-    {0x06, L::CgaInterleaved, 0xB800, 80, 200, 640, 1, 1, true, true},
-    {0x07, L::HerculesBanked, kHerculesSegment, 90, 348, 720, 1, 1, true, true},
-    {0x0D, L::Planar, 0xA000, 40, 200, 320, 1, 4, true, true},
-    {0x0E, L::Planar, 0xA000, 80, 200, 640, 1, 4, true, true},
-    {0x0F, L::Planar, 0xA000, 80, 350, 640, 1, 4, true, true},
-    {0x10, L::Planar, 0xA000, 80, 350, 640, 1, 4, true, true},
-    {0x11, L::Linear, 0xA000, 80, 480, 640, 1, 1, true, true},
-    {0x12, L::Planar, 0xA000, 80, 480, 640, 1, 4, true, true},
-    {0x13, L::Linear, 0xA000, 320, 200, 320, 8, 1, true, true},
-    {0x100, L::VesaBanked, 0xA000, 640, 400, 640, 8, 1, true, false},
-    {0x101, L::VesaBanked, 0xA000, 640, 480, 640, 8, 1, true, false},
-    {0x102, L::Planar, 0xA000, 100, 600, 800, 1, 4, true, false},
-    {0x103, L::VesaBanked, 0xA000, 800, 600, 800, 8, 1, true, false},
-    {0x104, L::Planar, 0xA000, 128, 768, 1024, 1, 4, true, false},
-    {0x105, L::VesaBanked, 0xA000, 1024, 768, 1024, 8, 1, true, false},
-    {0x106, L::Planar, 0xA000, 160, 1024, 1280, 1, 4, true, false},
-    {0x107, L::VesaBanked, 0xA000, 1280, 1024, 1280, 8, 1, true, false},
-};
 
 constexpr uint16_t kCgaBanksEnd = 0x4000;
 constexpr uint16_t kHerculesBanksEnd = 0x8000;
 constexpr uint32_t kWindowSize = 0x10000;
 
-constexpr uint16_t kSequencerIndex = 0x3C4, kSequencerData = 0x3C5;
-constexpr uint16_t kGraphicsIndex = 0x3CE, kGraphicsData = 0x3CF;
-constexpr uint8_t kMapMask = 2, kReadMapSelect = 4, kGraphicsMode = 5;
-
 // Planes that a picture does not supply are written from here.
 constexpr std::array<uint8_t, 1280> kZeroPlane{};
 
 bool is_vesa(DisplayMode mode) { return mode >= 0x100; }
-
-bool is_picture_bios_mode(uint16_t mode) { return (mode >= 0x04 && mode <= 0x07) || (mode >= 0x0D && mode <= 0x13); }
-
-void set_graphics_register(Machine& pc, uint8_t index, uint8_t value) {
-  pc.out(kGraphicsIndex, index);
-  pc.out(kGraphicsData, value);
-}
 
 void select_window(Machine& pc, uint32_t position, VesaWindowState& window) {
   if (window.selected != int32_t(position)) set_vesa_window(pc, uint16_t(position), window);
@@ -173,56 +137,6 @@ void read_vesa_banked(Machine& pc, const ModeGeometry& g, int32_t y, std::span<u
 
 }  // namespace
 
-std::span<const ModeGeometry> mode_table() { return kModes; }
-
-const ModeGeometry* mode_geometry(DisplayMode mode) {
-  for (const ModeGeometry& g : kModes)
-    if (g.mode == mode) return &g;
-  return nullptr;
-}
-
-std::optional<DisplayMode> detect_bios_display_mode(Machine& pc) {
-  const uint8_t mode = bios_video_mode(pc);
-  if (!is_picture_bios_mode(mode)) return std::nullopt;
-  return DisplayMode(mode);
-}
-
-std::optional<DisplayMode> detect_display_mode(Machine& pc, FarPtr info256) {
-  Regs r;
-  r.ax = 0x4F00;
-  r.es = info256.seg;
-  r.di = info256.off;
-  pc.int10(r);
-  if (r.ax == 0x004F) {
-    Regs q;
-    q.ax = 0x4F03;
-    pc.int10(q);
-    if (q.bx >= 0x100 && q.bx <= 0x107) return DisplayMode(q.bx);
-  }
-  return detect_bios_display_mode(pc);
-}
-
-std::optional<DisplayMode> detect_display_mode(Machine& pc) {
-  platform::Scratch info(pc.data(), 256);
-  return detect_display_mode(pc, info.ptr());
-}
-
-void position_vesa_window(Machine& pc, uint8_t window, uint16_t position) {
-  Regs r;
-  r.ax = 0x4F05;
-  r.bh = 0;
-  r.bl = window;
-  r.dx = position;
-  pc.int10(r);
-}
-
-void set_vesa_window(Machine& pc, uint16_t position) { position_vesa_window(pc, 0, position); }
-
-void set_vesa_window(Machine& pc, uint16_t position, VesaWindowState& state) {
-  set_vesa_window(pc, position);
-  state.selected = position;
-}
-
 void write_scanline(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line, uint16_t plane_bytes,
                     const ScreenPlacement& placement, int32_t k, VesaWindowState& window) {
   int64_t y64 = int64_t(placement.y0) + k;
@@ -258,28 +172,6 @@ size_t read_scanline(Machine& pc, const ModeGeometry& g, int32_t y, std::span<ui
     case L::HerculesBanked: pc.memory().read(g.segment, uint16_t(hercules_offset(y)), out.first(total)); break;
   }
   return total;
-}
-
-void reset_graphics_controller(Machine& pc) {
-  pc.outw(kGraphicsIndex, 0x0000);  // set/reset
-  pc.outw(kGraphicsIndex, 0x0001);  // enable set/reset
-  pc.outw(kGraphicsIndex, 0xFF08);  // bit mask
-}
-
-void select_plain_plane_access(Machine& pc) { set_graphics_register(pc, kGraphicsMode, 0); }
-
-void set_map_mask(Machine& pc, uint8_t mask) {
-  pc.out(kSequencerIndex, kMapMask);
-  pc.out(kSequencerData, mask);
-}
-
-void set_read_map(Machine& pc, uint8_t plane) { set_graphics_register(pc, kReadMapSelect, plane); }
-
-uint8_t bios_video_mode(Machine& pc) {
-  Regs r;
-  r.ah = 0x0F;
-  pc.int10(r);
-  return r.al;
 }
 
 }  // namespace display

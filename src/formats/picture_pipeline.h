@@ -1,0 +1,90 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "display/line_buffer.h"
+#include "display/mode_table.h"
+#include "display/scanlines.h"
+#include "formats/byte_source.h"
+#include "platform/machine.h"
+#include "platform/routine.h"
+
+// What the run-length picture formats (PCX, OGF) share beyond their run codes: the header-to-line
+// checks, the placement on the screen, the line loops of reader and writer, and the palette block
+// at the end of a file.
+namespace formats {
+
+// What a header says about its lines, in the fields PCX and OGF share.
+struct LineFormat {
+  uint8_t planes = 0;          // 0 counts as 1
+  uint8_t bits_per_pixel = 0;  // per plane
+  uint16_t plane_bytes = 0;    // B
+  uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+
+// The decoded line length n = planes x B, or nullopt for a header the readers refuse: more than
+// four planes, bits per pixel 0 or above 8, or a line longer than the line buffer.
+std::optional<size_t> decoded_line_length(const LineFormat& format);
+
+// Where the lines go on the screen of geometry (CGA and Hercules have their own rules).
+display::ScreenPlacement place_picture(const LineFormat& format, const display::ModeGeometry& geometry);
+
+// The palette modes the readers tell apart.
+enum class PaletteGroup { Cga, Planar, Dac, None };
+PaletteGroup palette_group(const display::ModeGeometry& geometry);
+
+// The end of an open file: the last `length` bytes, as far as into fits, read straight from the
+// file; the file position then goes back to data_offset, where the picture lines begin. Answers
+// the bytes read, nullopt when the file is shorter than length or a DOS call fails.
+std::optional<size_t> read_file_tail(platform::Machine& pc, uint16_t handle, uint32_t length, platform::FarPtr into,
+                                     size_t capacity, uint32_t data_offset);
+
+// Decodes one line into line; answers the bytes stored (fewer only when the input ended).
+using LineDecoder = size_t (*)(ByteSource& in, std::span<uint8_t> line);
+// Encodes one unit into out (sized for the worst case); answers the encoded length.
+using LineEncoder = size_t (*)(std::span<const uint8_t> unit, std::span<uint8_t> out);
+
+// The open file a palette step may read its palette block from.
+struct PaletteFile {
+  uint16_t handle;
+  display::LineBuffer& line;
+  uint32_t data_offset;
+};
+
+// How one run-length format reads: its header, its palette steps, its run code.
+struct PictureReader {
+  uint16_t header_size;  // the picture lines start right after the header
+  // The format's own header checks; nullopt refuses the file.
+  std::optional<LineFormat> (*parse_header)(std::span<const uint8_t> header);
+  void (*palette_step)(platform::Machine& pc, const display::ModeGeometry& geometry, std::span<const uint8_t> header,
+                       PaletteFile& file);
+  LineDecoder decode_line;
+};
+
+// The reader's whole call: open, check, palette, place, decode and draw, release, close. True
+// once drawing has begun (also when the file ends early), false when nothing was drawn.
+bool show_picture(platform::Machine& pc, platform::Args args, const PictureReader& reader);
+
+// Scratch the writers build headers and palette blocks in: the line buffer and the encoded-line
+// buffer.
+struct WriterBuffers {
+  display::LineBuffer& line;
+  std::span<uint8_t> encoded;
+  platform::FarPtr encoded_ptr;
+};
+
+// How one run-length format writes: header and palette block into buffers.encoded, run code.
+struct PictureWriter {
+  size_t (*build_header)(platform::Machine& pc, const display::ModeGeometry& geometry, WriterBuffers& buffers);
+  size_t (*build_palette_block)(platform::Machine& pc, const display::ModeGeometry& geometry, WriterBuffers& buffers);
+  LineEncoder encode_line;
+};
+
+// The writer's whole call: create, header, every screen line encoded and written on its own,
+// palette block, close. A write that fails or comes back short (a full disk) answers false.
+// In a mode the writers do not save the file is left empty and the answer is true.
+bool save_screen(platform::Machine& pc, platform::Args args, const PictureWriter& writer);
+
+}  // namespace formats
