@@ -1,0 +1,206 @@
+// Recognition on a corpus made here: every mode each writer saves, written by the program's own
+// writers, must come back with its type, mode and adapter (or, where two modes leave the same
+// bytes, with the mode among those named as fitting equally); files that are no DOS picture must
+// not be taken for one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include "formats/gx.h"
+#include "formats/img.h"
+#include "formats/ogf.h"
+#include "formats/ovi.h"
+#include "formats/pcx.h"
+#include "formats/pic.h"
+#include "formats/picture_fixture.h"
+#include "host/recognition.h"
+#include "platform/bios/bios_modes.h"
+
+namespace host {
+namespace {
+
+using formats::testing::Bytes;
+using platform::Profile;
+
+struct Writer {
+  const char* format;
+  int type;
+  formats::testing::Routine save;
+  std::vector<uint16_t> modes;  // 0x07 alone: Hercules graphics; kHerculesText: text mode 7 on the Hercules card
+};
+
+constexpr uint16_t kHerculesText = 0x7007;
+const std::vector<uint16_t> kCgaAndUp = {0x04, 0x05, 0x06, 0x07, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13};
+const std::vector<uint16_t> kText = {0x00, 0x01, 0x02, 0x03};
+
+std::vector<Writer> writers() {
+  std::vector<uint16_t> memory = kText;
+  memory.insert(memory.end(), kCgaAndUp.begin(), kCgaAndUp.end());
+  memory.push_back(kHerculesText);
+  std::vector<uint16_t> ovi = memory;
+  for (uint16_t m = 0x100; m <= 0x107; ++m) ovi.push_back(m);
+  std::vector<uint16_t> gx = kText;
+  gx.insert(gx.end(), kCgaAndUp.begin(), kCgaAndUp.end());
+  return {
+      {"PCX", 3, formats::SAVEPCX, kCgaAndUp}, {"OGF", 6, formats::SAVEOGF, kCgaAndUp},
+      {"GX", 7, formats::GXSAVE, gx},          {"IMG", 2, formats::SAVEIMG, {0x04, 0x05, 0x06, 0x07}},
+      {"PIC", 1, formats::SAVEPIC, memory},    {"OVI", 0, formats::SAVEOVI, ovi},
+  };
+}
+
+std::string expected_word(uint16_t mode) {
+  if (mode == kHerculesText) return "7";
+  return mode_word(mode);
+}
+Profile profile_for(uint16_t mode) { return mode == 0x07 || mode == kHerculesText ? Profile::Hercules : Profile::Svga; }
+
+enum class Verdict { Right, Ambiguous, Wrong };
+
+Verdict judge(const Recognition& r, int type, uint16_t mode) {
+  if (!r.placed() || *r.type != type) return Verdict::Wrong;
+  const std::string word = expected_word(mode);
+  if (r.mode == word) return r.adapter == profile_for(mode) ? Verdict::Right : Verdict::Wrong;
+  for (const std::string& w : r.equally_fitting)
+    if (w == word) return Verdict::Ambiguous;
+  return Verdict::Wrong;
+}
+
+class Recognise : public formats::testing::PictureTest {
+ protected:
+  // detailed: every byte drawn from a generator; else lines that change little from the one
+  // above, which a GX file of the 350-line modes can hold.
+  void draw(uint16_t mode, bool detailed) {
+    boot(profile_for(mode));
+    if (mode != kHerculesText) set_mode(mode);  // the Hercules card starts in text mode 7
+    if (mode <= 0x03 || mode == kHerculesText) {
+      std::mt19937 random(mode);
+      const uint16_t segment = mode == kHerculesText ? 0xB000 : 0xB800;
+      for (uint16_t i = 0; i < 4000; ++i) pc().memory().write8(segment, i, uint8_t(random()));
+      return;
+    }
+    if (detailed) {
+      fill_screen(mode * 7 + 1);
+      return;
+    }
+    const display::ModeGeometry& g = geometry();
+    Bytes line(size_t(g.bytes_per_line) * (g.layout == display::MemoryLayout::Planar ? 4 : 1));
+    std::mt19937 random(mode);
+    for (int32_t y = 0; y < g.lines; ++y) {
+      line[random() % line.size()] = uint8_t(random());
+      put_line(y, line);
+    }
+  }
+  Recognition written(const Writer& w, uint16_t mode) {
+    draw(mode, w.save != formats::GXSAVE);
+    const std::string name = std::string("X.") + w.format;
+    EXPECT_TRUE(call(w.save, name));
+    return recognise_file(dir() / name);
+  }
+};
+
+TEST_F(Recognise, EveryWrittenModeComesBackAsWritten) {
+  std::map<std::string, std::array<int, 3>> table;
+  for (const Writer& w : writers()) {
+    for (uint16_t mode : w.modes) {
+      const Recognition r = written(w, mode);
+      const Verdict v = judge(r, w.type, mode);
+      ++table[w.format][size_t(v)];
+      EXPECT_NE(v, Verdict::Wrong) << w.format << " mode 0x" << std::hex << mode << ": type "
+                                   << (r.type ? *r.type : -1) << " mode " << r.mode << " adapter "
+                                   << platform::profile_name(r.adapter) << ": " << r.description;
+      EXPECT_EQ(r.description.find('\t'), std::string::npos);
+      EXPECT_TRUE(shows_whole(r, r.mode));
+    }
+  }
+  std::printf("format  right  ambiguous  wrong\n");
+  for (const auto& [format, counts] : table)
+    std::printf("%-6s  %5d  %9d  %5d\n", format.c_str(), counts[0], counts[1], counts[2]);
+}
+
+TEST_F(Recognise, WriterHeadersAreCertainAndNameTheirMode) {
+  struct Case {
+    const Writer* writer;
+    uint16_t mode;
+  };
+  const std::vector<Writer> all = writers();
+  for (const Case& c : std::vector<Case>{{&all[0], 0x13}, {&all[0], 0x12}, {&all[1], 0x05}, {&all[2], 0x10},
+                                         {&all[3], 0x07}, {&all[4], 0x12}}) {
+    const Recognition r = written(*c.writer, c.mode);
+    EXPECT_EQ(r.confidence, Confidence::High) << c.writer->format << " " << r.description;
+    EXPECT_FALSE(r.ambiguous()) << c.writer->format << " " << r.description;
+  }
+}
+
+TEST_F(Recognise, PcxAreaIsThePicturesOwn) {
+  formats::PcxHeader h;
+  h.bits_per_pixel = 8;
+  h.planes = 1;
+  h.xmin.set(16), h.ymin.set(10), h.xmax.set(16 + 99), h.ymax.set(10 + 49);
+  h.bytes_per_line.set(100);
+  Bytes file(sizeof h);
+  std::memcpy(file.data(), &h, sizeof h);
+  const Recognition r = recognise(file);
+  ASSERT_TRUE(r.placed());
+  EXPECT_EQ(r.mode, "19");
+  ASSERT_TRUE(r.area.has_value());
+  EXPECT_EQ(r.area->x, 16);
+  EXPECT_EQ(r.area->y, 10);
+  EXPECT_EQ(r.area->width, 100);
+  EXPECT_EQ(r.area->height, 50);
+  EXPECT_NE(r.confidence, Confidence::High);  // no palette block: the DAC keeps its colours
+}
+
+TEST(Recognition, FilesThatAreNoPictureAreNotPlaced) {
+  std::mt19937 random(5);
+  Bytes noise(10000);
+  for (uint8_t& b : noise) b = uint8_t(random());
+  Bytes noise_fd = noise, noise_fa = noise, noise_0a = noise;
+  noise_fd[0] = 0xFD, noise_fa[0] = 0xFA, noise_0a[0] = 0x0A;
+  const std::string text = "Ein Text, kein Bild.\nZweite Zeile.\n";
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* looks_like;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, "empty"},
+      {"text", Bytes(text.begin(), text.end()), "text"},
+      {"PNG", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 9, 0, 0, 0, 4},
+       "PNG image, 9 x 4"},
+      {"GIF", {'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0}, "GIF image, 3 x 2"},
+      {"JPEG", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}, "JPEG"},
+      {"random", noise, "unknown"},
+      {"random from FD", noise_fd, "unknown"},
+      {"random from FA", noise_fa, "unknown"},
+      {"random from 0A", noise_0a, "unknown"},
+  };
+  for (const Case& c : cases) {
+    const Recognition r = recognise(c.bytes);
+    EXPECT_FALSE(r.placed()) << c.name << ": " << r.description;
+    EXPECT_NE(r.description.find(c.looks_like), std::string::npos) << c.name << ": " << r.description;
+  }
+}
+
+TEST(Recognition, TextOfAScreenImageSizeIsStillText) {
+  Bytes text(4000, 'a');
+  for (size_t i = 79; i < text.size(); i += 80) text[i] = '\n';
+  EXPECT_FALSE(recognise(text).placed());
+}
+
+TEST(Recognition, ModeWords) {
+  EXPECT_EQ(mode_word(0x13), "19");
+  EXPECT_EQ(mode_word(0x101), "257");
+  EXPECT_EQ(mode_word(0x07), "HG");
+  EXPECT_EQ(mode_number("hg"), 0x07);
+  EXPECT_EQ(mode_number("18"), 0x12);
+  EXPECT_EQ(mode_number("0x12"), std::nullopt);
+  Recognition r;
+  r.showing_whole = {"HG"};
+  EXPECT_TRUE(shows_whole(r, "hg"));
+  EXPECT_FALSE(shows_whole(r, "18"));
+}
+
+}  // namespace
+}  // namespace host
