@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "display/surface.h"
+#include "display/mode_table.h"
 #include "host/recognition_detail.h"
 
 namespace host {
@@ -67,8 +67,8 @@ Recognition not_placed(std::string description) {
 }
 
 bool starts_with(const std::vector<uint8_t>& b, std::string_view magic) {
-  return b.size() >= magic.size() && std::equal(magic.begin(), magic.end(), b.begin(),
-                                                 [](char m, uint8_t c) { return uint8_t(m) == c; });
+  return b.size() >= magic.size() &&
+         std::equal(magic.begin(), magic.end(), b.begin(), [](char m, uint8_t c) { return uint8_t(m) == c; });
 }
 
 std::string size_text(uint32_t w, uint32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
@@ -86,7 +86,8 @@ std::optional<std::string> modern_image(const std::vector<uint8_t>& b) {
     auto be32 = [&](size_t at) { return uint32_t(rd::be16(b, at) << 16 | rd::be16(b, at + 2)); };
     return "PNG image, " + size_text(be32(16), be32(20));
   }
-  if (starts_with(b, "GIF87a") || starts_with(b, "GIF89a")) return "GIF image, " + size_text(rd::le16(b, 6), rd::le16(b, 8));
+  if (starts_with(b, "GIF87a") || starts_with(b, "GIF89a"))
+    return "GIF image, " + size_text(rd::le16(b, 6), rd::le16(b, 8));
   if (starts_with(b, "\xFF\xD8\xFF")) return "JPEG image";
   if (starts_with(b, "BM") && b.size() >= 26) return "BMP image";
   if (starts_with(b, "II*") || starts_with(b, std::string_view("MM\0*", 4))) return "TIFF image";
@@ -115,8 +116,8 @@ std::string_view confidence_name(Confidence c) {
 Recognition recognise(const RecognitionInput& in) {
   const std::vector<uint8_t> head = in.read(0, kHeadBytes);
   if (in.size() == 0 || modern_image(head)) return not_placed(what_else(in, head));
-  for (auto recogniser : {rd::recognise_pcx, rd::recognise_ogf, rd::recognise_gx, rd::recognise_img,
-                          rd::recognise_pic}) {
+  for (auto recogniser :
+       {rd::recognise_pcx, rd::recognise_ogf, rd::recognise_gx, rd::recognise_img, rd::recognise_pic}) {
     if (std::optional<Recognition> r = recogniser(in, head)) return *r;
   }
   // Headerless images last, and never over text: any bytes fit a size.

@@ -38,8 +38,8 @@ struct PixelArea {
 };
 
 struct Recognition {
-  std::optional<int> type;                   // picture type 0, 1, 2, 3, 6 or 7; none: not placed
-  std::string mode;                          // the mode word: "19", "257", "HG"; "" when not placed
+  std::optional<int> type;  // picture type 0, 1, 2, 3, 6 or 7; none: not placed
+  std::string mode;         // the mode word: "19", "257", "HG"; "" when not placed
   platform::Profile adapter = platform::Profile::Svga;
   Confidence confidence = Confidence::None;
   std::vector<std::string> equally_fitting;  // other modes that fit as well as `mode`

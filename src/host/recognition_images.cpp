@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "display/surface.h"
+#include "display/mode_table.h"
 #include "formats/gx.h"
 #include "formats/ovi.h"
 #include "formats/pic.h"
@@ -147,9 +147,11 @@ std::optional<Recognition> recognise_gx(const RecognitionInput& in, const std::v
   std::snprintf(what, sizeof what, "GX screen dump of mode byte 0x%02X, %s", unsigned(mode_byte),
                 text_row ? "text" : "graphics");
   const std::optional<ModeChoice> choice = gx_mode_choice(mode_byte);
-  if (!choice) return placed(7, choice_for(0x10), Confidence::Low, std::string(what) + "; no mode of this system has it");
+  if (!choice)
+    return placed(7, choice_for(0x10), Confidence::Low, std::string(what) + "; no mode of this system has it");
   if (mode_byte >= kVesaModeByteBase)
-    return placed(7, *choice, Confidence::Low, std::string(what) + "; holds only the first planar window of a VESA screen");
+    return placed(7, *choice, Confidence::Low,
+                  std::string(what) + "; holds only the first planar window of a VESA screen");
   return placed(7, *choice, Confidence::High, what);
 }
 
@@ -173,7 +175,9 @@ std::optional<Recognition> recognise_img(const RecognitionInput& in, const std::
   if (!fits) what += "; larger than the Hercules screen: cut", confidence = Confidence::Low;
   if (planes > 1) what += "; only its first plane shows", confidence = Confidence::Low;
   // The CGA file is the same from all three CGA graphics modes: they store their video bytes.
-  if (cga) return placed(2, choice_for(0x06), confidence, what, writer_form ? choices({0x04, 0x05}) : std::vector<ModeChoice>{});
+  if (cga)
+    return placed(2, choice_for(0x06), confidence, what,
+                  writer_form ? choices({0x04, 0x05}) : std::vector<ModeChoice>{});
   return placed(2, choice_for(0x07), confidence, what);
 }
 
@@ -187,13 +191,17 @@ std::optional<Recognition> recognise_pic(const RecognitionInput& in, const std::
     const std::vector<uint8_t> h = in.read(at, 1);
     return !h.empty() && h[0] == formats::kPicIdentifier;
   };
-  const std::string what = "PIC memory image (BSAVE), segment " + std::string(segment == 0xA000 ? "A000" : segment == 0xB000 ? "B000" : "B800");
+  const std::string what = "PIC memory image (BSAVE), segment " + std::string(segment == 0xA000   ? "A000"
+                                                                              : segment == 0xB000 ? "B000"
+                                                                                                  : "B800");
   std::vector<SizedLayout> layouts = bios_layouts(7);
   layouts.push_back({64000 + 7, choices({0x13}), "a 320 x 200 256-colour screen"});
   for (const SizedLayout& layout : layouts) {
     if (layout.size != size) continue;
     const uint64_t stride = size / 4;
-    if (layout.four_planes && !(segment == 0xB800 && header_at(stride) && header_at(2 * stride) && header_at(3 * stride))) continue;
+    if (layout.four_planes &&
+        !(segment == 0xB800 && header_at(stride) && header_at(2 * stride) && header_at(3 * stride)))
+      continue;
     SizedLayout chosen = layout;
     if (size == 4000 + 7 && segment == 0xB000) chosen.modes = {hercules_text(), choice_for(0x03)};
     if (size == 4000 + 7) chosen.modes.resize(1);  // the segment tells the card
@@ -201,7 +209,8 @@ std::optional<Recognition> recognise_pic(const RecognitionInput& in, const std::
   }
   // A BSAVE file from elsewhere: the header's own length says how much follows.
   if (size < 7 + uint64_t(length) || size > 7 + uint64_t(length) + 1) return std::nullopt;
-  const ModeChoice guess = segment == 0xA000 ? choice_for(0x13) : segment == 0xB000 ? choice_for(0x07)
+  const ModeChoice guess = segment == 0xA000   ? choice_for(0x13)
+                           : segment == 0xB000 ? choice_for(0x07)
                            : length >= 8000    ? choice_for(0x04)
                                                : choice_for(0x03);
   return placed(1, guess, Confidence::Low, what + ", " + std::to_string(length) + " bytes of video memory");

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstring>
 
-#include "display/surface.h"
+#include "display/line_buffer.h"
+#include "display/mode_table.h"
+#include "display/palettes.h"
 #include "formats/ogf.h"
 #include "formats/pcx.h"
 #include "host/recognition_detail.h"
@@ -146,8 +148,8 @@ Recognition run_length_answer(int type, std::string description, const RunLength
   if (shown) {
     for (uint16_t m : candidates) {
       const std::string w = choice_for(m).word;
-      if (holds(*display::mode_geometry(m), f) && std::find(r.showing_whole.begin(), r.showing_whole.end(), w) ==
-                                                      r.showing_whole.end())
+      if (holds(*display::mode_geometry(m), f) &&
+          std::find(r.showing_whole.begin(), r.showing_whole.end(), w) == r.showing_whole.end())
         r.showing_whole.push_back(w);
     }
   } else {
@@ -166,7 +168,8 @@ std::optional<Recognition> recognise_pcx(const RecognitionInput& in, const std::
   if (head.size() < sizeof(formats::PcxHeader)) return std::nullopt;
   const auto h = formats::header_from<formats::PcxHeader>(head);
   const int version = h.version;
-  if (h.manufacturer != formats::kPcxManufacturer || (version != 0 && (version < 2 || version > 5))) return std::nullopt;
+  if (h.manufacturer != formats::kPcxManufacturer || (version != 0 && (version < 2 || version > 5)))
+    return std::nullopt;
   if (h.encoding > 1 || h.xmax.get() < h.xmin.get() || h.ymax.get() < h.ymin.get()) return std::nullopt;
   RunLengthForm f;
   f.bits = h.bits_per_pixel;
@@ -181,8 +184,9 @@ std::optional<Recognition> recognise_pcx(const RecognitionInput& in, const std::
   if (version == 3 && f.bits == 1 && f.planes == 1) f.black_and_white = true;
   if (f.eight_bit()) {
     const uint64_t size = in.size();
-    const std::vector<uint8_t> mark =
-        size >= formats::kPcxPaletteBlockSize + 128 ? in.read(size - formats::kPcxPaletteBlockSize, 1) : std::vector<uint8_t>{};
+    const std::vector<uint8_t> mark = size >= formats::kPcxPaletteBlockSize + 128
+                                          ? in.read(size - formats::kPcxPaletteBlockSize, 1)
+                                          : std::vector<uint8_t>{};
     f.colours_loaded = version == 5 && !mark.empty() && mark[0] == formats::kPcxPaletteMarker;
   } else if (f.bits == 1 && !(f.planes == 1 && f.black_and_white)) {
     f.colours_loaded = version != 0 && version != 3;

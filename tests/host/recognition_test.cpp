@@ -107,9 +107,9 @@ TEST_F(Recognise, EveryWrittenModeComesBackAsWritten) {
       const Recognition r = written(w, mode);
       const Verdict v = judge(r, w.type, mode);
       ++table[w.format][size_t(v)];
-      EXPECT_NE(v, Verdict::Wrong) << w.format << " mode 0x" << std::hex << mode << ": type "
-                                   << (r.type ? *r.type : -1) << " mode " << r.mode << " adapter "
-                                   << platform::profile_name(r.adapter) << ": " << r.description;
+      EXPECT_NE(v, Verdict::Wrong) << w.format << " mode 0x" << std::hex << mode << ": type " << (r.type ? *r.type : -1)
+                                   << " mode " << r.mode << " adapter " << platform::profile_name(r.adapter) << ": "
+                                   << r.description;
       EXPECT_EQ(r.description.find('\t'), std::string::npos);
       EXPECT_TRUE(shows_whole(r, r.mode));
     }
@@ -125,8 +125,8 @@ TEST_F(Recognise, WriterHeadersAreCertainAndNameTheirMode) {
     uint16_t mode;
   };
   const std::vector<Writer> all = writers();
-  for (const Case& c : std::vector<Case>{{&all[0], 0x13}, {&all[0], 0x12}, {&all[1], 0x05}, {&all[2], 0x10},
-                                         {&all[3], 0x07}, {&all[4], 0x12}}) {
+  for (const Case& c : std::vector<Case>{
+           {&all[0], 0x13}, {&all[0], 0x12}, {&all[1], 0x05}, {&all[2], 0x10}, {&all[3], 0x07}, {&all[4], 0x12}}) {
     const Recognition r = written(*c.writer, c.mode);
     EXPECT_EQ(r.confidence, Confidence::High) << c.writer->format << " " << r.description;
     EXPECT_FALSE(r.ambiguous()) << c.writer->format << " " << r.description;
@@ -167,7 +167,8 @@ TEST(Recognition, FilesThatAreNoPictureAreNotPlaced) {
   const std::vector<Case> cases = {
       {"empty", {}, "empty"},
       {"text", Bytes(text.begin(), text.end()), "text"},
-      {"PNG", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 9, 0, 0, 0, 4},
+      {"PNG",
+       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 9, 0, 0, 0, 4},
        "PNG image, 9 x 4"},
       {"GIF", {'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0}, "GIF image, 3 x 2"},
       {"JPEG", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}, "JPEG"},
