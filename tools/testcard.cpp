@@ -11,10 +11,10 @@
 
 #include "display/modes.h"
 #include "display/text.h"
+#include "host/png.h"
 #include "platform/bios/bios_data.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/machine.h"
-#include "platform/png.h"
 
 namespace {
 
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     if (mode->kind == ModeKind::Text) draw_text_card(pc, *mode, name);
     else draw_graphics_card(pc, *mode, name);
   }
-  if (!platform::write_png(o->out, pc.scanout())) {
+  if (!host::write_png(o->out, pc.scanout())) {
     std::cerr << "mavrok-testcard: cannot write " << o->out << "\n";
     return 1;
   }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "platform/png.h"
+#include "host/png.h"
 
 namespace host {
 
@@ -36,7 +36,7 @@ void RecordingHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit)
 }
 
 void RecordingHost::save(const platform::Machine& pc, const std::filesystem::path& path) {
-  if (platform::write_png(path, pc.scanout()) || warned_) return;
+  if (host::write_png(path, pc.scanout()) || warned_) return;
   warnings_ << "mavrok: cannot write " << path.string() << std::endl;
   warned_ = true;
 }

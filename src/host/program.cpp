@@ -11,6 +11,7 @@
 
 #include "frontend/mavrok.h"
 #include "host/display_host.h"
+#include "host/file_printer.h"
 #include "host/headless.h"
 
 namespace host {
@@ -95,6 +96,7 @@ int run_machine(const Options& options, platform::ConsoleHost* display, std::ost
                 bool progress_allowed) {
   platform::MachineOptions machine_options = platform::Machine::options_for(options.adapter);
   machine_options.dos_root = std::filesystem::current_path();
+  machine_options.printer = std::make_shared<FilePrinter>(machine_options.dos_root);
   platform::Machine pc(machine_options);
   std::optional<RecordingHost> recorder;
   if (display) {

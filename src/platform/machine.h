@@ -10,6 +10,7 @@
 #include "platform/frame.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
+#include "platform/printer.h"
 #include "platform/profile.h"
 #include "platform/regs.h"
 
@@ -47,9 +48,10 @@ struct ProgramExit {
 
 struct MachineOptions {
   Profile profile = Profile::Svga;
-  std::filesystem::path dos_root;  // DOS's current directory; empty: the host's current directory
-  std::shared_ptr<Clock> clock;    // empty: the host's time of day
-  bool mouse_driver = false;       // sets vector 33h and the EGA Register Interface (INT 10h F2h)
+  std::filesystem::path dos_root;    // DOS's current directory; empty: the host's current directory
+  std::shared_ptr<Clock> clock;      // empty: the host's time of day
+  std::shared_ptr<Printer> printer;  // empty: no printer attached
+  bool mouse_driver = false;         // sets vector 33h and the EGA Register Interface (INT 10h F2h)
 };
 
 // The modelled PC: memory, ports, one display adapter, the video BIOS, DOS, clock and keyboard.
@@ -79,6 +81,7 @@ class Machine {
   Dos& dos() { return *dos_; }
   VideoBios& bios() { return *bios_; }
   ProgramState& program() { return program_; }
+  Printer* printer() { return options_.printer.get(); }
 
   uint8_t in(uint16_t port) { return ports_.in(port); }
   void out(uint16_t port, uint8_t value) { ports_.out(port, value); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display_test_util.h"
+#include "host/file_printer.h"
 #include "platform/adapters/hercules.h"
 #include "support/temp_dir.h"
 
@@ -302,7 +303,7 @@ TEST(HerculesPorts, GraphicsTestLatchesRightAfterTheChangeWithInterruptsOff) {
 TEST(Scrnprnt, PrintsTheScreen) {
   test_support::TempDir dir;
   auto options = Machine::options_for(Profile::Vga);
-  options.dos_root = dir.path();
+  options.printer = std::make_shared<host::FilePrinter>(dir.path());
   Machine pc{options};
   display::SCRNPRNT(pc, {});
   EXPECT_EQ(test_support::list_dir(dir.path()), std::vector<std::string>{"PRINT001.PNG"});

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frontend/mavrok.h"
-#include "platform/png.h"
+#include "host/png.h"
 #include "support/pcx_fixture.h"
 #include "support/run_program.h"
 #include "support/script_host.h"
@@ -43,7 +43,7 @@ struct Run : ::testing::Test {
   std::vector<platform::Frame> shots(const std::string& sub = "shots") const {
     std::vector<platform::Frame> frames;
     for (const std::string& name : test_support::list_dir(dir.path() / sub)) {
-      if (auto frame = platform::read_png(dir.path() / sub / name)) frames.push_back(*frame);
+      if (auto frame = host::read_png(dir.path() / sub / name)) frames.push_back(*frame);
     }
     return frames;
   }

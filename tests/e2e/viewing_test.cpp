@@ -16,7 +16,7 @@ struct ThreePictures : Run {
     put_pcx("C.PCX", 100);
   }
   // The --png copies of the shown pictures, by DOS name.
-  Frame picture(const std::string& name) const { return platform::read_png(file("png/" + name + ".png")).value(); }
+  Frame picture(const std::string& name) const { return host::read_png(file("png/" + name + ".png")).value(); }
 };
 
 TEST_F(Viewing, TheRoadOfOneRun) {
@@ -79,9 +79,9 @@ TEST_F(ThreePictures, PPrintsTheScreenToPrintFiles) {
       mavrok({"--display=none", "--screenshots=shots", "--png=png", "--keys=P,p,Enter,P,Esc", "*.PCX", "3", "19"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(shots().size(), 5u);
-  EXPECT_EQ(platform::read_png(file("PRINT001.PNG")), picture("A"));
-  EXPECT_EQ(platform::read_png(file("PRINT002.PNG")), picture("A"));
-  EXPECT_EQ(platform::read_png(file("PRINT003.PNG")), picture("B"));
+  EXPECT_EQ(host::read_png(file("PRINT001.PNG")), picture("A"));
+  EXPECT_EQ(host::read_png(file("PRINT002.PNG")), picture("A"));
+  EXPECT_EQ(host::read_png(file("PRINT003.PNG")), picture("B"));
   EXPECT_FALSE(std::filesystem::exists(file("PRINT004.PNG")));
 }
 

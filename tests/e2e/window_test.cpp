@@ -6,7 +6,7 @@
 #include <ostream>
 #include <thread>
 
-#include "platform/png.h"
+#include "host/png.h"
 #include "support/child_process.h"
 #include "support/pcx_fixture.h"
 #include "support/run_program.h"
@@ -80,7 +80,7 @@ TEST_P(WindowDisplayModes, ShowsWhatTheScreenshotShowsAndEndsOnEsc) {
   ASSERT_FALSE(id.empty());
   ASSERT_TRUE(appears(dir_ / "shots" / "0001.png"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  auto screenshot = platform::read_png(dir_ / "shots" / "0001.png");
+  auto screenshot = host::read_png(dir_ / "shots" / "0001.png");
   ASSERT_TRUE(screenshot);
   platform::Frame window = x_->capture(id, dir_ / "window.png");
   ASSERT_GT(window.width, 0);
@@ -141,7 +141,7 @@ TEST_F(WindowDisplay, ASlideShowRedrawsWithoutAnyInput) {
   ASSERT_TRUE(appears(dir_ / "shots" / "0002.png"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   platform::Frame window = x_->capture(id, dir_ / "window.png");
-  auto second = platform::read_png(dir_ / "shots" / "0002.png");
+  auto second = host::read_png(dir_ / "shots" / "0002.png");
   ASSERT_TRUE(second);
   test_support::FrameMatch m = test_support::match_in_window(*second, window);
   EXPECT_TRUE(m.good()) << m.matching << " of " << m.compared << " pixels match";

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/png.h"
 #include "platform/machine.h"
-#include "platform/png.h"
 
 namespace {
 
@@ -256,10 +256,10 @@ TEST_P(Golden, FrameMatchesItsPicture) {
   const std::filesystem::path file = golden_dir() / (std::string(s.name) + ".png");
   const char* update = std::getenv("MAVROK_UPDATE_GOLDEN");
   if (update && std::string_view(update) == "1") {
-    ASSERT_TRUE(platform::write_png(file, frame)) << file;
+    ASSERT_TRUE(host::write_png(file, frame)) << file;
     return;
   }
-  const auto want = platform::read_png(file);
+  const auto want = host::read_png(file);
   ASSERT_TRUE(want) << "missing golden frame " << file;
   EXPECT_TRUE(frame == *want) << s.name << ": " << first_difference(frame, *want);
 }

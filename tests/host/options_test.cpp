@@ -8,7 +8,7 @@
 #include "host/headless.h"
 #include "host/keys.h"
 #include "host/options.h"
-#include "platform/png.h"
+#include "host/png.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -226,7 +226,7 @@ TEST(HostRecording, SavesAndForwardsToTheDisplayItWraps) {
   EXPECT_EQ(display.shown, "BILD.PCX");
   EXPECT_EQ(display.idles, 1);
   EXPECT_EQ(test_support::list_dir(dir / "shots"), (Words{"0001.png", "0002.png"}));
-  const auto frame = platform::read_png(dir / "BILD.png");
+  const auto frame = host::read_png(dir / "BILD.png");
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->width, 720) << "mode 3 on a VGA: 80 x 25 cells of 9 x 16";
   EXPECT_EQ(warnings.str(), "");

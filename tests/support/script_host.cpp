@@ -1,5 +1,6 @@
 #include "support/script_host.h"
 
+#include "host/file_printer.h"
 #include "support/screen.h"
 
 namespace test_support {
@@ -27,6 +28,7 @@ TestPc::TestPc(platform::Profile profile, platform::TimeOfDay start)
   platform::MachineOptions options = platform::Machine::options_for(profile);
   options.dos_root = dir.path();
   options.clock = clock;
+  options.printer = std::make_shared<host::FilePrinter>(dir.path());
   pc = std::make_unique<platform::Machine>(options);
   pc->set_host(&host);
 }

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/png.h"
+#include "host/png.h"
 
 namespace test_support {
 
@@ -155,7 +155,7 @@ platform::Frame VirtualDisplay::capture(const std::string& id, const std::filesy
   std::filesystem::remove(scratch_png);
   run("import -window " + id + " -depth 8 PNG24:'" + scratch_png.string() + "' 2>/dev/null");
   if (!std::filesystem::exists(scratch_png)) return {};
-  return platform::read_png(scratch_png).value_or(platform::Frame{});
+  return host::read_png(scratch_png).value_or(platform::Frame{});
 }
 
 FrameMatch match_in_window(const platform::Frame& expected, const platform::Frame& window, int tolerance) {

@@ -5,11 +5,11 @@
 #include <random>
 #include <string>
 
+#include "host/png.h"
 #include "platform/adapters/text_render.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/bios/mode_programming.h"
 #include "platform/machine.h"
-#include "platform/png.h"
 
 namespace platform {
 namespace {
@@ -277,7 +277,7 @@ TEST(Cga, SampleFramesForInspection) {
         for (int x = 0; x < 320; ++x) b.plot2(x, y, uint8_t((x / 80 + y / 50) & 3));
       }
     }
-    EXPECT_TRUE(write_png(std::string("/tmp/cga_") + s.name + ".png", b.cga.scanout()));
+    EXPECT_TRUE(host::write_png(std::string("/tmp/cga_") + s.name + ".png", b.cga.scanout()));
   }
   CgaBench t(3);
   const char* text = "CGA 80x25: \x01\x02\x03\x04\x05\x06 \xC9\xCD\xBB \xB0\xB1\xB2\xDB";
@@ -286,7 +286,7 @@ TEST(Cga, SampleFramesForInspection) {
       t.memory.write8(0xB800, uint16_t((attr * 80 + i) * 2), uint8_t(text[i]));
       t.memory.write8(0xB800, uint16_t((attr * 80 + i) * 2 + 1), uint8_t(attr * 16 + (15 - attr)));
     }
-  EXPECT_TRUE(write_png("/tmp/cga_text.png", t.cga.scanout()));
+  EXPECT_TRUE(host::write_png("/tmp/cga_text.png", t.cga.scanout()));
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <array>
 #include <random>
 
+#include "host/png.h"
 #include "platform/adapters/text_render.h"
 #include "platform/bios/mode_programming.h"
 #include "platform/machine.h"
-#include "platform/png.h"
 
 namespace platform {
 namespace {
@@ -259,7 +259,7 @@ TEST(Hercules, SampleFramesForInspection) {
       b.memory.write8(0xB000, uint16_t((row * 80 + i) * 2), uint8_t(text[i]));
       b.memory.write8(0xB000, uint16_t((row * 80 + i) * 2 + 1), attributes[row]);
     }
-  EXPECT_TRUE(write_png("/tmp/hercules_text.png", b.card.scanout()));
+  EXPECT_TRUE(host::write_png("/tmp/hercules_text.png", b.card.scanout()));
   b.load_graphics();
   b.memory.fill16(0xB000, 0, 0, 0x8000);
   for (int y = 0; y < 348; ++y)
@@ -267,7 +267,7 @@ TEST(Hercules, SampleFramesForInspection) {
       if (x == y || x == 719 - y || y == 0 || y == 347 || x == 0 || x == 719 ||
           ((x / 40 + y / 40) % 2 == 0 && x % 3 == 0))
         b.plot(0, x, y);
-  EXPECT_TRUE(write_png("/tmp/hercules_graphics.png", b.card.scanout()));
+  EXPECT_TRUE(host::write_png("/tmp/hercules_graphics.png", b.card.scanout()));
 }
 
 }  // namespace

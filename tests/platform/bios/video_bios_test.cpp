@@ -13,7 +13,6 @@
 #include "platform/adapters/fonts/fonts.h"
 #include "platform/bios/bios_data.h"
 #include "platform/machine.h"
-#include "platform/png.h"
 #include "support/temp_dir.h"
 
 namespace platform {
@@ -638,44 +637,43 @@ TEST(VideoBiosGraphicsText, VgaShowsTheCgaColoursOfModeFour) {
 
 // ---- print screen ----
 
-TEST(VideoBiosPrintScreen, FirstFreeNameInTheCurrentDirectory) {
-  test_support::TempDir dir;
-  MachineOptions o;
-  o.profile = Profile::Vga;
-  o.dos_root = dir.path();
+// A printer that keeps its pages, or refuses them.
+struct PagePrinter : Printer {
+  bool print(const Frame& page) override {
+    if (!accepts) return false;
+    pages.push_back(page);
+    return true;
+  }
+  bool accepts = true;
+  std::vector<Frame> pages;
+};
+
+TEST(VideoBiosPrintScreen, TheScreenGoesToThePrinterAndTheStatusByteSaysHowItWent) {
+  auto printer = std::make_shared<PagePrinter>();
+  MachineOptions o = Machine::options_for(Profile::Vga);
+  o.printer = printer;
   Machine pc{o};
   put_char(pc, 0, 0, 0, 'A', 0x1E);
   pc.int5();
   EXPECT_EQ(pc.memory().read8(bd::kPrintStatusSegment, 0), bd::kPrintDone);
-  test_support::write_file(dir / "print002.png", {1});  // DOS names ignore case
-  pc.int5();
-  EXPECT_EQ(test_support::list_dir(dir.path()),
-            (std::vector<std::string>{"PRINT001.PNG", "PRINT003.PNG", "print002.png"}));
-  std::optional<Frame> printed = read_png(dir / "PRINT001.PNG");
-  ASSERT_TRUE(printed.has_value());
-  EXPECT_TRUE(*printed == pc.scanout());
-}
+  ASSERT_EQ(printer->pages.size(), 1u);
+  EXPECT_TRUE(printer->pages[0] == pc.scanout());
 
-TEST(VideoBiosPrintScreen, FailureSetsTheStatusByte) {
-  test_support::TempDir dir;
-  MachineOptions o;
-  o.profile = Profile::Cga;
-  o.dos_root = dir / "missing";
-  Machine pc{o};
+  printer->accepts = false;
   pc.int5();
   EXPECT_EQ(pc.memory().read8(bd::kPrintStatusSegment, 0), bd::kPrintFailed);
 
-  // Every name from PRINT001.PNG to PRINT999.PNG taken: nothing is overwritten.
-  o.dos_root = dir.path();
-  Machine full{o};
-  for (int n = 1; n <= 999; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "PRINT%03d.PNG", n);
-    test_support::write_file(dir / name, {uint8_t(n)});
-  }
-  full.int5();
-  EXPECT_EQ(full.memory().read8(bd::kPrintStatusSegment, 0), bd::kPrintFailed);
-  EXPECT_EQ(test_support::read_file(dir / "PRINT999.PNG"), std::vector<uint8_t>{uint8_t(999)});
+  pc.memory().write8(bd::kPrintStatusSegment, 0, bd::kPrintBusy);
+  printer->accepts = true;
+  pc.int5();
+  EXPECT_EQ(printer->pages.size(), 1u) << "no second print while one is under way";
+  EXPECT_EQ(pc.memory().read8(bd::kPrintStatusSegment, 0), bd::kPrintBusy);
+}
+
+TEST(VideoBiosPrintScreen, WithoutAPrinterThePrintFails) {
+  Machine pc{Profile::Cga};
+  pc.int5();
+  EXPECT_EQ(pc.memory().read8(bd::kPrintStatusSegment, 0), bd::kPrintFailed);
 }
 
 }  // namespace

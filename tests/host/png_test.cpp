@@ -1,0 +1,149 @@
+#include "host/png.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+#include "host/file_printer.h"
+#include "platform/machine.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using platform::Frame;
+using platform::Machine;
+using platform::Profile;
+using platform::Regs;
+
+struct Header {
+  int depth = 0, colour_type = 0;
+};
+
+Header header_of(const std::vector<uint8_t>& png) {
+  if (png.size() < 33) return {};
+  return {png[24], png[25]};
+}
+
+std::optional<Frame> round_trip(const Frame& frame, host::PngTuning tuning = {}) {
+  test_support::TempDir dir;
+  const std::vector<uint8_t> png = host::encode_png(frame, tuning);
+  test_support::write_file(dir / "f.png", png);
+  return host::read_png(dir / "f.png");
+}
+
+void int10(Machine& pc, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  Regs r;
+  r.ax = ax, r.bx = bx, r.cx = cx, r.dx = dx;
+  pc.int10(r);
+}
+
+// The screen of a mode with every colour it can show: pixels of every value in a graphics mode,
+// characters of every attribute in a text mode.
+Frame every_colour(Profile profile, uint8_t mode, int colours) {
+  Machine pc{profile};
+  int10(pc, mode);
+  if (colours == 0) {
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      int10(pc, 0x0200, 0, 0, uint16_t((attribute / 64) << 8 | (attribute % 64)));
+      int10(pc, 0x09DB, uint16_t(attribute), 1);
+      int10(pc, 0x0200, 0, 0, uint16_t((4 + attribute / 64) << 8 | (attribute % 64)));
+      int10(pc, 0x0941, uint16_t(attribute), 1);
+    }
+  } else {
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        int10(pc, uint16_t(0x0C00 | ((x / 4 + y / 4 * 16) % colours)), 0, uint16_t(x), uint16_t(y));
+  }
+  return pc.scanout();
+}
+
+TEST(Png, EveryAdaptersColoursComeBackAsTheyWereInAPalettePng) {
+  struct Case {
+    Profile profile;
+    uint8_t mode;
+    int colours;  // 0: a text mode
+  };
+  const Case cases[] = {
+      {Profile::Svga, 0x13, 256}, {Profile::Svga, 0x03, 0}, {Profile::Vga, 0x12, 16}, {Profile::Vga, 0x13, 256},
+      {Profile::Vga, 0x01, 0},    {Profile::Ega, 0x10, 16}, {Profile::Ega, 0x0D, 16}, {Profile::Ega, 0x03, 0},
+      {Profile::Cga, 0x04, 4},    {Profile::Cga, 0x06, 2},  {Profile::Cga, 0x03, 0},  {Profile::Hercules, 0x07, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(platform::profile_name(c.profile)) + " mode " + std::to_string(c.mode));
+    const Frame screen = every_colour(c.profile, c.mode, c.colours);
+    EXPECT_EQ(header_of(host::encode_png(screen)).colour_type, 3) << "a palette PNG";
+    EXPECT_EQ(round_trip(screen), screen);
+  }
+}
+
+// A frame of `colours` colours in stripes, of a width that leaves part of a byte at each line's end.
+Frame striped(int colours, int width = 13, int height = 7) {
+  Frame f = Frame::blank(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int k = (x + y * width) % colours;
+      f.set(x, y, {uint8_t(k * 7), uint8_t(k >> 3), uint8_t(255 - k)});
+    }
+  return f;
+}
+
+TEST(Png, AsFewBitsAPixelAsTheColoursNeed) {
+  const std::pair<int, int> depths[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 4}, {16, 4}, {17, 8}, {256, 8}};
+  for (auto [colours, depth] : depths) {
+    const Frame f = striped(colours);
+    const Header h = header_of(host::encode_png(f));
+    EXPECT_EQ(h.colour_type, 3) << colours;
+    EXPECT_EQ(h.depth, depth) << colours;
+    EXPECT_EQ(round_trip(f), f) << colours;
+  }
+}
+
+TEST(Png, MoreThan256ColoursAreWrittenAsRgb) {
+  const Frame f = striped(257, 300, 3);
+  EXPECT_EQ(header_of(host::encode_png(f)).colour_type, 2);
+  EXPECT_EQ(round_trip(f), f);
+}
+
+TEST(Png, EveryFilterAndLevelGivesThePixelsBack) {
+  const host::PngFilter filters[] = {host::PngFilter::Unfiltered, host::PngFilter::Sub, host::PngFilter::Up,
+                                     host::PngFilter::Paeth, host::PngFilter::Adaptive};
+  for (host::PngFilter filter : filters)
+    for (int level : {1, 6, 12})
+      for (const Frame& f : {striped(7, 40, 9), striped(300, 40, 9)})
+        EXPECT_EQ(round_trip(f, {level, filter}), f) << int(filter) << " level " << level;
+}
+
+TEST(Png, NoFileForAFrameWithoutPixels) {
+  test_support::TempDir dir;
+  EXPECT_TRUE(host::encode_png(Frame{}).empty());
+  EXPECT_TRUE(host::encode_png(Frame{4, 4, {}}).empty()) << "fewer bytes than the size says";
+  EXPECT_FALSE(host::write_png(dir / "none.png", Frame{}));
+  EXPECT_FALSE(host::write_png(dir / "missing" / "f.png", striped(3)));
+}
+
+TEST(FilePrinter, FirstFreeNameWhateverTheCaseOfTheTakenOnes) {
+  test_support::TempDir dir;
+  host::FilePrinter printer(dir.path());
+  const Frame page = striped(5);
+  EXPECT_TRUE(printer.print(page));
+  test_support::write_file(dir / "print002.png", {1});
+  EXPECT_TRUE(printer.print(page));
+  EXPECT_EQ(test_support::list_dir(dir.path()),
+            (std::vector<std::string>{"PRINT001.PNG", "PRINT003.PNG", "print002.png"}));
+  EXPECT_EQ(host::read_png(dir / "PRINT003.PNG"), page);
+}
+
+TEST(FilePrinter, FailsWithoutTouchingAFileWhenNoNameIsFreeOrTheDirectoryIsMissing) {
+  test_support::TempDir dir;
+  EXPECT_FALSE(host::FilePrinter(dir / "missing").print(striped(2)));
+  for (int n = 1; n <= 999; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "PRINT%03d.PNG", n);
+    test_support::write_file(dir / name, {uint8_t(n)});
+  }
+  EXPECT_FALSE(host::FilePrinter(dir.path()).print(striped(2)));
+  EXPECT_EQ(test_support::read_file(dir / "PRINT999.PNG"), std::vector<uint8_t>{uint8_t(999)});
+}
+
+}  // namespace
