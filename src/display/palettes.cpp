@@ -1,7 +1,10 @@
 #include "display/palettes.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "display/mode_detection.h"
+#include "platform/bios/bios_data.h"
 #include "platform/regs.h"
 
 namespace display {
@@ -33,6 +36,36 @@ void move_dac_block(Machine& pc, uint16_t ax, FarPtr block, uint16_t count = 256
   r.es = block.seg;
   r.dx = block.off;
   pc.int10(r);
+}
+
+// A palette register value rgbRGB as the colour it shows on the 350-line monitor: each gun at
+// level 2 x high + low, stored as level x 0x55.
+void store_register_levels(EgaPalette& palette, uint8_t i, uint8_t v) {
+  palette[3 * i] = uint8_t((((v >> 5) & 1) + 2 * ((v >> 2) & 1)) * 0x55);
+  palette[3 * i + 1] = uint8_t((((v >> 4) & 1) + 2 * ((v >> 1) & 1)) * 0x55);
+  palette[3 * i + 2] = uint8_t((((v >> 3) & 1) + 2 * (v & 1)) * 0x55);
+}
+
+// On the 200-line monitor of modes 0x0D and 0x0E a register value shows one of the 16 CGA
+// colours (bit 4 the intensity, bits 0-2 blue, green and red); answers the value that shows that
+// colour on the 350-line monitor.
+uint8_t colour_value_of_200_lines(uint8_t v) {
+  constexpr uint8_t kLook350[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+  return kLook350[(v & 7) | ((v >> 1) & 8)];
+}
+
+// The 16 palette register values of the BIOS's dynamic save area (the video save pointer table's
+// second entry), or nullopt for a BIOS that keeps none.
+std::optional<std::array<uint8_t, 16>> saved_palette_registers(Machine& pc) {
+  namespace bd = platform::bios_data;
+  const FarPtr table = pc.memory().read_far(bd::kSegment, bd::kSavePointer);
+  if (table.is_null()) return std::nullopt;
+  const FarPtr area = pc.memory().read_far(table.seg, uint16_t(table.off + 4));
+  if (area.is_null()) return std::nullopt;
+  std::array<uint8_t, 16> registers{};
+  pc.memory().read(area.seg, area.off, registers);
+  return registers;
 }
 
 }  // namespace
@@ -84,17 +117,27 @@ bool is_vga(Machine& pc, FarPtr scratch64) {
 }
 
 EgaPalette read_ega_palette(Machine& pc, FarPtr scratch64) {
-  if (!is_vga(pc, scratch64)) return kFixedPalette;
+  if (is_vga(pc, scratch64)) {
+    EgaPalette palette{};
+    for (uint8_t i = 0; i < 16; ++i) {
+      Regs r;
+      r.ax = 0x1007;
+      r.bl = i;
+      pc.int10(r);
+      store_register_levels(palette, i, r.bh);
+    }
+    return palette;
+  }
+  // The EGA's palette registers cannot be read; what the BIOS set them to it noted in its save
+  // area.
+  const std::optional<std::array<uint8_t, 16>> saved = saved_palette_registers(pc);
+  if (!saved) return kFixedPalette;
+  const uint8_t mode = bios_video_mode(pc);
+  const bool monitor_200 = mode == 0x0D || mode == 0x0E;
   EgaPalette palette{};
-  for (int i = 0; i < 16; ++i) {
-    Regs r;
-    r.ax = 0x1007;
-    r.bl = uint8_t(i);
-    pc.int10(r);
-    const uint8_t v = r.bh;
-    palette[3 * i] = uint8_t((((v >> 5) & 1) + 2 * ((v >> 2) & 1)) * 0x55);
-    palette[3 * i + 1] = uint8_t((((v >> 4) & 1) + 2 * ((v >> 1) & 1)) * 0x55);
-    palette[3 * i + 2] = uint8_t((((v >> 3) & 1) + 2 * (v & 1)) * 0x55);
+  for (uint8_t i = 0; i < 16; ++i) {
+    const uint8_t v = (*saved)[i];
+    store_register_levels(palette, i, monitor_200 ? colour_value_of_200_lines(v) : v);
   }
   return palette;
 }

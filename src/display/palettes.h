@@ -30,8 +30,9 @@ void load_dac_registers(platform::Machine& pc, platform::FarPtr block, uint16_t 
 void grey_dac(platform::Machine& pc);
 // 1A00h display combination, then 1B00h state information into scratch64 (64 bytes).
 bool is_vga(platform::Machine& pc, platform::FarPtr scratch64);
-// On a VGA the palette registers read back as levels x 0x55 (00, 55, AA, FF); without a VGA the
-// fixed 16-colour table.
+// The colours palette registers 0-15 show, as levels x 0x55 (00, 55, AA, FF). A VGA reads the
+// registers back; an EGA takes them from the BIOS's dynamic save area, in modes 0x0D and 0x0E as
+// the colours of the 200-line monitor; without either the fixed 16-colour table.
 EgaPalette read_ega_palette(platform::Machine& pc, platform::FarPtr scratch64);
 // INT 10h AX=1017h, BX=0, CX=256, ES:DX=buffer768.
 void read_dac_palette(platform::Machine& pc, platform::FarPtr buffer768);

@@ -464,9 +464,10 @@ TEST(ReadScanline, RefusesLinesOffTheScreenAndShortBuffers) {
 
 // ---- palettes ----
 
-TEST(EgaPalette, WithoutVgaTheFixedTable) {
+TEST(EgaPalette, WithoutVgaNorSaveAreaTheFixedTable) {
   Machine pc{Profile::Ega};
   bios_mode(pc, 0x10);
+  pc.memory().write_far(0x40, 0xA8, {});
   platform::Scratch scratch(pc.data(), 64);
   EXPECT_FALSE(display::is_vga(pc, scratch.ptr()));
   auto p = display::read_ega_palette(pc, scratch.ptr());
@@ -475,6 +476,50 @@ TEST(EgaPalette, WithoutVgaTheFixedTable) {
                                      0x55, 0x55, 0x55, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF,
                                      0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(p, fixed);
+}
+
+// The EGA's palette registers cannot be read back; the BIOS's save area holds what it set them
+// to, and they read as the colours they show.
+TEST(EgaPalette, OnTheEgaFromTheSaveArea) {
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    uint8_t value;                 // for register 9
+    std::array<uint8_t, 3> entry;  // what entry 9 reads as
+    bool save_area = true;
+  } cases[] = {
+      {"350 lines: the register's levels", 0x10, 0x2B, {0x55, 0xAA, 0xFF}},
+      {"200 lines: the colour the monitor shows (intensity, cyan)", 0x0E, 0x13, {0x55, 0xFF, 0xFF}},
+      {"200 lines: bits 3 and 5 show nothing", 0x0D, 0x2C, {0xAA, 0x00, 0x00}},
+      {"200 lines: brown", 0x0D, 0x06, {0xAA, 0x55, 0x00}},
+      {"no save area: the fixed table", 0x10, 0x2B, {0x00, 0x00, 0xFF}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine pc{Profile::Ega};
+    bios_mode(pc, c.mode);
+    platform::Scratch scratch(pc.data(), 64);
+    const display::EgaPalette as_set = display::read_ega_palette(pc, scratch.ptr());
+    if (!c.save_area) pc.memory().write_far(0x40, 0xA8, {});
+    set_palette_register(pc, 9, c.value);
+    const display::EgaPalette p = display::read_ega_palette(pc, scratch.ptr());
+    EXPECT_EQ((std::array{p[27], p[28], p[29]}), c.entry);
+    if (c.save_area) {
+      EXPECT_TRUE(std::equal(p.begin(), p.begin() + 27, as_set.begin()))
+          << "the other entries as the mode set left them";
+      EXPECT_TRUE(std::equal(p.begin() + 30, p.end(), as_set.begin() + 30));
+    }
+  }
+  // The mode set's colours, the same on both monitors: light colours with the low level mixed in.
+  for (uint8_t mode : {0x0D, 0x0E, 0x10}) {
+    Machine pc{Profile::Ega};
+    bios_mode(pc, mode);
+    platform::Scratch scratch(pc.data(), 64);
+    const display::EgaPalette p = display::read_ega_palette(pc, scratch.ptr());
+    EXPECT_EQ((std::array{p[18], p[19], p[20]}), (std::array<uint8_t, 3>{0xAA, 0x55, 0x00})) << int(mode);
+    EXPECT_EQ((std::array{p[27], p[28], p[29]}), (std::array<uint8_t, 3>{0x55, 0x55, 0xFF})) << int(mode);
+    EXPECT_EQ((std::array{p[45], p[46], p[47]}), (std::array<uint8_t, 3>{0xFF, 0xFF, 0xFF})) << int(mode);
+  }
 }
 
 TEST(EgaPalette, IsVgaByProfile) {

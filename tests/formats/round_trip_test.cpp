@@ -43,18 +43,20 @@ std::vector<Screen> written_screens() {
 
 class RoundTrip : public testing::PictureTest {
  protected:
-  // A palette other than the mode set's, where the format and the adapter can keep one. Without
-  // a VGA the palette registers cannot be read back and a file carries the fixed 16 colours:
-  // those are what survive there.
+  // A palette other than the mode set's, where the format and the adapter can keep one. The EGA
+  // keeps what the BIOS set in its save area. On its 200-line monitor (modes 0x0D, 0x0E) a file
+  // records the 16 colours shown; such a colour loads back as the register value of the 350-line
+  // monitor, which shows the same colour there except for brown (value 6), left out here.
   void change_palette(uint16_t mode, const Format& format) {
     const Profile profile = pc().profile();
     if (mode == 0x13) {
       Bytes levels(768);
       for (size_t i = 0; i < 768; ++i) levels[i] = uint8_t((i * 37 + 11) % 64);
       set_dac(levels);
-    } else if (mode >= 0x0D && mode != 0x11 && profile == Profile::Ega) {
-      platform::Scratch scratch(pc().data(), 64);
-      display::load_ega_palette(pc(), display::read_ega_palette(pc(), scratch.ptr()));
+    } else if ((mode == 0x0D || mode == 0x0E) && profile == Profile::Ega) {
+      const uint8_t colours[] = {0x00, 0x3F, 0x39, 0x3C, 0x01, 0x38, 0x3A, 0x02,
+                                 0x3B, 0x03, 0x3D, 0x04, 0x3E, 0x05, 0x07, 0x3F};
+      for (uint8_t i = 0; i < 16; ++i) set_palette_register(i, colours[i]);
     } else if (mode >= 0x0D && mode != 0x11) {
       for (uint8_t i = 0; i < 16; ++i) set_palette_register(i, uint8_t((i * 11 + 5) % 64));
     } else if ((mode == 0x04 || mode == 0x05) && format.save == SAVEOGF && profile == Profile::Cga) {
