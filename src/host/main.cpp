@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_tools.h"
 #include "host/messages.h"
 #include "host/options.h"
 #include "host/program.h"
@@ -25,6 +26,7 @@ std::string_view tool_option(host::HostTool tool) {
 
 // A host-side job instead of the DOS program.
 int run_tool(const host::Options& options, host::Messages& messages) {
+  if (options.tool != host::HostTool::Make) return host::run_host_tool(options, messages);
   messages.refusal(tool_option(options.tool), "not built yet");
   return messages.exit_code();
 }

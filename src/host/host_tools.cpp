@@ -1,0 +1,277 @@
+#include "host/host_tools.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "host/picture_export.h"
+#include "host/png.h"
+#include "host/recognition.h"
+#include "platform/dos/names.h"
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string tool_name(HostTool tool) {
+  switch (tool) {
+    case HostTool::Identify: return "--identify";
+    case HostTool::ToPng: return "--to-png";
+    case HostTool::Thumbnail: return "--thumbnail";
+    case HostTool::Make:
+    case HostTool::None: break;
+  }
+  return "";
+}
+
+// What a file that is no picture is, or why it could not be read.
+std::string not_placed_text(const Recognition& r) {
+  if (r.description.starts_with("cannot") || r.description == "a directory") return r.description;
+  return "none of the picture formats (" + r.description + ")";
+}
+
+int identify(const Options& options, Messages& messages) {
+  for (const std::string& file : options.words) {
+    const Recognition r = recognise_file(file);
+    if (r.placed()) {
+      std::cout << file << '\t' << *r.type << '\t' << r.mode << '\t' << platform::profile_name(r.adapter) << '\t'
+                << r.description << '\n';
+    } else {
+      std::cout << file << "\t-\t-\t-\t" << r.description << '\n';
+      messages.failure(file, not_placed_text(r));
+    }
+  }
+  std::cout << std::flush;
+  return messages.exit_code();
+}
+
+// One file for --to-png or --thumbnail: where it is, under which DOS name, and where it goes.
+struct ExportJob {
+  std::string file;  // as given
+  fs::path directory;
+  std::string dos_name;  // empty: DOS cannot see the file
+  fs::path target;
+};
+
+struct ExportResult {
+  std::string warning;
+  std::string failure;
+  std::string done;
+};
+
+// The DOS name of each file in its directory, as the modelled DOS presents it.
+void find_dos_names(std::vector<ExportJob>& jobs) {
+  std::error_code ec;
+  platform::dos::HostDirectories directories(fs::current_path(ec));
+  for (ExportJob& job : jobs) {
+    const fs::path path = fs::absolute(job.file, ec);
+    job.directory = path.parent_path();
+    const std::vector<platform::dos::NamedEntry>* entries = directories.entries(job.directory);
+    if (!entries) continue;
+    const std::string host_name = path.filename().string();
+    for (const platform::dos::NamedEntry& e : *entries) {
+      if (e.host_name == host_name) job.dos_name = e.dos_name.to_string();
+    }
+  }
+}
+
+// The type, mode and adapter to show the file in: those given, the others as recognised.
+struct Showing {
+  PictureShowing picture;
+  std::optional<PixelArea> area;
+};
+
+std::optional<Showing> choose_showing(const Options& options, const ExportJob& job, ExportResult& result) {
+  const Recognition r = recognise_file(job.file);
+  if (!r.placed() && (!options.type || !options.mode)) {
+    result.failure = "none of the picture formats: " + r.description;
+    if (r.description.rfind("cannot", 0) != 0 && r.description != "a directory")
+      result.failure += "; give --type and --mode";
+    return std::nullopt;
+  }
+  Showing s;
+  s.picture.directory = job.directory;
+  s.picture.dos_name = job.dos_name;
+  s.picture.type = options.type.value_or(r.type.value_or(0));
+  const bool own_type = r.placed() && s.picture.type == *r.type;
+  s.picture.mode = options.mode ? *options.mode : own_type ? r.mode : "";
+  if (s.picture.mode.empty()) {
+    result.failure = "no mode for picture type " + std::to_string(s.picture.type) + "; give --mode";
+    return std::nullopt;
+  }
+  s.picture.adapter = options.adapter_given ? options.adapter : r.placed() ? r.adapter : options.adapter;
+  if (own_type) s.area = r.area;
+  if (own_type && options.mode && !shows_whole(r, *options.mode)) {
+    result.warning = "mode " + *options.mode + " does not show it whole; mode " + r.mode + " does";
+  }
+  return s;
+}
+
+// Written beside the target under a name DOS never shows, then renamed over it: an existing
+// file stays whole until the new one is.
+bool write_whole(const fs::path& target, const std::vector<uint8_t>& bytes) {
+  const fs::path temporary =
+      target.parent_path() / (std::string(platform::dos::kTemporaryPrefix) + target.filename().string());
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+ExportResult export_picture(const Options& options, const ExportJob& job) {
+  ExportResult result;
+  try {
+    const std::optional<Showing> s = choose_showing(options, job, result);
+    if (!s) return result;
+    if (job.dos_name.empty()) {
+      result.failure = "DOS cannot see this file";
+      return result;
+    }
+    std::string why;
+    const std::optional<platform::Frame> screen = show_picture(s->picture, &why);
+    if (!screen) {
+      result.failure = why;
+      return result;
+    }
+    platform::Frame picture = picture_area(*screen, s->area);
+    if (options.tool == HostTool::Thumbnail) {
+      picture = thumbnail_of(picture, screen->width, screen->height, options.thumbnail_size);
+    } else if (options.aspect == Aspect::FourToThree) {
+      picture = as_monitor_shows(picture, screen->width, screen->height);
+    }
+    const std::vector<uint8_t> png = encode_png(picture);
+    if (png.empty() || !write_whole(job.target, png)) {
+      result.failure = "cannot write " + job.target.string();
+      return result;
+    }
+    result.done = "saved as " + job.target.string() + " (type " + std::to_string(s->picture.type) + ", mode " +
+                  s->picture.mode + ", " + std::string(platform::profile_name(s->picture.adapter)) + ")";
+  } catch (const std::exception& e) { result.failure = std::string("internal error: ") + e.what(); }
+  return result;
+}
+
+// Runs the jobs on all cores; each result is reported in the order of the files, as soon as it
+// and those before it are done.
+template <class Report>
+void export_in_parallel(const Options& options, const std::vector<ExportJob>& jobs, Report report) {
+  std::vector<std::optional<ExportResult>> results(jobs.size());
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < jobs.size();) {
+      ExportResult r = export_picture(options, jobs[i]);
+      std::lock_guard lock(mutex);
+      results[i] = std::move(r);
+      finished.notify_one();
+    }
+  };
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::jthread> workers;
+  for (size_t n = 0; n < std::min(cores, jobs.size()); ++n) workers.emplace_back(work);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&] { return results[i].has_value(); });
+    ExportResult r = std::move(*results[i]);
+    lock.unlock();
+    report(i, r);
+  }
+}
+
+void report_result(Messages& messages, const std::string& file, const ExportResult& r) {
+  if (!r.warning.empty()) messages.warning(file, r.warning);
+  if (!r.failure.empty()) messages.failure(file, r.failure);
+  if (!r.done.empty()) messages.done(file, r.done);
+}
+
+int to_png(const Options& options, Messages& messages) {
+  std::error_code ec;
+  fs::create_directories(*options.to_png, ec);
+  if (!fs::is_directory(*options.to_png, ec)) {
+    messages.refusal("--to-png=" + options.to_png->string(), "cannot create the directory");
+    return messages.exit_code();
+  }
+  std::vector<ExportJob> jobs;
+  std::map<fs::path, std::string> taken;
+  std::vector<std::string> clashes(options.words.size());
+  for (const std::string& file : options.words) {
+    ExportJob job{file, {}, {}, *options.to_png / fs::path(file).filename().stem()};
+    job.target += ".png";
+    if (auto [it, fresh] = taken.emplace(job.target, file); !fresh) clashes[jobs.size()] = it->second;
+    jobs.push_back(std::move(job));
+  }
+  find_dos_names(jobs);
+  // A second file of the same base name would replace the first one's picture.
+  std::vector<ExportJob> runnable;
+  std::vector<size_t> index_of;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (clashes[i].empty()) {
+      runnable.push_back(jobs[i]);
+      index_of.push_back(i);
+    }
+  }
+  const bool progress = !messages.quiet() && isatty(STDERR_FILENO);
+  size_t reported = 0;
+  auto report_clashes_before = [&](size_t job_index) {
+    for (; reported < job_index; ++reported) {
+      if (!clashes[reported].empty()) {
+        messages.failure(jobs[reported].file,
+                         "not saved: " + jobs[reported].target.string() + " is the picture of " + clashes[reported]);
+      }
+    }
+  };
+  export_in_parallel(options, runnable, [&](size_t i, const ExportResult& r) {
+    if (progress) std::cerr << "\r\x1b[K" << std::flush;
+    report_clashes_before(index_of[i]);
+    report_result(messages, runnable[i].file, r);
+    reported = index_of[i] + 1;
+    if (progress) std::cerr << "PNG " << i + 1 << "/" << runnable.size() << ": " << runnable[i].file << std::flush;
+  });
+  if (progress && !runnable.empty()) std::cerr << "\r\x1b[K" << std::flush;
+  report_clashes_before(jobs.size());
+  return messages.exit_code();
+}
+
+int thumbnail(const Options& options, Messages& messages) {
+  if (options.words.size() != 2) {
+    messages.refusal("--thumbnail", "takes two files, IN and OUT");
+    return messages.exit_code();
+  }
+  std::vector<ExportJob> jobs{{options.words[0], {}, {}, options.words[1]}};
+  find_dos_names(jobs);
+  Options thumbnail_options = options;
+  thumbnail_options.aspect = Aspect::FourToThree;
+  report_result(messages, jobs[0].file, export_picture(thumbnail_options, jobs[0]));
+  return messages.exit_code();
+}
+
+}  // namespace
+
+int run_host_tool(const Options& options, Messages& messages) {
+  if (options.words.empty()) {
+    messages.refusal(tool_name(options.tool), "names no file");
+    return messages.exit_code();
+  }
+  switch (options.tool) {
+    case HostTool::Identify: return identify(options, messages);
+    case HostTool::ToPng: return to_png(options, messages);
+    case HostTool::Thumbnail: return thumbnail(options, messages);
+    case HostTool::Make:
+    case HostTool::None: break;
+  }
+  return messages.exit_code();
+}
+
+}  // namespace host
