@@ -7,7 +7,7 @@ using platform::Machine;
 
 constexpr uint16_t kSequencerIndex = 0x3C4, kSequencerData = 0x3C5;
 constexpr uint16_t kGraphicsIndex = 0x3CE, kGraphicsData = 0x3CF;
-constexpr uint8_t kMapMask = 2, kReadMapSelect = 4, kGraphicsMode = 5;
+constexpr uint8_t kMapMask = 2, kReadMapSelect = 4, kGraphicsMode = 5, kBitMask = 8;
 
 void set_graphics_register(Machine& pc, uint8_t index, uint8_t value) {
   pc.out(kGraphicsIndex, index);
@@ -30,5 +30,7 @@ void set_map_mask(Machine& pc, uint8_t mask) {
 }
 
 void set_read_map(Machine& pc, uint8_t plane) { set_graphics_register(pc, kReadMapSelect, plane); }
+
+void set_bit_mask(Machine& pc, uint8_t mask) { set_graphics_register(pc, kBitMask, mask); }
 
 }  // namespace display

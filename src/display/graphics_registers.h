@@ -15,5 +15,8 @@ void select_plain_plane_access(platform::Machine& pc);
 void set_map_mask(platform::Machine& pc, uint8_t mask);
 // Graphics controller register 4 (read map select): the plane a CPU read comes from.
 void set_read_map(platform::Machine& pc, uint8_t plane);
+// Graphics controller register 8 (bit mask): the bits a CPU write changes; the others come from
+// the latches, which the last CPU read loaded.
+void set_bit_mask(platform::Machine& pc, uint8_t mask);
 
 }  // namespace display

@@ -61,11 +61,29 @@ void for_each_window_piece(uint32_t a, size_t count, Fn&& fn) {
   }
 }
 
+// The partial byte of a placement, when it lies on the screen and in the decoded line.
+bool partial_byte_shown(const ModeGeometry& g, const ScreenPlacement& p, size_t line_bytes) {
+  return p.partial >= 0 && size_t(p.partial) < line_bytes && p.x0 >= 0 &&
+         int64_t(p.x0) + p.partial < int64_t(g.bytes_per_line);
+}
+
+// Only the bits of mask: a read loads the latches, which supply the others.
+void write_under_bit_mask(Machine& pc, uint16_t segment, uint16_t offset, uint8_t mask, auto&& write_planes) {
+  set_bit_mask(pc, mask);
+  pc.memory().read8(segment, offset);
+  write_planes();
+  set_bit_mask(pc, 0xFF);
+}
+
 void write_linear(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line, int32_t y,
                   const ScreenPlacement& p) {
+  const uint16_t start = uint16_t(uint32_t(y) * g.bytes_per_line + uint32_t(std::max(p.x0, 0)));
   size_t n = visible_bytes(g, p.x0, std::min(size_t(std::max(p.w, 0)), line.size()));
-  if (n == 0) return;
-  pc.memory().write(g.segment, uint16_t(uint32_t(y) * g.bytes_per_line + uint32_t(p.x0)), line.first(n));
+  if (n > 0) pc.memory().write(g.segment, start, line.first(n));
+  if (!partial_byte_shown(g, p, line.size())) return;
+  const uint16_t at = uint16_t(start + p.partial);
+  write_under_bit_mask(pc, g.segment, at, p.partial_mask,
+                       [&] { pc.memory().write8(g.segment, at, line[size_t(p.partial)]); });
 }
 
 void write_vesa_banked(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line, int32_t y,
@@ -85,12 +103,29 @@ std::span<const uint8_t> plane_source(std::span<const uint8_t> line, uint16_t pl
   return std::span<const uint8_t>(kZeroPlane).first(n);
 }
 
+// The partial byte of every plane; a VESA mode reads the latches through window B as well.
+void write_planar_partial(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line, uint16_t plane_bytes,
+                          int32_t y, const ScreenPlacement& p, VesaWindowState& window) {
+  const uint32_t a = uint32_t(y) * g.bytes_per_line + uint32_t(p.x0 + p.partial);
+  if (is_vesa(g.mode)) select_read_window(pc, a >> 16, window);
+  const uint16_t offset = uint16_t(a & (kWindowSize - 1));
+  write_under_bit_mask(pc, g.segment, offset, p.partial_mask, [&] {
+    for (int plane = 0; plane < 4; ++plane) {
+      set_map_mask(pc, uint8_t(1u << plane));
+      const size_t at = size_t(plane) * plane_bytes + size_t(p.partial);
+      pc.memory().write8(g.segment, offset, at < line.size() ? line[at] : 0);
+    }
+  });
+  set_map_mask(pc, 1);
+}
+
 void write_planar(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> line, uint16_t plane_bytes, int32_t y,
                   const ScreenPlacement& p, VesaWindowState& window) {
   size_t want = std::min({size_t(std::max(p.w, 0)), size_t(plane_bytes), kZeroPlane.size()});
   size_t n = visible_bytes(g, p.x0, want);
-  if (n == 0) return;
   select_plain_plane_access(pc);
+  if (partial_byte_shown(g, p, plane_bytes)) write_planar_partial(pc, g, line, plane_bytes, y, p, window);
+  if (n == 0) return;
   uint32_t a = uint32_t(y) * g.bytes_per_line + uint32_t(p.x0);
   for_each_window_piece(a, n, [&](const Piece& piece) {
     if (is_vesa(g.mode)) select_window(pc, piece.window, window);
@@ -103,11 +138,17 @@ void write_planar(Machine& pc, const ModeGeometry& g, std::span<const uint8_t> l
   set_map_mask(pc, 1);
 }
 
-// The two interleaved layouts: count bytes at offset, never past the end of the banks.
-void write_banked(Machine& pc, uint16_t segment, uint32_t offset, uint16_t banks_end, std::span<const uint8_t> bytes) {
+// The two interleaved layouts: count bytes at offset, never past the end of the banks. The
+// partial byte (an index into bytes, -1: none) keeps the screen's bits outside mask.
+void write_banked(Machine& pc, uint16_t segment, uint32_t offset, uint16_t banks_end, std::span<const uint8_t> bytes,
+                  int32_t partial = -1, uint8_t mask = 0) {
   if (offset >= banks_end) return;
   size_t n = std::min(bytes.size(), size_t(banks_end - offset));
+  const bool merge = partial >= 0 && size_t(partial) < n;
+  const uint16_t at = uint16_t(offset + uint32_t(std::max(partial, 0)));
+  const uint8_t screen = merge ? pc.memory().read8(segment, at) : 0;
   pc.memory().write(segment, uint16_t(offset), bytes.first(n));
+  if (merge) pc.memory().write8(segment, at, uint8_t((bytes[size_t(partial)] & mask) | (screen & ~mask)));
 }
 
 uint32_t cga_offset(int32_t y, uint32_t row_bytes) { return banked_line_offset(uint32_t(y), 2, row_bytes); }
@@ -149,12 +190,13 @@ void write_scanline(Machine& pc, const ModeGeometry& g, std::span<const uint8_t>
     case L::Planar: return write_planar(pc, g, line, plane_bytes, y, placement, window);
     case L::CgaInterleaved:
       // The picture's own plane line length is the row step.
-      return write_banked(pc, g.segment, cga_offset(y, plane_bytes), kCgaBanksEnd, first_plane);
+      return write_banked(pc, g.segment, cga_offset(y, plane_bytes), kCgaBanksEnd, first_plane, placement.partial,
+                          placement.partial_mask);
     case L::HerculesBanked: {
       size_t n = visible_bytes(g, placement.x0, first_plane.size());
       if (n == 0) return;
       return write_banked(pc, g.segment, hercules_offset(y) + uint32_t(placement.x0), kHerculesBanksEnd,
-                          first_plane.first(n));
+                          first_plane.first(n), placement.partial, placement.partial_mask);
     }
   }
 }

@@ -18,12 +18,20 @@ struct ScreenPlacement {
   int32_t x0 = 0;
   int32_t w = 0;
   int32_t lines = 0;
+  // A byte that holds the picture's last pixels in only some of its bits: its index in the plane
+  // line (-1: none) and those bits. The screen keeps its own pixels in the other bits. In the
+  // planar and linear modes it follows the w whole bytes; in the CGA and Hercules layouts it lies
+  // among them.
+  int32_t partial = -1;
+  uint8_t partial_mask = 0;
 };
 
 // Puts decoded picture line k at screen line y0 + k, byte column x0, in the layout of geometry.
 // line is the decoded line as the picture supplies it: planes x B bytes, plane 0 first; a planar
 // mode takes plane p from line[p * B], and a plane the line does not hold is written as zeros.
-// Nothing is written beyond column P, at or beyond line H, or beyond the interleaved banks.
+// Nothing is written beyond column P, at or beyond line H, or beyond the interleaved banks. The
+// partial byte goes through the bit mask register in the planar and linear modes (latches loaded
+// by a read) and is merged with the screen's byte in the CGA and Hercules layouts.
 void write_scanline(platform::Machine& pc, const ModeGeometry& geometry, std::span<const uint8_t> line,
                     uint16_t plane_bytes, const ScreenPlacement& placement, int32_t k, VesaWindowState& window);
 

@@ -25,7 +25,22 @@ std::optional<size_t> decoded_line_length(const LineFormat& format) {
   return n;
 }
 
-display::ScreenPlacement place_picture(const LineFormat& format, const ModeGeometry& geometry) {
+namespace {
+
+// The picture's last pixels when they fill only part of a byte: the byte's index in the plane
+// line and their bits, on screens that keep several pixels in a byte. Pictures whose width fills
+// whole bytes, and bytes beyond the plane line, have none.
+void place_partial_byte(const LineFormat& format, const ModeGeometry& geometry, display::ScreenPlacement& p) {
+  if (geometry.bits_per_pixel >= 8) return;
+  const int32_t pixels_per_byte = 8 / format.bits_per_pixel;
+  const int32_t width = int32_t(format.xmax) - int32_t(format.xmin) + 1;
+  const int32_t last_pixels = width > 0 ? width % pixels_per_byte : 0;
+  if (last_pixels == 0 || width / pixels_per_byte >= format.plane_bytes) return;
+  p.partial = width / pixels_per_byte;
+  p.partial_mask = uint8_t(0xFF00u >> (last_pixels * format.bits_per_pixel));
+}
+
+display::ScreenPlacement place_whole_bytes(const LineFormat& format, const ModeGeometry& geometry) {
   display::ScreenPlacement p;
   const int32_t plane_bytes = format.plane_bytes;
   switch (geometry.layout) {
@@ -52,6 +67,14 @@ display::ScreenPlacement place_picture(const LineFormat& format, const ModeGeome
   // A last column before the first leaves no bytes to write; the lines are still decoded.
   p.w = std::max(0, std::min(width / pixels_per_byte, plane_bytes));
   p.lines = std::max<int32_t>(0, std::min<int32_t>(int32_t(format.ymax) + 1, geometry.lines) - p.y0);
+  return p;
+}
+
+}  // namespace
+
+display::ScreenPlacement place_picture(const LineFormat& format, const ModeGeometry& geometry) {
+  display::ScreenPlacement p = place_whole_bytes(format, geometry);
+  place_partial_byte(format, geometry, p);
   return p;
 }
 

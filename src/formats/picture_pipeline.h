@@ -28,7 +28,8 @@ struct LineFormat {
 // four planes, bits per pixel 0 or above 8, or a line longer than the line buffer.
 std::optional<size_t> decoded_line_length(const LineFormat& format);
 
-// Where the lines go on the screen of geometry (CGA and Hercules have their own rules).
+// Where the lines go on the screen of geometry (CGA and Hercules have their own rules), with the
+// partial byte of a width that does not fill whole bytes.
 display::ScreenPlacement place_picture(const LineFormat& format, const display::ModeGeometry& geometry);
 
 // The palette modes the readers tell apart.

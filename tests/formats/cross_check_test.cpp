@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -17,8 +18,9 @@ namespace {
 using testing::Bytes;
 
 // Runs a shell command and answers its standard output, nullopt when it fails.
+// The command is given a minute, so a peer that hangs fails the test instead of holding it.
 std::optional<Bytes> run(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
+  FILE* pipe = ::popen(("timeout 60 " + command).c_str(), "r");
   if (!pipe) return std::nullopt;
   Bytes out;
   uint8_t chunk[65536];
@@ -152,6 +154,76 @@ TEST_F(ForeignPcx, FromNetpbm) {
                   "' 2>/dev/null"));
   set_mode(0x13);
   expect_shows("S256.PCX", many, 320, 200, 3);
+}
+
+// Pictures whose width ends inside a byte, as ppmtopcx writes them at 1 and 2 bits per pixel,
+// packed and in planes: every pixel netpbm decodes is on the screen. Where the mode loads the
+// header palette the colours are netpbm's own; elsewhere each colour of netpbm's picture is one
+// colour on the screen and no two share one.
+TEST_F(ForeignPcx, OddWidthsFromNetpbmShowEveryPixel) {
+  if (!have("command -v ppmtopcx")) GTEST_SKIP() << "netpbm is not installed";
+  const uint8_t levels[] = {0x00, 0x55, 0xAA, 0xFF};
+  std::vector<platform::Rgb> sixteen;
+  for (unsigned i = 0; i < 16; ++i) sixteen.push_back({levels[i % 4], levels[i / 4], levels[(i * 3 + 1) % 4]});
+  const std::vector<platform::Rgb> two = {{0, 0, 0}, {0xFF, 0xFF, 0xFF}};
+  const std::vector<platform::Rgb> four(sixteen.begin(), sixteen.begin() + 4);
+  struct Case {
+    const char* what;
+    platform::Profile profile;
+    uint16_t mode;
+    int width, height;
+    const std::vector<platform::Rgb>& colours;
+    const char* options;
+    bool same_colours;
+  } cases[] = {
+      {"16 colours, 4 planes, 637 wide, mode 0x12", platform::Profile::Vga, 0x12, 637, 480, sixteen, "", true},
+      {"16 colours, 4 planes, 797 wide, VESA 0x102", platform::Profile::Svga, 0x102, 797, 600, sixteen, "", true},
+      {"4 colours, 2 planes, 317 wide, mode 0x0D", platform::Profile::Vga, 0x0D, 317, 200, four, "", true},
+      {"2 colours, 1 bit, 637 wide, mode 0x11", platform::Profile::Vga, 0x11, 637, 480, two, "", true},
+      {"2 colours, 1 bit, 635 wide, CGA mode 6", platform::Profile::Cga, 0x06, 635, 200, two, "", true},
+      {"2 colours, 1 bit, 717 wide, Hercules", platform::Profile::Hercules, 0x07, 717, 348, two, "", false},
+      {"4 colours, 2 bits packed, 317 wide, CGA mode 4", platform::Profile::Cga, 0x04, 317, 200, four, "-packed",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string head = "P6 " + std::to_string(c.width) + " " + std::to_string(c.height) + " 255\n";
+    Bytes source(head.begin(), head.end());
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const platform::Rgb colour = c.colours[size_t(x * 7 + y * 3 + x * y / 5) % c.colours.size()];
+        source.insert(source.end(), {colour.r, colour.g, colour.b});
+      }
+    }
+    write_file("ODD.PPM", source);
+    const std::string pcx = (dir() / "ODD.PCX").string();
+    ASSERT_TRUE(run(std::string("ppmtopcx ") + c.options + " '" + (dir() / "ODD.PPM").string() + "' > '" + pcx +
+                    "' 2>/dev/null"));
+    const std::optional<Bytes> ppm = run("pcxtoppm '" + pcx + "' 2>/dev/null");
+    ASSERT_TRUE(ppm.has_value());
+    const std::optional<Bytes> decoded = ppm_rgb(*ppm, c.width, c.height);
+    ASSERT_TRUE(decoded.has_value());
+
+    boot(c.profile);
+    set_mode(c.mode);
+    ASSERT_TRUE(call(RESTPCX, "ODD.PCX"));
+    const platform::Frame frame = pc().scanout();
+    std::map<uint32_t, uint32_t> shown_as, source_of;
+    size_t differing = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const uint8_t* p = &(*decoded)[(size_t(y) * size_t(c.width) + size_t(x)) * 3];
+        const uint32_t want = uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
+        const platform::Rgb s = frame.at(x, y);
+        const uint32_t got = uint32_t(s.r << 16 | s.g << 8 | s.b);
+        const bool consistent =
+            shown_as.emplace(want, got).first->second == got && source_of.emplace(got, want).first->second == want;
+        if (!consistent || (c.same_colours && got != want)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(shown_as.size(), c.colours.size());
+  }
 }
 
 TEST_F(ForeignPcx, FromPillow) {

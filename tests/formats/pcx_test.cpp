@@ -6,6 +6,7 @@
 
 #include "formats/ogf.h"
 #include "formats/picture_fixture.h"
+#include "formats/picture_pipeline.h"
 
 namespace formats {
 namespace {
@@ -474,6 +475,86 @@ TEST_F(PcxReader, ALastColumnOrLineBeforeTheFirstIsNoRefusal) {
   write_file("CGA.PCX", concat(PcxPicture{2, 1, 80, 100, 50, 0, 0}.header(), literal_lines(80, 200)));
   ASSERT_TRUE(call(RESTPCX, "CGA.PCX"));
   EXPECT_EQ(pc().memory().read8(0xB800, 0x2000 + 80 * 99 + 5), pixel(5, 199));
+}
+
+// A width that ends inside a byte: the byte's pixels of the picture are written, the screen keeps
+// its own in the rest of it (bit mask in the planar modes and mode 0x11, merged in the CGA and
+// Hercules layouts). A width of whole bytes, and a screen of one byte a pixel, draw as before.
+TEST_F(PcxReader, APartialLastByteWritesOnlyThePicturesPixels) {
+  struct Case {
+    const char* what;
+    platform::Profile profile;
+    uint16_t mode;
+    PcxPicture picture;
+    int32_t partial;  // byte index in the plane line, -1: none
+    uint8_t mask;
+  } cases[] = {
+      {"mode 0x12, 637 wide", platform::Profile::Vga, 0x12, {1, 4, 80, 0, 0, 636, 479, 3}, 79, 0xF8},
+      {"mode 0x12, 2 planes, 635 wide from line 100",
+       platform::Profile::Vga,
+       0x12,
+       {1, 2, 80, 0, 100, 634, 102, 3},
+       79,
+       0xE0},
+      {"mode 0x12, partial byte beyond the right edge",
+       platform::Profile::Vga,
+       0x12,
+       {1, 4, 80, 16, 0, 652, 9, 3},
+       79,
+       0xF8},
+      {"mode 0x10 on the EGA", platform::Profile::Ega, 0x10, {1, 4, 80, 0, 0, 636, 349, 3}, 79, 0xF8},
+      {"mode 0x11, one plane", platform::Profile::Vga, 0x11, {1, 1, 80, 0, 0, 636, 479, 3}, 79, 0xF8},
+      {"VESA 0x104, across the window", platform::Profile::Svga, 0x104, {1, 4, 128, 0, 510, 1018, 513, 3}, 127, 0xE0},
+      {"CGA mode 4, 2 bits, 317 wide", platform::Profile::Cga, 0x04, {2, 1, 80, 0, 0, 316, 199, 3}, 79, 0xC0},
+      {"CGA mode 6, 637 wide", platform::Profile::Cga, 0x06, {1, 1, 80, 0, 0, 636, 199, 3}, 79, 0xF8},
+      {"Hercules, 701 wide from byte 1", platform::Profile::Hercules, 0x07, {1, 1, 88, 8, 0, 708, 347, 3}, 87, 0xF8},
+      {"mode 0x12, 640 wide", platform::Profile::Vga, 0x12, {1, 4, 80, 0, 0, 639, 479, 3}, -1, 0},
+      {"mode 0x12, 632 wide: 79 whole bytes", platform::Profile::Vga, 0x12, {1, 4, 80, 0, 0, 631, 479, 3}, -1, 0},
+      {"CGA mode 4, 320 wide", platform::Profile::Cga, 0x04, {2, 1, 80, 0, 0, 319, 199, 3}, -1, 0},
+      {"mode 0x13, 4 bits, 319 wide: a byte a pixel",
+       platform::Profile::Vga,
+       0x13,
+       {4, 1, 160, 0, 0, 318, 199, 3},
+       -1,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boot(c.profile);
+    set_mode(c.mode);
+    fill_screen(c.mode + 17);
+    const std::vector<Bytes> before = screen();
+    const display::ModeGeometry& g = geometry();
+    const PcxPicture& pic = c.picture;
+    const size_t unit = size_t(pic.planes) * pic.plane_bytes;
+    write_file("RAND.PCX", concat(pic.header(), literal_lines(unit, 480)));
+    ASSERT_TRUE(call(RESTPCX, "RAND.PCX"));
+
+    const display::ScreenPlacement p =
+        place_picture({pic.planes, pic.bits_per_pixel, pic.plane_bytes, pic.xmin, pic.ymin, pic.xmax, pic.ymax}, g);
+    EXPECT_EQ(p.partial, c.partial);
+    EXPECT_EQ(p.partial_mask, c.mask);
+    const bool packed =
+        g.layout == display::MemoryLayout::CgaInterleaved || g.layout == display::MemoryLayout::HerculesBanked;
+    const int32_t whole = packed ? pic.plane_bytes : (pic.xmax - pic.xmin + 1) * pic.bits_per_pixel / 8;
+    const size_t planes = g.layout == display::MemoryLayout::Planar ? 4 : 1;
+    std::vector<Bytes> want = before;
+    for (int32_t k = 0; k < p.lines && p.y0 + k < g.lines; ++k) {
+      const Bytes line = slice(literal_lines(unit, size_t(k) + 1), unit * size_t(k), unit);
+      Bytes& row = want[size_t(p.y0 + k)];
+      for (size_t plane = 0; plane < planes; ++plane) {
+        for (int32_t i = 0; i < pic.plane_bytes && p.x0 + i < g.bytes_per_line; ++i) {
+          const uint8_t value = plane < std::max<size_t>(pic.planes, 1) ? line[plane * pic.plane_bytes + size_t(i)] : 0;
+          uint8_t& screen_byte = row[plane * g.bytes_per_line + size_t(p.x0 + i)];
+          if (i == c.partial) screen_byte = uint8_t((value & c.mask) | (screen_byte & ~c.mask));
+          else if (i < whole) screen_byte = value;
+        }
+      }
+    }
+    const std::vector<Bytes> after = screen();
+    const auto differing = std::mismatch(after.begin(), after.end(), want.begin(), want.end());
+    EXPECT_TRUE(differing.first == after.end()) << "first differing line " << (differing.first - after.begin());
+  }
 }
 
 TEST_F(PcxReader, WideHeaderValuesStayOnTheScreen) {
