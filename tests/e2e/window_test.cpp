@@ -1,10 +1,10 @@
 // build/mavrok --display=window under a virtual X server, driven by xdotool.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
-#include <thread>
 
 #include "host/png.h"
 #include "support/child_process.h"
@@ -21,13 +21,13 @@ using test_support::VirtualDisplay;
 class WindowDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "xprop", "xwininfo", "import"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
       if (!test_support::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     if (!std::filesystem::exists(test_support::mavrok_binary())) GTEST_SKIP() << "build/mavrok is not built";
     if (!test_support::program_links(test_support::mavrok_binary(), "libSDL2")) GTEST_SKIP() << "built without SDL2";
     x_ = std::make_unique<VirtualDisplay>(1280, 1024);
-    if (!x_->ok()) GTEST_SKIP() << "Xvfb did not start";
+    if (!x_->ok()) GTEST_SKIP() << x_->why_not();
   }
 
   // A 320 x 200 picture for mode 0x13; shade tells pictures apart.
@@ -39,29 +39,41 @@ class WindowDisplay : public ::testing::Test {
     std::vector<std::string> all{"--display=window"};
     all.insert(all.end(), args.begin(), args.end());
     return std::make_unique<ChildProcess>(std::filesystem::absolute(test_support::mavrok_binary()), all, dir_.path(),
-                                          std::vector<std::string>{"DISPLAY=" + x_->name()});
+                                          std::vector<std::string>{"DISPLAY=" + x_->name()}, errors_.path() / "stderr");
+  }
+
+  void TearDown() override {
+    std::vector<uint8_t> said = test_support::read_file(errors_.path() / "stderr");
+    if (HasFailure() && !said.empty()) std::cerr << "standard error:\n" << std::string(said.begin(), said.end());
   }
 
   // Waits until the window's title is the given one.
   bool title_becomes(const std::string& id, const std::string& title, int timeout_ms = 8000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < until) {
-      if (x_->window_title(id) == title) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    return false;
+    return test_support::eventually([&] { return x_->window_title(id) == title; }, timeout_ms);
   }
 
   static bool appears(const std::filesystem::path& path, int timeout_ms = 8000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    return std::filesystem::exists(path);
+    return test_support::eventually([&] { return std::filesystem::exists(path); }, timeout_ms);
+  }
+
+  // The screenshot once it is there and whole (it may still be being written when it appears).
+  static std::optional<platform::Frame> screenshot(const std::filesystem::path& path) {
+    std::optional<platform::Frame> frame;
+    test_support::eventually([&] { return (frame = host::read_png(path)).has_value(); });
+    return frame;
+  }
+
+  // Waits until the window shows the frame; the last comparison is in match.
+  bool window_shows(const std::string& id, const platform::Frame& frame, test_support::FrameMatch& match) {
+    return test_support::eventually([&] {
+      match = test_support::match_in_window(frame, x_->capture(id, dir_ / "window.png"));
+      return match.good();
+    });
   }
 
   std::unique_ptr<VirtualDisplay> x_;
   test_support::TempDir dir_;
+  test_support::TempDir errors_;  // apart, so that the program's directory holds only its own files
 };
 
 struct ModeCase {
@@ -78,16 +90,12 @@ TEST_P(WindowDisplayModes, ShowsWhatTheScreenshotShowsAndEndsOnEsc) {
   auto run = start({"--screenshots=shots", "BILD.PCX", "3", GetParam().mode});
   std::string id = x_->find_window("MAVROK");
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(appears(dir_ / "shots" / "0001.png"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  auto screenshot = host::read_png(dir_ / "shots" / "0001.png");
-  ASSERT_TRUE(screenshot);
-  platform::Frame window = x_->capture(id, dir_ / "window.png");
-  ASSERT_GT(window.width, 0);
-  test_support::FrameMatch m = test_support::match_in_window(*screenshot, window);
-  EXPECT_TRUE(m.good()) << m.matching << " of " << m.compared << " pixels match";
+  auto shot = screenshot(dir_ / "shots" / "0001.png");
+  ASSERT_TRUE(shot);
+  test_support::FrameMatch m;
+  EXPECT_TRUE(window_shows(id, *shot, m)) << m.matching << " of " << m.compared << " pixels match";
 
-  x_->send_keys(id, "Escape");
+  EXPECT_TRUE(x_->send_keys(id, "Escape"));
   EXPECT_EQ(run->wait_exit(10000), 0);
 }
 
@@ -110,14 +118,14 @@ TEST_F(WindowDisplay, TheViewersKeysFromTheRealKeyboard) {
   };
   for (const Step& s :
        {Step{"Return", b}, Step{"BackSpace", a}, Step{"End", b}, Step{"Home", a}, Step{"Next", b}, Step{"Prior", a}}) {
-    x_->send_keys(id, s.key);
+    EXPECT_TRUE(x_->send_keys(id, s.key)) << s.key;
     EXPECT_TRUE(title_becomes(id, s.title)) << s.key;
   }
-  x_->send_keys(id, "p");
+  EXPECT_TRUE(x_->send_keys(id, "p"));
   EXPECT_TRUE(appears(dir_ / "PRINT001.PNG")) << "P prints the screen";
-  x_->send_keys(id, "c");
+  EXPECT_TRUE(x_->send_keys(id, "c"));
   EXPECT_TRUE(appears(dir_ / "A.OGF")) << "C converts to type 6";
-  x_->send_keys(id, "Escape");
+  EXPECT_TRUE(x_->send_keys(id, "Escape"));
   EXPECT_EQ(run->wait_exit(10000), 0);
 }
 
@@ -127,7 +135,7 @@ TEST_F(WindowDisplay, ClosingTheWindowEndsTheProgram) {
   std::string id = x_->find_window("MAVROK");
   ASSERT_FALSE(id.empty());
   ASSERT_TRUE(title_becomes(id, "MAVROK \u2013 BILD.PCX"));
-  if (!x_->request_close(id)) GTEST_SKIP() << "no libX11 to send the close request";
+  ASSERT_TRUE(x_->request_close(id));
   EXPECT_EQ(run->wait_exit(10000), 0);
 }
 
@@ -138,13 +146,10 @@ TEST_F(WindowDisplay, ASlideShowRedrawsWithoutAnyInput) {
   std::string id = x_->find_window("MAVROK");
   ASSERT_FALSE(id.empty());
   ASSERT_TRUE(title_becomes(id, "MAVROK \u2013 B.PCX"));
-  ASSERT_TRUE(appears(dir_ / "shots" / "0002.png"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  platform::Frame window = x_->capture(id, dir_ / "window.png");
-  auto second = host::read_png(dir_ / "shots" / "0002.png");
+  auto second = screenshot(dir_ / "shots" / "0002.png");
   ASSERT_TRUE(second);
-  test_support::FrameMatch m = test_support::match_in_window(*second, window);
-  EXPECT_TRUE(m.good()) << m.matching << " of " << m.compared << " pixels match";
+  test_support::FrameMatch m;
+  EXPECT_TRUE(window_shows(id, *second, m)) << m.matching << " of " << m.compared << " pixels match";
   EXPECT_EQ(run->wait_exit(10000), 0);
 }
 

@@ -3,33 +3,27 @@
 // the two low bits that the monitor fills in.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "formats/pcx.h"
 #include "formats/picture_fixture.h"
+#include "support/command.h"
 
 namespace formats {
 namespace {
 
 using testing::Bytes;
 
-// Runs a shell command and answers its standard output, nullopt when it fails.
-// The command is given a minute, so a peer that hangs fails the test instead of holding it.
+// Runs a shell command (with a time limit) and answers its standard output, nullopt when it fails.
 std::optional<Bytes> run(const std::string& command) {
-  FILE* pipe = ::popen(("timeout 60 " + command).c_str(), "r");
-  if (!pipe) return std::nullopt;
-  Bytes out;
-  uint8_t chunk[65536];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.insert(out.end(), chunk, chunk + n);
-  if (::pclose(pipe) != 0) return std::nullopt;
-  return out;
+  const test_support::CommandResult r = test_support::run_command(command, 60000);
+  if (r.status != 0) return std::nullopt;
+  return Bytes(r.out.begin(), r.out.end());
 }
 
-bool have(const std::string& probe) { return std::system((probe + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const std::string& probe) { return test_support::run_command(probe + " >/dev/null 2>&1").status == 0; }
 
 // The Debian interpreter, which finds the Debian Pillow (python3-pil).
 constexpr const char* kPython = "/usr/bin/python3";

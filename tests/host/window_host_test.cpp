@@ -17,11 +17,11 @@ using test_support::VirtualDisplay;
 class WindowHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "xprop", "xwininfo", "import"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
       if (!test_support::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     x_ = std::make_unique<VirtualDisplay>();
-    if (!x_->ok()) GTEST_SKIP() << "Xvfb did not start";
+    if (!x_->ok()) GTEST_SKIP() << x_->why_not();
     ::setenv("DISPLAY", x_->name().c_str(), 1);
     host_ = host::make_window_host();
     ASSERT_NE(host_, nullptr);
@@ -69,14 +69,16 @@ TEST_F(WindowHost, ShowsTheScreenScaledTo4x3AsSoonAsARoutineReturns) {
   EXPECT_TRUE(m.good()) << m.matching << " of " << m.compared;
 
   // A resized window letterboxes the picture: black bars, the picture centred.
-  x_->run("xdotool windowsize --sync " + window_ + " 820 480");
-  host_->idle(pc_, 300, true);
-  shot = x_->capture(window_, dir_ / "wide.png");
-  ASSERT_EQ(shot.width, 820);
+  ASSERT_TRUE(x_->resize(window_, 820, 480));
+  EXPECT_TRUE(test_support::eventually([&] {
+    host_->idle(pc_, 50, true);
+    shot = x_->capture(window_, dir_ / "wide.png");
+    m = test_support::match_in_window(pc_.scanout(), shot);
+    return shot.width == 820 && m.good();
+  })) << shot.width
+      << " wide, " << m.matching << " of " << m.compared;
   EXPECT_EQ(shot.at(10, 240), (platform::Rgb{0, 0, 0}));
   EXPECT_EQ(shot.at(809, 240), (platform::Rgb{0, 0, 0}));
-  m = test_support::match_in_window(pc_.scanout(), shot);
-  EXPECT_TRUE(m.good()) << m.matching << " of " << m.compared;
 }
 
 TEST_F(WindowHost, TitleNamesThePicture) {
@@ -86,7 +88,7 @@ TEST_F(WindowHost, TitleNamesThePicture) {
 }
 
 TEST_F(WindowHost, KeysArriveAsDosConsoleInput) {
-  x_->send_keys(window_, "Return BackSpace Home End Prior Next p P c shift+c ctrl+c Escape");
+  ASSERT_TRUE(x_->send_keys(window_, "Return BackSpace Home End Prior Next p P c shift+c ctrl+c Escape"));
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   std::string expected = "13 8 0 71 0 79 0 73 0 81 112 80 99 67 3 27 ";
   std::string got;
@@ -98,7 +100,7 @@ TEST_F(WindowHost, KeysArriveAsDosConsoleInput) {
 }
 
 TEST_F(WindowHost, ClosingTheWindowIsEscAtEveryLaterWait) {
-  if (!x_->request_close(window_)) GTEST_SKIP() << "no libX11 to send the close request";
+  ASSERT_TRUE(x_->request_close(window_));
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (pc_.keyboard().empty() && std::chrono::steady_clock::now() < until) host_->idle(pc_, 100, false);
   EXPECT_EQ(keys_queued(), "27 ");

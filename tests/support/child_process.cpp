@@ -1,5 +1,7 @@
 #include "support/child_process.h"
 
+#include "support/command.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,14 +14,16 @@
 namespace test_support {
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                           const std::filesystem::path& cwd, const std::vector<std::string>& environment) {
+                           const std::filesystem::path& cwd, const std::vector<std::string>& environment,
+                           const std::filesystem::path& errors) {
   pid_ = ::fork();
   if (pid_ != 0) return;
   int null = ::open("/dev/null", O_RDWR);
-  if (null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+  int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (null < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
   ::dup2(null, 0);
   ::dup2(null, 1);
-  ::dup2(null, 2);
+  ::dup2(err, 2);
   for (const std::string& e : environment) {
     size_t eq = e.find('=');
     if (eq != std::string::npos) ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
@@ -36,7 +40,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
 ChildProcess::~ChildProcess() {
   if (pid_ > 0 && running()) {
     ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &status_, 0);
+    reap_within(pid_, 10000, &status_);
   }
 }
 

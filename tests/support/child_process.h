@@ -8,12 +8,14 @@
 
 namespace test_support {
 
-// A program running beside the test, with extra environment variables and its standard streams
-// on /dev/null (or on files). Killed with the object when still running.
+// A program running beside the test, with extra environment variables, its standard input and
+// output on /dev/null and its standard error on /dev/null or a file. Killed with the object when
+// still running.
 class ChildProcess {
  public:
   ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const std::filesystem::path& cwd, const std::vector<std::string>& environment = {});
+               const std::filesystem::path& cwd, const std::vector<std::string>& environment = {},
+               const std::filesystem::path& errors = "/dev/null");
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/command.h"
 #include "support/temp_dir.h"
 
 namespace test_support {
@@ -120,7 +121,7 @@ ProgramResult run_program(const std::filesystem::path& program, const std::vecto
     if (done == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      reap_within(pid, 10000, &status);
       result.timed_out = true;
       break;
     }

@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
-#include "support/x_display.h"
+#include "support/command.h"
 
 namespace test_support {
 namespace {
@@ -56,15 +54,6 @@ std::string TmuxSession::pane(const std::string& format) const {
 
 void TmuxSession::resize(int cols, int rows) const {
   tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
-}
-
-bool eventually(const std::function<bool()>& condition, int timeout_ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  do {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  } while (std::chrono::steady_clock::now() < until);
-  return condition();
 }
 
 }  // namespace test_support

@@ -1,7 +1,8 @@
 #pragma once
 #include <filesystem>
-#include <functional>
 #include <string>
+
+#include "support/command.h"
 
 namespace test_support {
 
@@ -31,8 +32,5 @@ class TmuxSession {
   std::string socket_;
   bool ok_ = false;
 };
-
-// Polls until the condition holds or timeout_ms have passed.
-bool eventually(const std::function<bool()>& condition, int timeout_ms = 8000);
 
 }  // namespace test_support

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 #include "host/png.h"
@@ -32,124 +33,285 @@ bool have_program(const std::string& name) {
   return status == 0;
 }
 
-std::string shell(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) {
-    if (status) *status = -1;
-    return out;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+#ifdef MAVROK_TEST_HAVE_XLIB
+// The few libX11 calls the tests make, looked up once.
+struct Xlib {
+  Display* (*open_display)(const char*) = nullptr;
+  int (*close_display)(Display*) = nullptr;
+  Atom (*intern_atom)(Display*, const char*, Bool) = nullptr;
+  Status (*query_tree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
+  int (*get_window_property)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                             unsigned long*, unsigned char**) = nullptr;
+  Status (*get_window_attributes)(Display*, Window, XWindowAttributes*) = nullptr;
+  int (*set_input_focus)(Display*, Window, int, Time) = nullptr;
+  int (*get_input_focus)(Display*, Window*, int*) = nullptr;
+  Status (*send_event)(Display*, Window, Bool, long, XEvent*) = nullptr;
+  int (*sync)(Display*, Bool) = nullptr;
+  int (*free)(void*) = nullptr;
+  XErrorHandler (*set_error_handler)(XErrorHandler) = nullptr;
+
+  bool complete() const {
+    return open_display && close_display && intern_atom && query_tree && get_window_property && get_window_attributes &&
+           set_input_focus && get_input_focus && send_event && sync && free && set_error_handler;
   }
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  int rc = ::pclose(p);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
+};
+
+template <typename F>
+void look_up(void* library, const char* name, F& into) {
+  into = reinterpret_cast<F>(::dlsym(library, name));
 }
 
+const Xlib* xlib() {
+  static const Xlib* loaded = []() -> const Xlib* {
+    void* library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Xlib x;
+    look_up(library, "XOpenDisplay", x.open_display);
+    look_up(library, "XCloseDisplay", x.close_display);
+    look_up(library, "XInternAtom", x.intern_atom);
+    look_up(library, "XQueryTree", x.query_tree);
+    look_up(library, "XGetWindowProperty", x.get_window_property);
+    look_up(library, "XGetWindowAttributes", x.get_window_attributes);
+    look_up(library, "XSetInputFocus", x.set_input_focus);
+    look_up(library, "XGetInputFocus", x.get_input_focus);
+    look_up(library, "XSendEvent", x.send_event);
+    look_up(library, "XSync", x.sync);
+    look_up(library, "XFree", x.free);
+    look_up(library, "XSetErrorHandler", x.set_error_handler);
+    return x.complete() ? &x : nullptr;
+  }();
+  return loaded;
+}
+
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+// A connection of the test's own to the server. A window may go at any moment: the errors that
+// brings are ignored while the connection is open, then the handler before is put back.
+class Connection {
+ public:
+  explicit Connection(const std::string& name) : x_(xlib()) {
+    if (x_ == nullptr) return;
+    display_ = x_->open_display(name.c_str());
+    if (display_) previous_ = x_->set_error_handler(ignore_error);
+  }
+  ~Connection() {
+    if (display_ == nullptr) return;
+    x_->sync(display_, False);
+    x_->close_display(display_);
+    x_->set_error_handler(previous_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  explicit operator bool() const { return display_ != nullptr; }
+  const Xlib& x() const { return *x_; }
+  Display* display() const { return display_; }
+
+  // The UTF-8 title (_NET_WM_NAME, as window managers show it), else the plain WM_NAME.
+  std::string title(Window w) const {
+    for (const char* property : {"_NET_WM_NAME", "WM_NAME"}) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      const Atom atom = x_->intern_atom(display_, property, False);
+      if (x_->get_window_property(display_, w, atom, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                                  &data) == Success &&
+          data != nullptr) {
+        std::string title(reinterpret_cast<char*>(data), format == 8 ? count : 0);
+        x_->free(data);
+        if (format == 8) return title;
+      }
+    }
+    return {};
+  }
+
+  bool viewable(Window w) const {
+    XWindowAttributes a{};
+    return x_->get_window_attributes(display_, w, &a) != 0 && a.map_state == IsViewable;
+  }
+
+  std::pair<int, int> size(Window w) const {
+    XWindowAttributes a{};
+    if (x_->get_window_attributes(display_, w, &a) == 0) return {0, 0};
+    return {a.width, a.height};
+  }
+
+  // The first viewable window under the root, depth first, whose title begins with the prefix.
+  Window find(Window parent, const std::string& prefix) const {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (x_->query_tree(display_, parent, &root, &up, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      if (title(children[i]).rfind(prefix, 0) == 0 && viewable(children[i])) {
+        found = children[i];
+      } else {
+        found = find(children[i], prefix);
+      }
+    }
+    if (children) x_->free(children);
+    return found;
+  }
+
+ private:
+  const Xlib* x_;
+  Display* display_ = nullptr;
+  XErrorHandler previous_ = nullptr;
+};
+
+Window window_of(const std::string& id) { return id.empty() ? 0 : Window(std::stoul(id)); }
+#endif
+
+// Xvfb writes its display number to the descriptor once it accepts clients.
+std::string read_display_number(int fd, int timeout_ms) {
+  const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::string number;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) return {};
+    char c;
+    if (::read(fd, &c, 1) != 1) return {};
+    if (c == '\n') return number;
+    number += c;
+  }
+}
+
+}  // namespace
+
 VirtualDisplay::VirtualDisplay(int width, int height) {
+  why_not_ = "Xvfb is not installed";
   if (!have_program("Xvfb")) return;
+#ifndef MAVROK_TEST_HAVE_XLIB
+  why_not_ = "built without the libX11 headers";
+  return;
+#else
+  why_not_ = "no libX11 to talk to the X server";
+  if (xlib() == nullptr) return;
+  why_not_ = "Xvfb did not start";
+  // A display number of its own, drawn at random: a server that another test has just ended may
+  // still remove the sockets of its number after a new server has taken it, and the lowest free
+  // number that Xvfb would pick for itself is just such a number.
+  std::random_device random;
+  std::uniform_int_distribution<int> numbers(1000, 30000);
+  for (int attempt = 0; attempt < 8 && name_.empty(); ++attempt) {
+    const std::string number = std::to_string(numbers(random));
+    if (start_server(number, std::to_string(width) + "x" + std::to_string(height) + "x24")) name_ = ":" + number;
+  }
+  if (!name_.empty()) why_not_.clear();
+#endif
+}
+
+bool VirtualDisplay::start_server(const std::string& number, const std::string& screen) {
   int fds[2];
-  if (::pipe(fds) != 0) return;
+  if (::pipe(fds) != 0) return false;
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string fd = std::to_string(fds[1]), display = ":" + number;
     int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) ::dup2(null, STDERR_FILENO);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+    // -noreset: a server resets when its last client leaves and drops a client still connecting at
+    // that moment; the test's own short connections would otherwise race the program's.
+    ::execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
-  // Xvfb writes its display number to the descriptor once it accepts clients.
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (::poll(&p, 1, 10000) > 0) {
-    char c;
-    if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-    number += c;
-  }
+  // Xvfb writes its display number to the descriptor once it accepts clients; it ends at once
+  // when another server has the number.
+  const bool ready = pid_ > 0 && read_display_number(fds[0], 20000) == number;
   ::close(fds[0]);
-  if (!number.empty()) name_ = ":" + number;
+  if (!ready && pid_ > 0) {
+    end_child(pid_, 1000);
+    pid_ = -1;
+  }
+  return ready;
 }
 
 VirtualDisplay::~VirtualDisplay() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0) end_child(pid_, 3000);
 }
 
-std::string VirtualDisplay::run(const std::string& command, int* status) const {
+std::string VirtualDisplay::run(const std::string& command, int* status, int limit_ms) const {
   // The X tools print window titles raw only in a UTF-8 locale; the tests may run without one.
-  return shell("LC_ALL=C.UTF-8 DISPLAY=" + name_ + " " + command, status);
+  return shell("LC_ALL=C.UTF-8 DISPLAY=" + name_ + " " + command, status, limit_ms);
 }
 
+#ifdef MAVROK_TEST_HAVE_XLIB
 std::string VirtualDisplay::find_window(const std::string& title_prefix, int timeout_ms) const {
-  // xwininfo lists the titles in UTF-8 (run() sets the locale); lines read: 0x200002 "TITLE": (...
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  do {
-    std::string tree = run("xwininfo -root -tree 2>/dev/null");
-    size_t at = 0;
-    while ((at = tree.find(" \"" + title_prefix, at)) != std::string::npos) {
-      size_t line = tree.rfind('\n', at);
-      line = line == std::string::npos ? 0 : line + 1;
-      std::string id = tree.substr(line, at - line);
-      id.erase(0, id.find_first_not_of(' '));
-      if (id.rfind("0x", 0) == 0) return std::to_string(std::stoul(id, nullptr, 16));
-      ++at;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } while (std::chrono::steady_clock::now() < until);
-  return {};
+  Window found = 0;
+  eventually(
+      [&] {
+        Connection c(name_);
+        if (c) found = c.find(DefaultRootWindow(c.display()), title_prefix);
+        return found != 0;
+      },
+      timeout_ms);
+  return found ? std::to_string(found) : std::string();
 }
 
 std::string VirtualDisplay::window_title(const std::string& id) const {
-  // _NET_WM_NAME holds the title in UTF-8, as window managers show it.
-  std::string t = run("xprop -id " + id + " _NET_WM_NAME 2>/dev/null");
-  size_t open = t.find('"'), close = t.rfind('"');
-  if (open == std::string::npos || close <= open) return {};
-  return t.substr(open + 1, close - open - 1);
+  Connection c(name_);
+  return c ? c.title(window_of(id)) : std::string();
 }
 
-void VirtualDisplay::send_keys(const std::string& id, const std::string& keys) const {
-  run("xdotool windowfocus --sync " + id + " key --delay 30 " + keys + " 2>/dev/null");
+std::pair<int, int> VirtualDisplay::window_size(const std::string& id) const {
+  Connection c(name_);
+  return c ? c.size(window_of(id)) : std::pair<int, int>{0, 0};
+}
+
+bool VirtualDisplay::send_keys(const std::string& id, const std::string& keys) const {
+  // Without a window manager the focus stays where it is set; the keys then go to that window.
+  bool focused = eventually(
+      [&] {
+        Connection c(name_);
+        if (!c || !c.viewable(window_of(id))) return false;
+        c.x().set_input_focus(c.display(), window_of(id), RevertToParent, CurrentTime);
+        Window focus = 0;
+        int revert = 0;
+        c.x().get_input_focus(c.display(), &focus, &revert);
+        return focus == window_of(id);
+      },
+      5000);
+  if (!focused) return false;
+  int status = -1;
+  run("xdotool key --delay 30 " + keys + " 2>/dev/null", &status);
+  return status == 0;
+}
+
+bool VirtualDisplay::resize(const std::string& id, int width, int height) const {
+  int status = -1;
+  run("xdotool windowsize " + id + " " + std::to_string(width) + " " + std::to_string(height) + " 2>/dev/null",
+      &status);
+  return status == 0 && eventually([&] { return window_size(id) == std::pair<int, int>{width, height}; }, 5000);
 }
 
 bool VirtualDisplay::request_close(const std::string& id) const {
-#ifndef MAVROK_TEST_HAVE_XLIB
-  (void)id;
-  return false;
-#else
-  // libX11 is loaded at run time, so that the test programs need no X library at link time.
-  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (x11 == nullptr) return false;
-  auto open_display = reinterpret_cast<Display* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
-  auto intern_atom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(::dlsym(x11, "XInternAtom"));
-  auto send_event = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(::dlsym(x11, "XSendEvent"));
-  auto sync = reinterpret_cast<int (*)(Display*, Bool)>(::dlsym(x11, "XSync"));
-  auto close_display = reinterpret_cast<int (*)(Display*)>(::dlsym(x11, "XCloseDisplay"));
-  bool sent = false;
-  if (open_display && intern_atom && send_event && sync && close_display) {
-    if (Display* d = open_display(name_.c_str())) {
-      XEvent e{};
-      e.xclient.type = ClientMessage;
-      e.xclient.window = Window(std::stoul(id));
-      e.xclient.message_type = intern_atom(d, "WM_PROTOCOLS", False);
-      e.xclient.format = 32;
-      e.xclient.data.l[0] = long(intern_atom(d, "WM_DELETE_WINDOW", False));
-      e.xclient.data.l[1] = CurrentTime;
-      sent = send_event(d, e.xclient.window, False, NoEventMask, &e) != 0;
-      sync(d, False);
-      close_display(d);
-    }
-  }
-  ::dlclose(x11);
-  return sent;
-#endif
+  Connection c(name_);
+  if (!c) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window_of(id);
+  e.xclient.message_type = c.x().intern_atom(c.display(), "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(c.x().intern_atom(c.display(), "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  return c.x().send_event(c.display(), e.xclient.window, False, NoEventMask, &e) != 0;
 }
+#else
+std::string VirtualDisplay::find_window(const std::string&, int) const { return {}; }
+std::string VirtualDisplay::window_title(const std::string&) const { return {}; }
+std::pair<int, int> VirtualDisplay::window_size(const std::string&) const { return {0, 0}; }
+bool VirtualDisplay::send_keys(const std::string&, const std::string&) const { return false; }
+bool VirtualDisplay::resize(const std::string&, int, int) const { return false; }
+bool VirtualDisplay::request_close(const std::string&) const { return false; }
+#endif
 
 platform::Frame VirtualDisplay::capture(const std::string& id, const std::filesystem::path& scratch_png) const {
   std::filesystem::remove(scratch_png);

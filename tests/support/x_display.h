@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/frame.h"
+#include "support/command.h"
 
 namespace test_support {
 
@@ -15,10 +17,9 @@ bool have_program(const std::string& name);
 // was built with the window or the terminal display.
 bool program_links(const std::filesystem::path& program, const std::string& library);
 
-// Runs a shell command, returns its standard output; status gets the exit status.
-std::string shell(const std::string& command, int* status = nullptr);
-
-// A virtual X server (Xvfb) on a display number it picks itself, ended with the object.
+// A virtual X server (Xvfb) on a display number it picks itself, ended with the object. The
+// window queries go to the server directly through libX11 (loaded at run time, so that the test
+// programs need no X library at link time); the X tools it runs have a time limit.
 class VirtualDisplay {
  public:
   explicit VirtualDisplay(int width = 1024, int height = 768);
@@ -26,26 +27,35 @@ class VirtualDisplay {
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-  bool ok() const { return !name_.empty(); }
+  // Whether the server runs and libX11 is there to talk to it; why not otherwise.
+  bool ok() const { return why_not_.empty(); }
+  const std::string& why_not() const { return why_not_; }
   const std::string& name() const { return name_; }  // ":N"
-  // A shell command run with this display as DISPLAY.
-  std::string run(const std::string& command, int* status = nullptr) const;
+  // A shell command run with this display as DISPLAY, killed after limit_ms.
+  std::string run(const std::string& command, int* status = nullptr, int limit_ms = kCommandLimitMs) const;
 
-  // The id (decimal) of the first window whose title begins with the prefix, waiting up to
-  // timeout_ms; empty when none appears.
+  // The id (decimal) of the first mapped window whose title begins with the prefix, waiting up
+  // to timeout_ms; empty when none appears.
   std::string find_window(const std::string& title_prefix, int timeout_ms = 10000) const;
   std::string window_title(const std::string& id) const;
-  // Gives the window the keyboard focus and types the keys (xdotool key names).
-  void send_keys(const std::string& id, const std::string& keys) const;
-  // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW); false
-  // when that cannot be sent (no libX11).
+  // The window's size as the server has it; {0, 0} when it is gone.
+  std::pair<int, int> window_size(const std::string& id) const;
+  // Gives the window the keyboard focus and types the keys (xdotool key names); false when the
+  // window could not get the focus or xdotool did not finish within its limit.
+  bool send_keys(const std::string& id, const std::string& keys) const;
+  // Resizes the window and waits until the server has the new size.
+  bool resize(const std::string& id, int width, int height) const;
+  // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
   bool request_close(const std::string& id) const;
   // The window's contents (ImageMagick import).
   platform::Frame capture(const std::string& id, const std::filesystem::path& scratch_png) const;
 
  private:
+  bool start_server(const std::string& number, const std::string& screen);
+
   pid_t pid_ = -1;
   std::string name_;
+  std::string why_not_;
 };
 
 // How many of the frame's pixels, sampled at the centre of each, show in the 4:3 picture of a
