@@ -1,0 +1,93 @@
+#include "host/import.h"
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+#include "host/picture_header.h"
+
+// stb_image from Debian's libstb-dev, compiled here with only the four decoders this tool takes.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_BMP
+#define STBI_MAX_DIMENSIONS (1 << 16)
+#include <stb/stb_image.h>
+
+namespace host {
+
+namespace {
+
+ImportedPicture refused(std::string why) { return ImportedPicture{std::nullopt, std::move(why)}; }
+
+std::string damaged(std::string_view what) {
+  return "the picture is damaged or ends early (" + std::string(what) + ")";
+}
+
+// The size check before decoding: the header's claim alone decides.
+std::string size_refusal(int64_t width, int64_t height) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width <= 0 || height <= 0) return "the picture has no pixels (" + size + ")";
+  if (width > kMaxImportSide || height > kMaxImportSide || uint64_t(width) * uint64_t(height) > kMaxImportPixels) {
+    return "the picture is too large (" + size + " pixels; at most " + std::to_string(kMaxImportSide) +
+           " on a side and 8192 x 8192 in all)";
+  }
+  return {};
+}
+
+platform::Frame over_black(const uint8_t* rgba, int width, int height) {
+  platform::Frame frame = platform::Frame::blank(width, height);
+  const size_t pixels = size_t(width) * size_t(height);
+  for (size_t i = 0; i < pixels; ++i) {
+    const unsigned a = rgba[4 * i + 3];
+    for (size_t c = 0; c < 3; ++c) frame.rgb[3 * i + c] = uint8_t((rgba[4 * i + c] * a + 127) / 255);
+  }
+  return frame;
+}
+
+}  // namespace
+
+ImportedPicture import_picture(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return refused("the file is empty");
+  if (bytes.size() > kMaxImportFileBytes) return refused("the file is too large");
+  const PictureHeader header = read_picture_header(bytes);
+  switch (header.state) {
+    case PictureHeader::State::Unknown: return refused("not a picture this tool reads (PNG, JPEG, GIF or BMP)");
+    case PictureHeader::State::Cut: return refused(damaged("it ends before its size is told"));
+    case PictureHeader::State::Sized: break;
+  }
+  if (std::string why = size_refusal(header.width, header.height); !why.empty()) return refused(why);
+  if (header.format == PictureFormat::Jpeg && header.components == 4) {
+    return refused("a CMYK JPEG (printing inks): its colours need the printer's profile; save it as RGB first");
+  }
+  int width = 0, height = 0, channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
+      stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4), stbi_image_free);
+  if (!rgba) return refused(damaged(stbi_failure_reason() ? stbi_failure_reason() : "unreadable"));
+  if (std::string why = size_refusal(width, height); !why.empty()) return refused(why);
+  return ImportedPicture{over_black(rgba.get(), width, height), {}};
+}
+
+ImportedPicture import_picture_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return refused("is a directory");
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return refused("cannot be read (" + ec.message() + ")");
+  if (size > kMaxImportFileBytes) return refused("the file is too large (more than 256 MB)");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return refused("cannot be opened");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+    return refused("cannot be read");
+  }
+  return import_picture(bytes);
+}
+
+}  // namespace host

@@ -1,0 +1,111 @@
+// Modern pictures read for the picture maker: what the decoder is never given, and what it
+// gives for the pictures it takes.
+#include "host/import.h"
+
+#include <gtest/gtest.h>
+
+#include "host/png.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+Bytes be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+Bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+// A PNG signature and an IHDR chunk that claims the size (no pixels follow).
+Bytes png_header(uint32_t width, uint32_t height) {
+  return concat({{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'},
+                 be32(13),
+                 {'I', 'H', 'D', 'R'},
+                 be32(width),
+                 be32(height),
+                 {8, 2, 0, 0, 0},
+                 be32(0)});
+}
+
+Bytes bmp_header(int32_t width, int32_t height) {
+  return concat({{'B', 'M'},
+                 le32(0),
+                 le32(0),
+                 le32(54),
+                 le32(40),
+                 le32(uint32_t(width)),
+                 le32(uint32_t(height)),
+                 {1, 0, 24, 0},
+                 Bytes(24, 0)});
+}
+
+// SOI, an APP0 segment, then a start of frame with the number of components.
+Bytes jpeg_header(int components) {
+  return concat({{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 'J', 'F'},
+                 {0xFF, 0xC0, 0x00, uint8_t(8 + 3 * components), 8, 0x00, 0x10, 0x00, 0x20, uint8_t(components)},
+                 Bytes(size_t(3 * components), 0x11)});
+}
+
+platform::Frame photo(int w, int h) {
+  platform::Frame f = platform::Frame::blank(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) f.set(x, y, {uint8_t(x * 4), uint8_t(y * 4), uint8_t((x * y) % 256)});
+  return f;
+}
+
+TEST(Import, WhatIsNoPictureOrClaimsTooMuchIsRefusedBeforeDecoding) {
+  const Bytes png = host::encode_png(photo(64, 64));
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"empty", {}, "the file is empty"},
+      {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a picture this tool reads"},
+      {"truncated PNG", Bytes(png.begin(), png.begin() + std::ptrdiff_t(png.size() * 2 / 3)), "damaged or ends early"},
+      {"PNG signature alone", Bytes(png.begin(), png.begin() + 8), "damaged or ends early"},
+      {"0 x 0 PNG", png_header(0, 0), "has no pixels (0 x 0)"},
+      {"100000 x 100000 PNG", png_header(100000, 100000), "too large (100000 x 100000"},
+      {"4 G x 1 PNG", png_header(0xFFFFFFFF, 1), "too large (4294967295 x 1"},
+      {"8193 x 8193 PNG", png_header(8193, 8193), "too large"},
+      {"BMP bottom-up, too high", bmp_header(100, -40000), "too large (100 x 40000"},
+      {"BMP of no width", bmp_header(0, 10), "has no pixels"},
+      {"CMYK JPEG", jpeg_header(4), "a CMYK JPEG"},
+      {"JPEG without a frame", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, "damaged or ends early"},
+      {"GIF header cut", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, "damaged or ends early"},
+  };
+  for (const Case& c : cases) {
+    const host::ImportedPicture got = host::import_picture(c.bytes);
+    EXPECT_FALSE(got.picture) << c.what;
+    EXPECT_NE(got.error.find(c.says), std::string::npos) << c.what << ": " << got.error;
+  }
+}
+
+TEST(Import, APngGivesItsOwnPixels) {
+  const platform::Frame picture = photo(40, 30);
+  const host::ImportedPicture got = host::import_picture(host::encode_png(picture));
+  ASSERT_TRUE(got.picture) << got.error;
+  EXPECT_TRUE(*got.picture == picture);
+}
+
+// Two frames of 2 x 1: red and a transparent pixel, then green and green.
+TEST(Import, AnAnimatedGifGivesItsFirstFrameOverBlack) {
+  const Bytes gif = {'G',  'I',  'F', '8',  '9', 'a',  2, 0, 1, 0, 0x81, 0, 0,    0xFF, 0,
+                     0,    0,    0,   0xFF, 0,   0xFF, 0, 0, 0, 0,                          // red, blue, green, black
+                     0x21, 0xF9, 4,   1,    10,  0,    1, 0,                                // colour 1 transparent
+                     0x2C, 0,    0,   0,    0,   2,    0, 1, 0, 0, 2,    2, 0x44, 0x0A, 0,  // pixels 0, 1
+                     0x21, 0xF9, 4,   0,    10,  0,    0, 0,                                //
+                     0x2C, 0,    0,   0,    0,   2,    0, 1, 0, 0, 2,    2, 0x94, 0x0A, 0,  // pixels 2, 2
+                     0x3B};
+  const host::ImportedPicture got = host::import_picture(gif);
+  ASSERT_TRUE(got.picture) << got.error;
+  ASSERT_EQ(got.picture->width, 2);
+  EXPECT_EQ(got.picture->at(0, 0), (platform::Rgb{255, 0, 0}));
+  EXPECT_EQ(got.picture->at(1, 0), (platform::Rgb{0, 0, 0}));
+}
+
+}  // namespace
