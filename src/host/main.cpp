@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/host_tools.h"
+#include "host/make.h"
 #include "host/messages.h"
 #include "host/options.h"
 #include "host/program.h"
@@ -13,22 +14,13 @@
 
 namespace {
 
-std::string_view tool_option(host::HostTool tool) {
-  switch (tool) {
-    case host::HostTool::Identify: return "--identify";
-    case host::HostTool::ToPng: return "--to-png";
-    case host::HostTool::Thumbnail: return "--thumbnail";
-    case host::HostTool::Make: return "--make";
-    case host::HostTool::None: break;
-  }
-  return "";
-}
-
 // A host-side job instead of the DOS program.
 int run_tool(const host::Options& options, host::Messages& messages) {
-  if (options.tool != host::HostTool::Make) return host::run_host_tool(options, messages);
-  messages.refusal(tool_option(options.tool), "not built yet");
-  return messages.exit_code();
+  if (options.tool == host::HostTool::Make) {
+    host::make_command(options, messages);
+    return messages.exit_code();
+  }
+  return host::run_host_tool(options, messages);
 }
 
 }  // namespace

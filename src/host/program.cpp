@@ -42,12 +42,8 @@ std::unique_ptr<platform::ConsoleHost> open_terminal() {
 #endif
 }
 
-struct OpenedDisplay {
-  std::unique_ptr<platform::ConsoleHost> host;
-  bool on_terminal = false;  // draws on the terminal of standard output
-};
+}  // namespace
 
-// The display asked for; no host (with the reason in *why) when an explicit choice cannot be had.
 OpenedDisplay open_display(DisplayChoice choice, std::string* why) {
   OpenedDisplay display;
   switch (choice) {
@@ -75,6 +71,8 @@ OpenedDisplay open_display(DisplayChoice choice, std::string* why) {
   }
   return display;
 }
+
+namespace {
 
 bool make_directory(const std::optional<std::filesystem::path>& dir, std::string_view option, std::ostream& err) {
   if (!dir) return true;

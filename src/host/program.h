@@ -1,9 +1,20 @@
 #pragma once
 #include <iosfwd>
+#include <memory>
+#include <string>
 
 #include "host/options.h"
+#include "platform/machine.h"
 
 namespace host {
+
+struct OpenedDisplay {
+  std::unique_ptr<platform::ConsoleHost> host;
+  bool on_terminal = false;  // draws on the terminal of standard output
+};
+
+// The display asked for; no host (with the reason in *why) when an explicit choice cannot be had.
+OpenedDisplay open_display(DisplayChoice choice, std::string* why);
 
 // One run of the DOS program on a modelled PC as the options ask: the display, the scripted keys,
 // screenshots and picture copies. Answers the exit code: the DOS program's, 2 when the display

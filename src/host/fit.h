@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/frame.h"
+
+// Fitting a modern picture to a DOS screen, in linear light.
+namespace host {
+
+enum class FitKind {
+  Scale,    // proportions kept as the monitor shows the mode (4:3), centred
+  None,     // 1:1 at the top left, clipped
+  Stretch,  // the whole screen
+};
+
+// A picture in linear light: three floats (red, green, blue, 0 to 1) a pixel, top line first.
+struct LinearPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<float> rgb;
+
+  static LinearPicture black(int w, int h) {
+    return LinearPicture{w, h, std::vector<float>(size_t(w) * size_t(h) * 3, 0.0f)};
+  }
+  const float* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+  float* at(int x, int y) { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+// Where the picture lands on the screen.
+struct FitPlacement {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The screen's placement of a width x height picture of square pixels: every mode fills the
+// monitor's 4:3 picture, so one of its pixels is (4 / 3) / (screen_width / screen_height) as wide
+// as it is high (5:6 in 320 x 200).
+FitPlacement fit_placement(FitKind kind, int picture_width, int picture_height, int screen_width, int screen_height);
+
+// The screen_width x screen_height screen with the picture fitted on black: area averaging where
+// the picture shrinks, linear interpolation where it grows.
+LinearPicture fit_to_screen(const platform::Frame& picture, FitKind kind, int screen_width, int screen_height);
+
+// sRGB transfer: an 8-bit value to linear light, and back (rounded).
+float srgb_to_linear(uint8_t v);
+uint8_t linear_to_srgb(float v);
+
+}  // namespace host

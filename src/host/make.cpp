@@ -1,0 +1,289 @@
+#include "host/make.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <system_error>
+#include <vector>
+
+#include "frontend/mavrok.h"
+#include "frontend/routines.h"
+#include "frontend/runtime.h"
+#include "host/import.h"
+#include "host/make_screen.h"
+#include "host/program.h"
+#include "platform/dos/names.h"
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+using display::ModeGeometry;
+
+std::string_view type_name(int type) {
+  switch (type) {
+    case 0: return "OVI";
+    case 1: return "PIC";
+    case 2: return "IMG";
+    case 3: return "PCX";
+    case 6: return "OGF";
+    case 7: return "GX";
+    default: return "?";
+  }
+}
+
+std::string hex_mode(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", mode);
+  return text;
+}
+
+std::string describe(const ModeGeometry& g) {
+  const int colours = 1 << (g.bits_per_pixel * g.planes);
+  return "mode " + hex_mode(g.mode) + ", " + std::to_string(g.width) + " x " + std::to_string(g.lines) + ", " +
+         std::to_string(colours) + " colours";
+}
+
+// A directory of its own under the system's temporary directory, removed with the object.
+class ProbeDirectory {
+ public:
+  ProbeDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "mavrok-make-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ProbeDirectory() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Blocks of 16 x 16 pixels whose values differ from their neighbours', over the whole screen.
+std::vector<uint8_t> probe_pixels(const ModeGeometry& g) {
+  const int n = 1 << (g.bits_per_pixel * g.planes);
+  std::vector<uint8_t> pixels(size_t(g.width) * g.lines);
+  for (int y = 0; y < g.lines; ++y) {
+    for (int x = 0; x < g.width; ++x)
+      pixels[size_t(y) * g.width + size_t(x)] = uint8_t((x / 16 + 3 * (y / 16) + 1) % n);
+  }
+  return pixels;
+}
+
+// A set-up no mode set makes, for the colour group of the mode.
+PaletteSetup probe_setup(ColourGroup group) {
+  PaletteSetup s;
+  switch (group) {
+    case ColourGroup::Dac256:
+      s.kind = PaletteSetup::Kind::Dac;
+      for (size_t i = 0; i < s.dac.size(); ++i) s.dac[i] = uint8_t((i * 7 + i / 3) % 64);
+      break;
+    case ColourGroup::EgaOf64: {
+      s.kind = PaletteSetup::Kind::Ega;
+      const std::array<platform::Rgb, 64> ega = ega_colours();
+      for (size_t i = 0; i < 16; ++i) {
+        const platform::Rgb c = ega[(i * 5 + 9) % 64];
+        s.ega[3 * i] = c.r, s.ega[3 * i + 1] = c.g, s.ega[3 * i + 2] = c.b;
+      }
+      break;
+    }
+    case ColourGroup::CgaPalette:
+      s.kind = PaletteSetup::Kind::Cga;
+      s.cga_background = 1;
+      s.cga_intensity = true;
+      break;
+    case ColourGroup::Fixed: break;
+  }
+  return s;
+}
+
+platform::MachineOptions machine_in(const MakeRequest& request, const fs::path& dir) {
+  platform::MachineOptions o = platform::Machine::options_for(request.adapter);
+  o.dos_root = dir.empty() ? fs::current_path() : dir;
+  return o;
+}
+
+// Saves a probe screen with the set-up and reads it back on a second PC: the same screen?
+bool survives(int type, const std::string& mode_word, platform::Profile adapter, const PaletteSetup& setup) {
+  const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
+  ProbeDirectory dir;
+  if (!routines || !routines->writer || !routines->reader || dir.path().empty()) return false;
+  const std::string name = "PROBE" + frontend::type_table()[size_t(type)];
+  MakeRequest request;
+  request.adapter = adapter;
+  platform::Machine saving(machine_in(request, dir.path()));
+  const ModeGeometry* g = set_picture_mode(saving, mode_word);
+  if (!g) return false;
+  load_palette(saving, setup);
+  draw_picture(saving, *g, probe_pixels(*g));
+  if (!frontend::call(saving, routines->writer, {name})) return false;
+  platform::Machine showing(machine_in(request, dir.path()));
+  if (!set_picture_mode(showing, mode_word)) return false;
+  frontend::call(showing, routines->reader, {name});
+  return showing.scanout() == saving.scanout();
+}
+
+std::vector<std::string> names_in(const fs::path& directory) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(directory.empty() ? fs::path(".") : directory, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!platform::dos::is_hidden_from_dos(name)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+struct Job {
+  const MakePlan& plan;
+  platform::ConsoleHost* display;
+  bool wait_for_keys;
+  Messages& messages;
+};
+
+// Makes one picture; answers whether it was written.
+bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
+  const ImportedPicture imported = import_picture_file(image);
+  if (!imported.picture) {
+    job.messages.failure(image.string(), "not made: " + imported.error);
+    return false;
+  }
+  const MakeRequest& request = job.plan.request;
+  const ModeGeometry& g = *job.plan.geometry;
+  LinearPicture screen = fit_to_screen(*imported.picture, request.fit, g.width, g.lines);
+  const ScreenColours colours =
+      job.plan.fixed ? *job.plan.fixed
+                     : choose_colours(job.plan.group, request.adapter, request.mode_word, screen, request.diffusion);
+  if (colours.shown.size() == 2) screen = in_two_colours(screen, colours.shown[0], colours.shown[1]);
+  const std::vector<uint8_t> pixels = map_to_palette(screen, colours.shown, request.diffusion);
+
+  platform::Machine pc(machine_in(request, request.out_dir));
+  pc.set_host(job.display);
+  set_picture_mode(pc, request.mode_word);
+  load_palette(pc, colours.setup);
+  draw_picture(pc, g, pixels);
+  pc.routine_returned();
+  const bool written = frontend::call(pc, job.plan.writer, {dos_name}) && frontend::file_exists(pc, dos_name);
+  if (!written) {
+    job.messages.failure(image.string(), "not made: the " + std::string(type_name(request.type)) +
+                                             " writer could not write " + dos_name);
+    return false;
+  }
+  job.messages.done(image.string(), "made " + dos_name + " (" + describe(g) + ")");
+  pc.picture_shown(dos_name);
+  if (job.wait_for_keys) frontend::key_wait(pc, std::nullopt);
+  return true;
+}
+
+}  // namespace
+
+WriterAbility probe_writer(int type, const std::string& mode_word, platform::Profile adapter) {
+  platform::Machine pc(adapter);
+  const ModeGeometry* g = set_picture_mode(pc, mode_word);
+  if (!g) return {};
+  WriterAbility ability;
+  ability.pixels = survives(type, mode_word, adapter, PaletteSetup{});
+  const ColourGroup group = colour_group(*g);
+  ability.palette =
+      ability.pixels && group != ColourGroup::Fixed && survives(type, mode_word, adapter, probe_setup(group));
+  return ability;
+}
+
+std::string made_dos_name(const fs::path& image, std::string_view extension) {
+  const std::string file = image.filename().string();
+  std::vector<std::string> names = names_in(image.parent_path());
+  if (std::find(names.begin(), names.end(), file) == names.end()) names = {file};
+  std::string dos = "PICTURE";
+  for (const platform::dos::NamedEntry& entry : platform::dos::assign_dos_names(names)) {
+    if (entry.host_name == file) dos = entry.dos_name.to_string();
+  }
+  return dos.substr(0, dos.find('.')) + std::string(extension);
+}
+
+std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& messages) {
+  const std::string make_option = "--make=" + std::to_string(request.type);
+  const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(request.type);
+  if (!routines || !routines->writer) {
+    messages.refusal(make_option, "no picture type of that number (0, 1, 2, 3, 6 or 7)");
+    return std::nullopt;
+  }
+  platform::Machine pc(request.adapter);
+  const ModeGeometry* geometry = set_picture_mode(pc, request.mode_word);
+  if (!geometry) {
+    messages.refusal(
+        "--mode=" + request.mode_word,
+        "sets no graphics mode on the " + std::string(platform::profile_name(request.adapter)) + " adapter");
+    return std::nullopt;
+  }
+  const WriterAbility ability = probe_writer(request.type, request.mode_word, request.adapter);
+  if (!ability.pixels) {
+    messages.failure(make_option, "conversion refused: " + std::string(type_name(request.type)) +
+                                      " files cannot hold " + describe(*geometry) + "; nothing made");
+    return std::nullopt;
+  }
+  MakePlan plan{request, geometry, colour_group(*geometry), std::nullopt, routines->writer};
+  if (!ability.palette) plan.group = ColourGroup::Fixed;
+  if (plan.group == ColourGroup::Fixed)
+    plan.fixed = choose_colours(plan.group, request.adapter, request.mode_word, {}, false);
+  return plan;
+}
+
+void make_pictures(const MakePlan& plan, std::span<const fs::path> images, platform::ConsoleHost* display,
+                   bool wait_for_keys, Messages& messages) {
+  Job job{plan, display, wait_for_keys, messages};
+  const std::string extension = frontend::type_table()[size_t(plan.request.type)];
+  std::map<std::string, fs::path> made;  // by DOS name, in this run
+  for (const fs::path& image : images) {
+    const std::string dos_name = made_dos_name(image, extension);
+    if (auto earlier = made.find(dos_name); earlier != made.end()) {
+      messages.failure(image.string(),
+                       "not made: " + dos_name + " is already made from " + earlier->second.string() + " in this run");
+      continue;
+    }
+    if (make_one(job, image, dos_name)) made.emplace(dos_name, image);
+  }
+}
+
+void make_command(const Options& options, Messages& messages) {
+  if (!options.mode) return messages.refusal("--make", "needs --mode=WORD, the mode the pictures are made for");
+  if (options.words.empty()) return messages.refusal("--make", "needs the pictures to make (IMAGE...)");
+  MakeRequest request;
+  request.type = options.make_type.value_or(3);
+  request.mode_word = *options.mode;
+  request.adapter = options.adapter;
+  request.fit = options.fit == Fit::None      ? FitKind::None
+                : options.fit == Fit::Stretch ? FitKind::Stretch
+                                              : FitKind::Scale;
+  request.diffusion = options.dither == Dither::Diffusion;
+  if (options.out) request.out_dir = *options.out;
+  const std::optional<MakePlan> plan = plan_pictures(request, messages);
+  if (!plan) return;
+  std::error_code ec;
+  if (!request.out_dir.empty() &&
+      (fs::create_directories(request.out_dir, ec), !fs::is_directory(request.out_dir, ec))) {
+    return messages.refusal("--out=" + request.out_dir.string(), "cannot create the directory");
+  }
+  std::vector<fs::path> images(options.words.begin(), options.words.end());
+  const bool shown = !options.batch && options.display != DisplayChoice::None;
+  OpenedDisplay display;
+  if (shown) {
+    std::string why;
+    display = open_display(options.display, &why);
+    if (!display.host) {
+      const size_t colon = why.find(": ");
+      return messages.refusal(why.substr(0, colon), colon == std::string::npos ? why : why.substr(colon + 2));
+    }
+    if (display.on_terminal) messages.hold();
+  }
+  make_pictures(*plan, images, display.host.get(), shown, messages);
+  display.host.reset();
+  messages.release();
+}
+
+}  // namespace host

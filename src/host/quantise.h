@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/fit.h"
+#include "platform/frame.h"
+
+// Choosing the colours a DOS screen can show for a picture, and mapping the picture onto them.
+// Colours are compared in OKLab (Ottosson 2020, "A perceptual color space for image processing"),
+// where equal distances look about equally different; errors are diffused in linear light, so
+// that a dithered area shows the mean brightness of the picture's.
+namespace host {
+
+struct Oklab {
+  float L = 0, a = 0, b = 0;
+};
+Oklab oklab_from_linear(const float rgb[3]);
+void linear_from_oklab(const Oklab& lab, float rgb[3]);
+Oklab oklab_from_srgb(platform::Rgb c);
+float squared_distance(const Oklab& x, const Oklab& y);
+
+// The picture's colours gathered in bins of 5 bits a channel, each with its pixel count and the
+// mean of its pixels.
+struct ColourBin {
+  double weight = 0;
+  Oklab mean;
+};
+std::vector<ColourBin> colour_histogram(const LinearPicture& picture);
+
+// How a freely chosen colour is made shown: an 8-bit channel value to the nearest value the
+// hardware shows (the 6-bit DAC: 64 levels).
+using ChannelSnap = uint8_t (*)(uint8_t);
+uint8_t snap_to_dac_level(uint8_t v);
+
+// Up to count colours for the bins: a variance-minimising split of the colour space (the greedy
+// box split of Wu, "Efficient statistical computations for optimal color quantization", Graphics
+// Gems II, 1991, here on the bins themselves), refined by Lloyd's k-means; every colour snapped.
+std::vector<platform::Rgb> choose_palette(std::span<const ColourBin> bins, int count, ChannelSnap snap);
+
+// count distinct colours out of candidates (their indices, ascending): k-means whose centres
+// must be candidates, then single swaps while they lower the error.
+std::vector<int> choose_subset(std::span<const ColourBin> bins, std::span<const platform::Rgb> candidates, int count);
+
+// The weighted mean squared distance of the bins to their nearest palette colour.
+double palette_error(std::span<const ColourBin> bins, std::span<const platform::Rgb> palette);
+
+// The picture for a screen of two colours: its luminance (the weights of Rec. 709 in linear
+// light) laid from the dark colour at black to the lit colour at full light, so that white is
+// lit however bright the monitor shows the lit colour.
+LinearPicture in_two_colours(const LinearPicture& picture, platform::Rgb dark, platform::Rgb lit);
+
+// How unlike the picture its dithered mapping onto the palette looks from a little way off: the
+// mean squared distance of the two pictures' 4 x 4 area means (in linear light), in OKLab.
+double dithered_error(const LinearPicture& picture, std::span<const platform::Rgb> palette);
+
+// Every pixel of the picture as the index of a palette colour: the nearest one, or with error
+// diffusion (Floyd and Steinberg, 1976, serpentine) when diffusion is true.
+std::vector<uint8_t> map_to_palette(const LinearPicture& picture, std::span<const platform::Rgb> palette,
+                                    bool diffusion);
+
+}  // namespace host

@@ -1,0 +1,73 @@
+// mavrok --make from the command line: exit status, messages and files, and the made PCX files
+// as another PCX reader sees them.
+#include <cstdio>
+#include <cstdlib>
+
+#include "e2e/e2e_support.h"
+
+namespace e2e {
+namespace {
+
+struct Make : Run {
+  void put_photo(const std::string& name, int w = 96, int h = 72) const {
+    platform::Frame f = platform::Frame::blank(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) f.set(x, y, {uint8_t(x * 255 / w), uint8_t(y * 255 / h), uint8_t(128 + x - y)});
+    test_support::write_file(file(name), host::encode_png(f));
+  }
+};
+
+TEST_F(Make, BadPicturesFailAloneAndTheOthersAreMade) {
+  put_photo("good.png");
+  test_support::write_file(file("notes.png"), {'n', 'o', 't', 'e', 's'});
+  const std::vector<uint8_t> png = host::encode_png(platform::Frame::blank(64, 64));
+  test_support::write_file(file("cut.png"), std::vector<uint8_t>(png.begin(), png.begin() + 40));
+  const auto r = mavrok({"--make=3", "--mode=19", "--batch", "good.png", "notes.png", "cut.png", "gone.png"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(files(), (Names{"GOOD.PCX", "cut.png", "good.png", "notes.png"}));
+  EXPECT_NE(r.err.find("mavrok: good.png: made GOOD.PCX (mode 0x13, 320 x 200, 256 colours)"), std::string::npos);
+  for (const char* name : {"notes.png: not made", "cut.png: not made", "gone.png: not made"})
+    EXPECT_NE(r.err.find(name), std::string::npos) << name << "\n" << r.err;
+}
+
+TEST_F(Make, ARefusedWriterOrModeEndsBeforeAnyFile) {
+  put_photo("good.png");
+  const auto refused = mavrok({"--make=7", "--mode=19", "--out=made", "--quiet", "good.png"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err,
+            "mavrok: --make=7: conversion refused: GX files cannot hold mode 0x13, 320 x 200, 256 "
+            "colours; nothing made\n");
+  const auto no_such_mode = mavrok({"--make=3", "--adapter=hercules", "--mode=19", "good.png"});
+  EXPECT_EQ(no_such_mode.exit_code, 2) << no_such_mode.err;
+  EXPECT_EQ(files(), (Names{"good.png"}));
+}
+
+// netpbm's reader and this program's own show the same pixels.
+TEST_F(Make, MadePcxFilesOpenInNetpbmToTheSamePixels) {
+  if (std::system("command -v pcxtoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "netpbm is not installed";
+  put_photo("shot.png", 200, 150);
+  for (const char* mode : {"19", "18"}) {
+    SCOPED_TRACE(mode);
+    const auto made = mavrok({"--make=3", std::string("--mode=") + mode, "--batch", "--out=out", "shot.png"});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const auto shown =
+        test_support::run_mavrok({"--batch", "--display=none", "--png=png", "SHOT.PCX", "3", mode}, dir.path() / "out");
+    ASSERT_EQ(shown.exit_code, 0) << shown.err;
+    const std::optional<platform::Frame> ours = host::read_png(dir.path() / "out" / "png" / "SHOT.png");
+    ASSERT_TRUE(ours);
+    const std::string ppm = (dir.path() / "peer.ppm").string();
+    ASSERT_EQ(std::system(("pcxtoppm '" + (dir.path() / "out" / "SHOT.PCX").string() + "' > '" + ppm +
+                           "' 2>/dev/null && pnmtopng '" + ppm + "' > '" + ppm + ".png' 2>/dev/null")
+                              .c_str()),
+              0);
+    const std::optional<platform::Frame> peer = host::read_png(ppm + ".png");
+    ASSERT_TRUE(peer);
+    ASSERT_EQ(peer->width, ours->width);
+    int differing = 0;
+    for (size_t i = 0; i < ours->rgb.size(); ++i) differing += std::abs(int(ours->rgb[i]) - int(peer->rgb[i])) > 3;
+    EXPECT_EQ(differing, 0) << "components beyond the DAC's two low bits";
+  }
+}
+
+}  // namespace
+}  // namespace e2e
