@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/adapters/adapter.h"
+#include "platform/adapters/vga_registers.h"
 
 namespace platform {
 
@@ -57,7 +58,7 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   uint8_t seq(uint8_t index) const { return seq_[index]; }
   uint8_t gc(uint8_t index) const { return gc_[index]; }
   uint8_t crtc(uint8_t index) const { return crtc_[index]; }
-  uint8_t attr(uint8_t index) const { return attr_[index & 0x1F]; }
+  uint8_t attr(uint8_t index) const { return attr_[index & vga_attr::kIndex]; }
   Rgb dac(uint8_t index) const { return dac_[index]; }  // 6-bit levels
   uint8_t pel_mask() const { return pel_mask_; }
   uint32_t plane_size() const { return plane_size_; }
@@ -73,7 +74,46 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
 
   static constexpr uint32_t kEgaVgaPlane = 0x10000;  // 64 KB a plane: 256 KB
 
-  bool extended() const { return variant_ == VgaVariant::Svga && (seq_[0x10] & 1); }
+  // The register fields the model reads, by name.
+  bool ega() const { return variant_ == VgaVariant::Ega; }
+  uint16_t seq_word(uint8_t low_index) const {
+    return static_cast<uint16_t>(seq_[low_index] | (seq_[low_index + 1u] << 8));
+  }
+  bool extended() const {
+    return variant_ == VgaVariant::Svga && (seq_[vga_seq::kExtendedMode] & vga_seq::kExtendedAddressing);
+  }
+  bool full_rate_pixels() const { return extended() && (seq_[vga_seq::kExtendedMode] & vga_seq::kFullRatePixels); }
+  uint32_t start_high() const { return seq_[vga_seq::kStartHigh] & vga_seq::kStartHighBits; }
+  uint16_t line_width() const { return seq_word(vga_seq::kLineWidth); }
+  uint8_t map_mask() const { return seq_[vga_seq::kMapMask] & kVgaAllPlanes; }
+  bool chain4() const { return !ega() && (seq_[vga_seq::kMemoryMode] & vga_seq::kChain4); }
+  bool odd_even_writes() const { return !(seq_[vga_seq::kMemoryMode] & vga_seq::kSequential); }
+  bool eight_dot_characters() const { return seq_[vga_seq::kClockingMode] & vga_seq::kEightDotCharacters; }
+  bool screen_off() const { return seq_[vga_seq::kClockingMode] & vga_seq::kScreenOff; }
+  uint8_t character_map() const { return seq_[vga_seq::kCharacterMap]; }
+
+  uint8_t set_reset() const { return gc_[vga_gc::kSetReset]; }
+  uint8_t enable_set_reset() const { return gc_[vga_gc::kEnableSetReset]; }
+  uint8_t colour_compare() const { return gc_[vga_gc::kColourCompare]; }
+  uint8_t colour_dont_care() const { return gc_[vga_gc::kColourDontCare]; }
+  uint8_t bit_mask() const { return gc_[vga_gc::kBitMask]; }
+  uint8_t rotate_count() const { return gc_[vga_gc::kDataRotate] & vga_gc::kRotateCount; }
+  uint8_t logical_function() const { return (gc_[vga_gc::kDataRotate] >> vga_gc::kFunctionShift) & 3; }
+  uint8_t read_map() const { return gc_[vga_gc::kReadMap] & 3; }
+  uint8_t write_mode() const { return gc_[vga_gc::kMode] & vga_gc::kWriteMode; }
+  bool read_compare() const { return gc_[vga_gc::kMode] & vga_gc::kReadCompare; }
+  bool odd_even_reads() const { return gc_[vga_gc::kMode] & vga_gc::kOddEvenReads; }
+  bool shift_interleave() const { return gc_[vga_gc::kMode] & vga_gc::kShiftInterleave; }
+  bool shift_256() const { return gc_[vga_gc::kMode] & vga_gc::kShift256; }
+  uint8_t memory_map() const { return (gc_[vga_gc::kMiscellaneous] >> vga_gc::kMemoryMapShift) & 3; }
+
+  bool write_protected() const { return !ega() && (crtc_[vga_crtc::kVerticalRetraceEnd] & vga_crtc::kProtect); }
+  uint8_t crtc_mode_control() const { return crtc_[vga_crtc::kModeControl]; }
+
+  uint8_t palette(int pixel) const { return attr_[size_t(pixel & vga_attr::kLastPalette)]; }
+  uint8_t attr_mode() const { return attr_[vga_attr::kModeControl]; }
+  int panning() const { return attr_[vga_attr::kHorizontalPanning] & vga_attr::kPanning; }
+
   uint16_t window_position(int window) const;
   std::optional<uint32_t> window_offset(uint32_t addr) const;
   std::optional<Target> write_target(uint32_t offset) const;
@@ -83,7 +123,7 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   uint8_t read_latched(uint32_t address, uint8_t plane);
   bool plain_writes() const;
 
-  uint16_t crtc_base() const { return (misc_ & 1) ? 0x3D0 : 0x3B0; }
+  uint16_t crtc_base() const { return (misc_ & vga_misc::kColourPorts) ? vga_port::kColourBase : vga_port::kMonoBase; }
   uint8_t in_status();
   uint8_t in_register(uint16_t port);
   void out_attribute(uint8_t value);
@@ -92,7 +132,9 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   uint8_t in_dac();
   bool seq_defined(uint8_t index) const;
 
+  int display_end() const;
   Geometry geometry() const;
+  uint32_t font_offset(bool font_a) const;
   Rgb attribute_colour(uint8_t pixel) const;
   std::array<Rgb, 256> colours_256() const;
   void scan_text(Frame& frame, const Geometry& g) const;
@@ -112,7 +154,7 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   uint8_t seq_index_ = 0, gc_index_ = 0, crtc_index_ = 0;
   // Internal flip-flop multiplexes port 3C0h between the index and the data.
   bool attr_data_next_ = false;
-  uint8_t attr_index_ = 0x20;  // bit 5: the palette feeds the screen (clear: screen blanked)
+  uint8_t attr_index_ = vga_attr::kPaletteOn;  // clear: the screen is blanked
   std::array<Rgb, 256> dac_{};
   uint8_t pel_mask_ = 0xFF;
   uint8_t dac_write_index_ = 0, dac_read_index_ = 0;

@@ -189,9 +189,12 @@ TEST(VgaMemory, BlockTransfersMatchTheBytePath) {
       Bench fast, slow;
       fast.set_mode(mode);
       slow.set_mode(mode);
-      fast.seq(2, map_mask);
-      slow.seq(2, map_mask);
       const uint16_t off = mode == 0x12 ? 80 : 320;
+      // Planes the map mask leaves out keep what they held.
+      for (Bench* bench : {&fast, &slow}) {
+        for (size_t i = 0; i < line.size(); ++i) bench->memory.write8(0xA000, uint16_t(off + i), uint8_t(0xA5 ^ i));
+        bench->seq(2, map_mask);
+      }
       fast.memory.write(0xA000, off, line);
       for (size_t i = 0; i < line.size(); ++i) slow.memory.write8(0xA000, uint16_t(off + i), line[i]);
       ASSERT_TRUE(std::ranges::equal(fast.vga.memory(), slow.vga.memory())) << mode << " " << int(map_mask);
