@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+
 #include "frontend_run.h"
 #include "platform/bios/video_bios.h"
 #include "platform/dos/calls.h"
@@ -29,65 +32,61 @@ struct ThreePictures : TestPc {
 
 using Names = std::vector<std::string>;
 
-TEST(ViewingKeys, EnterAndPgDnGoOnEscEnds) {
-  ThreePictures t;
-  t.type("\r");
-  t.type_extended(scan::kPgDn);
-  EXPECT_EQ(t.view(), (Names{"A.PCX", "B.PCX", "C.PCX"})) << "the third wait gets Esc";
-  EXPECT_EQ(t.host.waits.size(), 3u);
-  EXPECT_EQ(test_support::bios_mode(*t.pc), 3);
+// One key typed: an ordinary character or, when `scan` is set, an extended key.
+struct Key {
+  char text = 0;
+  uint8_t scan = 0;
+};
+std::vector<Key> chars(std::string_view text) {
+  std::vector<Key> keys;
+  for (const char c : text) keys.push_back({c, 0});
+  return keys;
+}
+Key extended(uint8_t scan) { return {0, scan}; }
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
-TEST(ViewingKeys, EscEndsAtOnce) {
-  ThreePictures t;
-  t.type("\x1b\r");
-  EXPECT_EQ(t.view(), Names{"A.PCX"});
-  EXPECT_EQ(t.host.waits.size(), 1u);
-  EXPECT_FALSE(t.pc->keyboard().empty()) << "the Enter after Esc is never read";
-}
+struct KeyCase {
+  const char* what;
+  std::vector<Key> keys;  // typed before the run; a wait that finds none left gets Esc
+  Names shown;
+  size_t waits;
+  std::function<void(ThreePictures&)> also = {};
+};
 
-TEST(ViewingKeys, BackspaceOnTheFirstPictureRedrawsNothing) {
-  ThreePictures t;
-  t.type("\b");
-  t.type_extended(scan::kPgUp);
-  t.type("\r\b");
-  EXPECT_EQ(t.view(), (Names{"A.PCX", "B.PCX", "A.PCX"}));
-  ASSERT_EQ(t.host.waits.size(), 5u) << "Backspace and PgUp on A each start a new wait round";
-  EXPECT_EQ(t.host.waits[2].pictures_so_far, 1u);
-}
-
-TEST(ViewingKeys, HomeRedrawsTheFirstAndEndJumpsToTheLast) {
-  ThreePictures t;
-  t.type_extended(scan::kHome);
-  t.type_extended(scan::kEnd);
-  t.type_extended(scan::kEnd);
-  t.type("\r");
-  EXPECT_EQ(t.view(), (Names{"A.PCX", "A.PCX", "C.PCX", "C.PCX"}));
-}
-
-TEST(ViewingKeys, CtrlLettersActAsTheirKeys) {
-  ThreePictures t;
-  t.type("\x06\x01\x03\x12\x1b");  // Ctrl+F (End), Ctrl+A (Home), Ctrl+C (PgDn), Ctrl+R (PgUp), Esc
-  EXPECT_EQ(t.view(), (Names{"A.PCX", "C.PCX", "A.PCX", "B.PCX", "A.PCX"}));
-}
-
-TEST(ViewingKeys, OtherKeysAreIgnored) {
-  ThreePictures t;
-  t.type("xX 7");
-  t.type_extended(scan::kF1);
-  t.type_extended(scan::kLeft);
-  t.type("\x1b");
-  EXPECT_EQ(t.view(), Names{"A.PCX"});
-  EXPECT_EQ(t.host.waits.size(), 7u);
-}
-
-TEST(ViewingKeys, PPrintsTheScreenAndTheWaitGoesOn) {
-  ThreePictures t;
-  t.type("Pp\x1b");
-  EXPECT_EQ(t.view(), Names{"A.PCX"});
-  EXPECT_EQ(t.host.waits.size(), 3u);
-  EXPECT_TRUE(std::filesystem::exists(t.file("PRINT001.PNG")));
-  EXPECT_TRUE(std::filesystem::exists(t.file("PRINT002.PNG")));
+TEST(ViewingKeys, EachKeySequenceShowsItsPictures) {
+  const KeyCase cases[] = {
+      {"Enter and PgDn go on; the third wait gets Esc", chars("\r") + std::vector{extended(scan::kPgDn)},
+       Names{"A.PCX", "B.PCX", "C.PCX"}, 3,
+       [](ThreePictures& t) { EXPECT_EQ(test_support::bios_mode(*t.pc), 3) << "the end sequence"; }},
+      {"Esc ends at once", chars("\x1b\r"), Names{"A.PCX"}, 1,
+       [](ThreePictures& t) { EXPECT_FALSE(t.pc->keyboard().empty()) << "the Enter after Esc is never read"; }},
+      {"Backspace and PgUp on the first picture redraw nothing, each starts a new wait round",
+       chars("\b") + std::vector{extended(scan::kPgUp)} + chars("\r\b"), Names{"A.PCX", "B.PCX", "A.PCX"}, 5,
+       [](ThreePictures& t) { EXPECT_EQ(t.host.waits[2].pictures_so_far, 1u); }},
+      {"Home redraws the first, End jumps to the last",
+       std::vector{extended(scan::kHome), extended(scan::kEnd), extended(scan::kEnd)} + chars("\r"),
+       Names{"A.PCX", "A.PCX", "C.PCX", "C.PCX"}, 4},
+      {"Ctrl+F (End), Ctrl+A (Home), Ctrl+C (PgDn), Ctrl+R (PgUp) act as their keys", chars("\x06\x01\x03\x12\x1b"),
+       Names{"A.PCX", "C.PCX", "A.PCX", "B.PCX", "A.PCX"}, 5},
+      {"other keys are ignored",
+       chars("xX 7") + std::vector{extended(scan::kF1), extended(scan::kLeft)} + chars("\x1b"), Names{"A.PCX"}, 7},
+      {"P prints the screen and the wait goes on", chars("Pp\x1b"), Names{"A.PCX"}, 3,
+       [](ThreePictures& t) {
+         EXPECT_TRUE(std::filesystem::exists(t.file("PRINT001.PNG")));
+         EXPECT_TRUE(std::filesystem::exists(t.file("PRINT002.PNG")));
+       }},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ThreePictures t;
+    for (const Key& key : c.keys) key.scan ? t.type_extended(key.scan) : t.type(std::string(1, key.text));
+    EXPECT_EQ(t.view(), c.shown);
+    ASSERT_EQ(t.host.waits.size(), c.waits);
+    if (c.also) c.also(t);
+  }
 }
 
 TEST(ViewingLoop, ModeIsSetAgainForEveryPicture) {
@@ -136,24 +135,30 @@ TEST(ViewingLoop, NonNumericTypeReadsAsZero) {
   EXPECT_EQ(t.host.waits.size(), 1u) << "type 0 is a picture type: the key wait runs";
 }
 
-TEST(ViewingLoop, HerculesGraphicsOnAHerculesCard) {
-  for (const char* vmode : {"HG", "hg", "Hgx"}) {
-    TestPc t(platform::Profile::Hercules);
+TEST(ViewingLoop, TheModeWordChoosesTheMode) {
+  using platform::Profile;
+  const struct {
+    Profile profile;
+    const char* vmode;
+    int bios_mode;
+    const char* why;
+  } cases[] = {
+      {Profile::Hercules, "HG", 7, "Hercules graphics on a Hercules card"},
+      {Profile::Hercules, "hg", 7, "the word HG in any case"},
+      {Profile::Hercules, "Hgx", 7, "a word beginning with HG"},
+      {Profile::Vga, "HG", 0, "HG without a Hercules card sets mode 0"},
+      {Profile::Vga, "257", 1, "without VESA, VIMODE takes the low byte of 257"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestPc t(c.profile);
     test_support::write_file(t.file("A.PCX"), {});
-    run(t, {"A.PCX", "3", vmode});
+    run(t, {"A.PCX", "3", c.vmode});
     ASSERT_EQ(t.host.waits.size(), 1u);
-    EXPECT_EQ(t.host.waits[0].bios_mode, 7);
-    // After the end sequence the card is back in text: the text memory holds blanks.
-    EXPECT_EQ(t.pc->memory().read16(0xB000, 0), 0x0720) << vmode;
+    EXPECT_EQ(t.host.waits[0].bios_mode, c.bios_mode);
+    // After the end sequence the Hercules card is back in text: the text memory holds blanks.
+    if (c.profile == Profile::Hercules) EXPECT_EQ(t.pc->memory().read16(0xB000, 0), 0x0720);
   }
-}
-
-TEST(ViewingLoop, HgWithoutHerculesCardSetsMode0) {
-  TestPc t(platform::Profile::Vga);
-  test_support::write_file(t.file("A.PCX"), {});
-  run(t, {"A.PCX", "3", "HG"});
-  ASSERT_EQ(t.host.waits.size(), 1u);
-  EXPECT_EQ(t.host.waits[0].bios_mode, 0);
 }
 
 int current_vesa_mode(platform::Machine& pc) {
@@ -163,25 +168,16 @@ int current_vesa_mode(platform::Machine& pc) {
   return r.ax == 0x004F ? r.bx & 0x7FFF : -1;
 }
 
-TEST(ViewingLoop, VesaModeForEveryPictureAndLowByteWithoutVesa) {
-  {
-    ThreePictures t;
-    struct Spy : test_support::ScriptHost {
-      std::vector<int> vesa_modes;
-      void key_wait_started(platform::Machine& pc) override { vesa_modes.push_back(current_vesa_mode(pc)); }
-    } spy;
-    t.pc->set_host(&spy);
-    t.type("\r\r");
-    run(t, {"*.PCX", "3", "257"});
-    EXPECT_EQ(spy.vesa_modes, (std::vector<int>{0x101, 0x101, 0x101}));
-  }
-  {
-    TestPc t(platform::Profile::Vga);
-    test_support::write_file(t.file("A.PCX"), {});
-    run(t, {"A.PCX", "3", "257"});
-    ASSERT_EQ(t.host.waits.size(), 1u);
-    EXPECT_EQ(t.host.waits[0].bios_mode, 1) << "VIMODE takes the low byte of 257";
-  }
+TEST(ViewingLoop, VesaModeForEveryPicture) {
+  ThreePictures t;
+  struct Spy : test_support::ScriptHost {
+    std::vector<int> vesa_modes;
+    void key_wait_started(platform::Machine& pc) override { vesa_modes.push_back(current_vesa_mode(pc)); }
+  } spy;
+  t.pc->set_host(&spy);
+  t.type("\r\r");
+  run(t, {"*.PCX", "3", "257"});
+  EXPECT_EQ(spy.vesa_modes, (std::vector<int>{0x101, 0x101, 0x101}));
 }
 
 TEST(DisplayTime, SlideShowRunsToItsEndOnTheClock) {
