@@ -34,23 +34,25 @@ TEST(Conversion, KeyCWritesTheTargetTypeUnderTheSameBaseName) {
   }
 }
 
-TEST(Conversion, NothingIsWrittenForTypes4And5Or8AndAbove) {
-  for (const char* target : {"4", "5", "8", "9", "8.5"}) {
+// Types 4 and 5 (no format), 8 and above, and a run without a fifth word: C writes nothing.
+TEST(Conversion, NothingIsWrittenWithoutATargetFormat) {
+  const struct {
+    std::vector<std::string> words;
+    const char* keys;
+  } cases[] = {
+      {{"BILD.PCX", "3", "19", "0", "4"}, "cC"},   {{"BILD.PCX", "3", "19", "0", "5"}, "cC"},
+      {{"BILD.PCX", "3", "19", "0", "8"}, "cC"},   {{"BILD.PCX", "3", "19", "0", "9"}, "cC"},
+      {{"BILD.PCX", "3", "19", "0", "8.5"}, "cC"}, {{"BILD.PCX", "3", "19", "0"}, "C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.size() > 4 ? c.words[4] : "no fifth word");
     TestPc t;
     put_small_pcx(t, "BILD.PCX");
-    t.type("cC");
-    run(t, {"BILD.PCX", "3", "19", "0", target});
-    EXPECT_EQ(files_in(t), Names{"BILD.PCX"}) << target;
+    t.type(c.keys);
+    const auto r = run(t, c.words);
+    EXPECT_EQ(files_in(t), Names{"BILD.PCX"});
+    EXPECT_EQ(r.err, "");
   }
-}
-
-TEST(Conversion, WithoutAFifthWordCDoesNothing) {
-  TestPc t;
-  put_small_pcx(t, "BILD.PCX");
-  t.type("C");
-  const auto r = run(t, {"BILD.PCX", "3", "19", "0"});
-  EXPECT_EQ(files_in(t), Names{"BILD.PCX"});
-  EXPECT_EQ(r.err, "");
 }
 
 TEST(Conversion, ExtraWordsAreCountedButIgnored) {
