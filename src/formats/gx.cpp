@@ -386,7 +386,7 @@ bool GXSAVE(Machine& pc, platform::Args args) {
   const bool hercules_graphics = mode_byte == 0x07 && display::hercules_graphics_test(pc);
   if (hercules_graphics) mode_byte = kHerculesGraphicsModeByte;
   std::optional<WorkBuffer> work = WorkBuffer::allocate(pc);
-  if (!work) return false;  // the file stays empty
+  if (!work) return false;  // nothing written: no file is left
   const std::span<uint8_t> buffer = work->bytes();
   if (buffer.empty()) return false;
 

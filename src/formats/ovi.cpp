@@ -160,7 +160,7 @@ bool SAVEOVI(Machine& pc, platform::Args args) {
   DosFile file(pc, dos::create(pc, platform::arg_text(args, 0)));
   if (!file.is_open()) return false;
   const std::optional<OviLayout> layout = current_layout(pc);
-  if (!layout) return false;  // the empty file stays
+  if (!layout) return false;  // nothing written: the file layer leaves no file
   const bool written = save_image(pc, file.handle(), *layout);
   const bool closed = file.close();
   return written && closed;

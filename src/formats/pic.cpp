@@ -57,7 +57,7 @@ bool SAVEPIC(Machine& pc, platform::Args args) {
   DosFile file(pc, platform::dos::create(pc, platform::arg_text(args, 0)));
   if (!file.is_open()) return false;
   const std::optional<CurrentBlock> current = current_screen_block(pc);
-  if (!current) return false;  // the empty file stays
+  if (!current) return false;  // nothing written: the file layer leaves no file
   const ScreenBlock& block = current->block;
   const bool written = block.kind == BlockKind::Single ? save_single(pc, file.handle(), block)
                                                        : save_four_planes(pc, file.handle(), block);

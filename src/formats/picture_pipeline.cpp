@@ -178,7 +178,7 @@ bool save_screen(platform::Machine& pc, platform::Args args, const PictureWriter
   DosFile file(pc, *handle);
   const std::optional<display::DisplayMode> mode = display::detect_bios_display_mode(pc);
   const ModeGeometry* geometry = mode ? display::mode_geometry(*mode) : nullptr;
-  if (!geometry || !geometry->saved_by_writers) return true;  // the file stays empty
+  if (!geometry || !geometry->saved_by_writers) return true;  // nothing written: no file is left
 
   display::LineBuffer line(pc);
   // The worst case of either run code: twice the longest unit, and one byte more. Every block

@@ -85,7 +85,8 @@ struct PictureWriter {
 
 // The writer's whole call: create, header, every screen line encoded and written on its own,
 // palette block, close. A write that fails or comes back short (a full disk) answers false.
-// In a mode the writers do not save the file is left empty and the answer is true.
+// In a mode the writers do not save nothing is written (the file layer then leaves no file) and
+// the answer is true.
 bool save_screen(platform::Machine& pc, platform::Args args, const PictureWriter& writer);
 
 }  // namespace formats

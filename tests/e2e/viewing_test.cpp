@@ -112,7 +112,7 @@ TEST_F(ThreePictures, KeyCConvertsToEveryTargetType) {
     const auto r = mavrok({"--display=none", "--keys=C,Esc", "A.PCX", "3", "19", "0", std::to_string(type)});
     EXPECT_EQ(r.exit_code, 0);
     auto routines = frontend::routines_for(type);
-    const bool written = routines && routines->writer;
+    const bool written = routines && routines->writer && type != 2;  // IMG refuses a 256-colour screen
     EXPECT_EQ(std::filesystem::exists(file(name)), written) << name;
     if (written && type != 3) std::filesystem::remove(file(name));
   }

@@ -524,8 +524,7 @@ TEST_F(Gx, RawStreamOverTheWorkBufferSavesNothing) {
   write_file("OLD.GX1", hex({1, 2, 3}));
   const uint16_t free_before = largest_free_block();
   EXPECT_FALSE(save("NEW.GX1"));
-  EXPECT_TRUE(exists("NEW.GX1"));
-  EXPECT_EQ(read_file("NEW.GX1"), Bytes{});
+  EXPECT_FALSE(exists("NEW.GX1"));
   EXPECT_FALSE(save("OLD.GX1"));
   EXPECT_EQ(read_file("OLD.GX1"), hex({1, 2, 3}));
   EXPECT_EQ(largest_free_block(), free_before);

@@ -162,15 +162,14 @@ const RefusedScreen kRefusedScreens[] = {
     {"cga text mode 2", Profile::Cga, 0x02},
 };
 
-TEST_F(ImgTest, OtherModesAreRefusedLeavingAnEmptyFileAndTheScreenUnchanged) {
+TEST_F(ImgTest, OtherModesAreRefusedLeavingNoFileAndTheScreenUnchanged) {
   for (const RefusedScreen& c : kRefusedScreens) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir() / kName);
     boot(c.profile);
     if (c.mode) set_mode(*c.mode);
     EXPECT_FALSE(call(SAVEIMG, kName));
-    ASSERT_TRUE(exists(kName));
-    EXPECT_TRUE(read_file(kName).empty());
+    EXPECT_FALSE(exists(kName));
 
     write_file(kName, img_file(kCgaHeader, random_lines(200, 80, 7)));
     const platform::Frame frame = pc().scanout();

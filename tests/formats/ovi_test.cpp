@@ -98,8 +98,8 @@ TEST_F(Ovi, FilesOfShortBanksReadAsBefore) {
     uint32_t picture_bytes;
     uint32_t file_bytes;  // of the short layout
   };
-  for (const Case& c : {Case{0x101, 640 * 480, 307964}, Case{0x105, 1024 * 768, 787188},
-                        Case{0x100, 640 * 400, 256765}}) {
+  for (const Case& c :
+       {Case{0x101, 640 * 480, 307964}, Case{0x105, 1024 * 768, 787188}, Case{0x100, 640 * 400, 256765}}) {
     SCOPED_TRACE(::testing::Message() << "mode 0x" << std::hex << c.mode);
     boot(Profile::Svga);
     set_screen({c.mode, Profile::Svga});
@@ -113,7 +113,8 @@ TEST_F(Ovi, FilesOfShortBanksReadAsBefore) {
       ASSERT_TRUE(call(RESTOVI, "ALT.SCN"));
       Bytes expected = earlier;
       for (uint32_t bank = 0, at = 0; at < file.size() - 768; ++bank) {
-        const uint32_t n = std::min<uint32_t>({0xFFFF, c.picture_bytes - bank * 0x10000, uint32_t(file.size() - 768 - at)});
+        const uint32_t n =
+            std::min<uint32_t>({0xFFFF, c.picture_bytes - bank * 0x10000, uint32_t(file.size() - 768 - at)});
         std::copy_n(stored.begin() + at, n, expected.begin() + bank * 0x10000);
         at += n;
       }
@@ -206,7 +207,7 @@ TEST_F(Ovi, EveryModeComesBackAsItWas) {
   }
 }
 
-TEST_F(Ovi, RefusedModesWriteAnEmptyFileAndShowNothing) {
+TEST_F(Ovi, RefusedModesWriteNoFileAndShowNothing) {
   for (Profile profile : {Profile::Vga, Profile::Svga}) {
     boot(profile);
     write_file("ALT.SCN", Bytes(4000, 0x41));
@@ -217,8 +218,7 @@ TEST_F(Ovi, RefusedModesWriteAnEmptyFileAndShowNothing) {
       const Bytes before = block_contents({0xB800, 4000, BlockKind::Single});
       report_bios_mode(mode);
       EXPECT_FALSE(call(SAVEOVI, "BILD.SCN"));
-      EXPECT_TRUE(exists("BILD.SCN"));
-      EXPECT_TRUE(read_file("BILD.SCN").empty());
+      EXPECT_FALSE(exists("BILD.SCN"));
       EXPECT_FALSE(call(RESTOVI, "ALT.SCN"));
       EXPECT_EQ(block_contents({0xB800, 4000, BlockKind::Single}), before);
       EXPECT_EQ(dac(), levels);

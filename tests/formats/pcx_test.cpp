@@ -763,15 +763,13 @@ TEST_F(PcxWriter, FixedHeaderPalettes) {
   EXPECT_EQ(slice(vga, 16 + 18, 9), (Bytes{0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55}));
 }
 
-TEST_F(PcxWriter, ModesItDoesNotSaveGiveAnEmptyFile) {
+TEST_F(PcxWriter, ModesItDoesNotSaveLeaveNoFile) {
   // Text modes and every VESA mode, whose BIOS mode byte lies above 0x13; the OGF writer alike.
   for (uint16_t mode : {0x03, 0x01, 0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107}) {
     for (testing::Routine save : {SAVEPCX, SAVEOGF}) {
       set_mode(mode);
       EXPECT_TRUE(call(save, "LEER.PIC")) << mode;
-      ASSERT_TRUE(exists("LEER.PIC"));
-      EXPECT_TRUE(read_file("LEER.PIC").empty()) << mode;
-      std::filesystem::remove(dir() / "LEER.PIC");
+      EXPECT_FALSE(exists("LEER.PIC")) << mode;
     }
   }
   // An existing file of that name is not replaced by nothing.

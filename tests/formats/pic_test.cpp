@@ -114,7 +114,7 @@ TEST_F(Pic, FourPlanesEndInTheBiosRegisterState) {
   EXPECT_EQ(graphics_controller(8), 0xFF);
 }
 
-TEST_F(Pic, RefusedModesWriteAnEmptyFileAndShowNothing) {
+TEST_F(Pic, RefusedModesWriteNoFileAndShowNothing) {
   boot(Profile::Svga);
   write_file("ALT.PIC", concat(Bytes{0xFD, 0, 0xB8, 0, 0, 0, 0x40}, Bytes(4000, 0x41)));
   for (uint8_t mode : {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x14, 0x60, 0x93, 0xFF}) {
@@ -123,8 +123,7 @@ TEST_F(Pic, RefusedModesWriteAnEmptyFileAndShowNothing) {
     const Bytes before = block_contents({0xB800, 4000, BlockKind::Single});
     report_bios_mode(mode);
     EXPECT_FALSE(call(SAVEPIC, "BILD.PIC"));
-    EXPECT_TRUE(exists("BILD.PIC"));
-    EXPECT_TRUE(read_file("BILD.PIC").empty());
+    EXPECT_FALSE(exists("BILD.PIC"));
     EXPECT_FALSE(call(RESTPIC, "ALT.PIC"));
     EXPECT_EQ(block_contents({0xB800, 4000, BlockKind::Single}), before);
     EXPECT_FALSE(call(SAVEPIC, "ALT.PIC"));

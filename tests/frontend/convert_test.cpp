@@ -22,14 +22,19 @@ bool writer_built(int type) {
 }
 
 TEST(Conversion, KeyCWritesTheTargetTypeUnderTheSameBaseName) {
-  const std::pair<int, const char*> targets[] = {{0, "BILD.SCN"}, {1, "BILD.PIC"}, {2, "BILD.IMG"},
-                                                 {3, "BILD.PCX"}, {6, "BILD.OGF"}, {7, "BILD.GX1"}};
-  for (const auto& [type, name] : targets) {
+  struct Target {
+    int type;
+    const char* name;
+    bool saves_mode_19;  // the IMG writer refuses a 256-colour screen: no file is left
+  };
+  const Target targets[] = {{0, "BILD.SCN", true}, {1, "BILD.PIC", true}, {2, "BILD.IMG", false},
+                            {3, "BILD.PCX", true}, {6, "BILD.OGF", true}, {7, "BILD.GX1", true}};
+  for (const auto& [type, name, saves_mode_19] : targets) {
     TestPc t;
     put_small_pcx(t, "BILD.PCX");
     t.type("C");
     run(t, {"BILD.PCX", "3", "19", "0", std::to_string(type)});
-    EXPECT_EQ(std::filesystem::exists(t.file(name)), writer_built(type)) << name;
+    EXPECT_EQ(std::filesystem::exists(t.file(name)), writer_built(type) && saves_mode_19) << name;
     EXPECT_EQ(t.host.waits.size(), 2u) << "the key wait goes on after C";
   }
 }
@@ -82,7 +87,7 @@ TEST(Conversion, TargetNameKeepsWhatStandsBeforeTheFirstDot) {
     s.KONMOD = c.target;
     s.KONFILE = c.konfile;
     s.MY_ARRAY = frontend::type_table();
-    frontend::convert(*t.pc, s);  // mode 3: the writers save nothing but an empty file
+    frontend::convert(*t.pc, s);  // mode 3: the writers write nothing
     EXPECT_EQ(s.KONFILE, c.converted) << c.konfile << " " << c.target;
     EXPECT_EQ(s.K_POS, c.k_pos) << c.konfile;
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,13 @@ class Machine;
 // AX holds the error code, which function 59h answers again later.
 //
 // Files: handles 0-4 are the standard devices (reads give 0 bytes, writes are swallowed); files
-// get 5 to 19. Creating a file that exists replaces it without loss: the new contents go to a
-// temporary file beside it, renamed over the old one at close only when they are complete
-// (no failed or short write) and not empty. New files get their DOS name in capitals.
+// get 5 to 19. A created file is written to a temporary file beside it, which close renames to
+// the file's name only when its contents are complete (no failed or short write) and not empty;
+// otherwise it is removed, so that a save leaves the whole new file or nothing new: an existing
+// file stays as it was, a new one does not appear. DOS answers as for any file meanwhile; only
+// its directory search does not show a file being created. An open by name of a file being
+// created reaches the new contents. New files get their DOS name in capitals. Temporary files
+// left by a process that has ended are removed at the first create in their directory.
 //
 // Memory: the arena from segment 0x1800 to the top of conventional memory (0xA000), kept as a
 // host-side list of blocks, each after a paragraph for its (unwritten) control block, allocated
@@ -51,13 +56,26 @@ class Dos {
   // Number of file handles open (devices not counted).
   int open_files() const;
 
+  // What became of the file that a create (3Ch) made, once its handle was closed: Written, the
+  // new contents are in place; Empty, nothing was written (a writer that refused) and nothing
+  // was left; Failed, a write failed or came back short, or the new contents could not be put in
+  // place, and nothing was left either. target is the host file it was meant for.
+  enum class SaveOutcome { Written, Empty, Failed };
+  struct Save {
+    std::filesystem::path target;
+    SaveOutcome outcome = SaveOutcome::Written;
+  };
+  const std::optional<Save>& last_save() const { return last_save_; }
+  void forget_last_save() { last_save_.reset(); }
+
  private:
   struct OpenFile {
     int fd = -1;
     uint8_t access = 0;
     uint32_t position = 0;
     std::filesystem::path target;     // the host file this handle stands for
-    std::filesystem::path temporary;  // non-empty while a replace is in progress
+    std::filesystem::path named;      // the file as DOS named it (target may be a link's target)
+    std::filesystem::path temporary;  // non-empty while a create is in progress
     bool failed = false;              // a write failed or came back short
     bool read_only_at_close = false;  // created with the read-only attribute
   };
@@ -91,7 +109,11 @@ class Dos {
   std::optional<uint16_t> free_handle();
   bool create_replacement(Regs& r, const std::filesystem::path& target, OpenFile& f);
   bool create_new(Regs& r, const std::filesystem::path& directory, std::string_view last, OpenFile& f);
+  bool open_temporary(const std::filesystem::path& directory, OpenFile& f);
+  void remove_leftovers(const std::filesystem::path& directory);
+  const OpenFile* create_in_progress(const std::filesystem::path& named) const;
   bool finish(OpenFile& f);
+  bool put_in_place(OpenFile& f);
   void close_all();
   std::optional<uint16_t> write_to_host(OpenFile& f, const uint8_t* data, uint16_t count);
 
@@ -122,6 +144,9 @@ class Dos {
   uint16_t last_error_ = 0;
   std::optional<uint64_t> disk_free_bytes_;
   bool fail_next_write_ = false;
+  std::optional<Save> last_save_;
+  std::set<std::filesystem::path> swept_;  // directories whose leftovers have been removed
+  uint64_t next_temporary_ = 0;
 };
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 // DOS file handles (functions 3Ch to 42h) over host files.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "platform/dos/calls.h"
@@ -72,21 +74,18 @@ void Dos::create(Regs& r) {
 }
 
 // The old file stays as it is until close puts the complete new contents in its place.
-bool Dos::create_replacement(Regs& r, const fs::path& target, OpenFile& f) {
+bool Dos::create_replacement(Regs& r, const fs::path& named, OpenFile& f) {
   std::error_code ec;
-  fs::path real = fs::canonical(target, ec);  // through a symbolic link to the file it names
-  if (ec) real = target;
+  fs::path real = fs::canonical(named, ec);  // through a symbolic link to the file it names
+  if (ec) real = named;
   struct stat st {};
   if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || is_read_only(st)) {
     return fail(r, error::kAccessDenied);
   }
-  std::string temporary = (real.parent_path() / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return fail(r, error::kAccessDenied);
-  ::fchmod(fd, st.st_mode & 07777);
-  f.fd = fd;
+  if (!open_temporary(real.parent_path(), f)) return fail(r, error::kAccessDenied);
+  ::fchmod(f.fd, st.st_mode & 07777);
   f.target = real;
-  f.temporary = temporary;
+  f.named = named;
   return true;
 }
 
@@ -94,13 +93,43 @@ bool Dos::create_new(Regs& r, const fs::path& directory, std::string_view last, 
   std::optional<FcbName> name = parse_dos_name(last, false);
   bool plain_ascii = std::all_of(last.begin(), last.end(), [](char c) { return uint8_t(c) < 0x80; });
   if (!name || !plain_ascii) return fail(r, error::kPathNotFound);
-  fs::path target = directory / name->to_string();
-  int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(r, errno == ENOENT ? error::kPathNotFound : error::kAccessDenied);
-  directories_.forget(directory);
-  f.fd = fd;
-  f.target = target;
+  if (!open_temporary(directory, f)) return fail(r, errno == ENOENT ? error::kPathNotFound : error::kAccessDenied);
+  f.target = f.named = directory / name->to_string();
   return true;
+}
+
+// Made with the mode a new file gets (0666 less the umask); a replace then takes the old file's.
+bool Dos::open_temporary(const fs::path& directory, OpenFile& f) {
+  remove_leftovers(directory);
+  if (next_temporary_ == 0) next_temporary_ = (uint64_t(std::random_device{}()) << 32) | std::random_device{}();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const fs::path temporary = directory / temporary_name(long(::getpid()), next_temporary_++);
+    const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      f.fd = fd;
+      f.temporary = temporary;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Temporary files whose writer has ended were left by a run that was killed or lost its power.
+void Dos::remove_leftovers(const fs::path& directory) {
+  if (!swept_.insert(directory).second) return;
+  std::error_code ec;
+  for (fs::directory_iterator d(directory, ec), end; !ec && d != end; d.increment(ec)) {
+    const std::optional<long> owner = temporary_owner(d->path().filename().string());
+    if (owner && ::kill(pid_t(*owner), 0) != 0 && errno == ESRCH) ::unlink(d->path().c_str());
+  }
+}
+
+const Dos::OpenFile* Dos::create_in_progress(const fs::path& named) const {
+  for (const Handle& h : handles_) {
+    if (h.kind == Handle::Kind::File && !h.file.temporary.empty() && h.file.named == named) return &h.file;
+  }
+  return nullptr;
 }
 
 void Dos::open(Regs& r) {
@@ -113,9 +142,13 @@ void Dos::open(Regs& r) {
   if (!slot) return void(fail(r, error::kTooManyOpenFiles));
   ResolvedPath p = directories_.resolve(path);
   if (p.error) return void(fail(r, p.error));
-  const NamedEntry* e = directories_.find(p.directory, p.last);
-  if (!e) return void(fail(r, error::kFileNotFound));
-  fs::path target = p.directory / e->host_name;
+  fs::path target;
+  if (const NamedEntry* e = directories_.find(p.directory, p.last)) target = p.directory / e->host_name;
+  // A file being created is there for DOS, with what has been written so far.
+  std::optional<FcbName> name = parse_dos_name(p.last, false);
+  const OpenFile* creating = create_in_progress(target.empty() && name ? p.directory / name->to_string() : target);
+  if (creating) target = creating->temporary;
+  if (target.empty()) return void(fail(r, error::kFileNotFound));
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return void(fail(r, error::kFileNotFound));
   if (!S_ISREG(st.st_mode) || (access != kAccessRead && is_read_only(st))) {
@@ -131,34 +164,44 @@ void Dos::open(Regs& r) {
   OpenFile f;
   f.fd = fd;
   f.access = access;
-  f.target = target;
+  f.target = f.named = creating ? creating->target : target;
   handles_[*slot] = {Handle::Kind::File, std::move(f)};
   r.ax = *slot;
 }
 
-// Closes the host file; a replace in progress is completed or discarded. False when complete
+// Closes the host file; a create in progress is completed or discarded. False when complete
 // new contents could not be put in place.
 bool Dos::finish(OpenFile& f) {
-  bool ok = true;
-  if (!f.temporary.empty()) {
-    struct stat st {};
-    bool complete = !f.failed && ::fstat(f.fd, &st) == 0 && st.st_size > 0 && ::fsync(f.fd) == 0;
-    ::close(f.fd);
-    if (complete && ::rename(f.temporary.c_str(), f.target.c_str()) == 0) {
-      directories_.forget(f.target.parent_path());
-    } else {
-      ::unlink(f.temporary.c_str());
-      ok = !complete;
-    }
-  } else {
-    ok = ::close(f.fd) == 0;
+  if (f.temporary.empty()) {
+    const bool ok = ::close(f.fd) == 0;
+    f.fd = -1;
+    return ok;
   }
+  struct stat st {};
+  const bool empty = ::fstat(f.fd, &st) != 0 || st.st_size == 0;
+  const bool complete = !f.failed && !empty;
+  if (!complete) ::close(f.fd);
+  const bool placed = complete && put_in_place(f);
+  if (!placed) ::unlink(f.temporary.c_str());
+  last_save_ = Save{f.target, placed                   ? SaveOutcome::Written
+                              : (complete || f.failed) ? SaveOutcome::Failed
+                                                       : SaveOutcome::Empty};
+  f.fd = -1;
+  // The program already heard of a failed write; a save it thinks complete must not fail silently.
+  return placed || !complete;
+}
+
+// Closes the temporary file and renames it to the target. Flushed first, so that the name never
+// stands for contents still on their way to the disk.
+bool Dos::put_in_place(OpenFile& f) {
   if (f.read_only_at_close) {
     struct stat st {};
-    if (::stat(f.target.c_str(), &st) == 0) ::chmod(f.target.c_str(), st.st_mode & ~mode_t(0222));
+    if (::fstat(f.fd, &st) == 0) ::fchmod(f.fd, st.st_mode & ~mode_t(0222));
   }
-  f.fd = -1;
-  return ok;
+  const bool flushed = ::fsync(f.fd) == 0;
+  if (::close(f.fd) != 0 || !flushed || ::rename(f.temporary.c_str(), f.target.c_str()) != 0) return false;
+  directories_.forget(f.target.parent_path());
+  return true;
 }
 
 void Dos::close(Regs& r) {

@@ -1,6 +1,7 @@
 #include "platform/dos/names.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -157,6 +158,21 @@ std::vector<NamedEntry> assign_dos_names(std::vector<std::string> host_names) {
 }
 
 bool is_hidden_from_dos(std::string_view host_name) { return host_name.starts_with(kTemporaryPrefix); }
+
+std::string temporary_name(long pid, uint64_t serial) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(serial));
+  return std::string(kTemporaryPrefix) + std::to_string(pid) + "-" + hex;
+}
+
+std::optional<long> temporary_owner(std::string_view host_name) {
+  if (!host_name.starts_with(kTemporaryPrefix)) return std::nullopt;
+  std::string_view rest = host_name.substr(kTemporaryPrefix.size());
+  long pid = 0;
+  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  if (ec != std::errc() || pid <= 0 || end == rest.data() + rest.size() || *end != '-') return std::nullopt;
+  return pid;
+}
 
 HostDirectories::HostDirectories(const fs::path& current) {
   std::error_code ec;

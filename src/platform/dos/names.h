@@ -48,9 +48,13 @@ struct NamedEntry {
 // caller leaves out the names no search may show (see is_hidden_from_dos).
 std::vector<NamedEntry> assign_dos_names(std::vector<std::string> host_names);
 
-// The temporary files of a replace in progress carry this prefix; DOS never shows them.
+// A file being created is written to a temporary file beside it, named with this prefix, the id
+// of the writing process and a serial number (.~mavrok-PID-SERIAL); DOS never shows such files.
 inline constexpr std::string_view kTemporaryPrefix = ".~mavrok-";
 bool is_hidden_from_dos(std::string_view host_name);
+std::string temporary_name(long pid, uint64_t serial);
+// The id of the process that wrote the temporary file; nullopt for any other name.
+std::optional<long> temporary_owner(std::string_view host_name);
 
 // Where a DOS path leads on the host: the directory its last component lies in, and that
 // component as given. error is a DOS error code (0 when resolved).

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <random>
 
@@ -61,9 +62,9 @@ TEST_F(DosTest, NamesAreCaseInsensitiveAndCreateReplacesTheHostFile) {
 
   h = dos::create(pc(), "neu.pcx");  // a new file gets its DOS name in capitals
   ASSERT_TRUE(h);
+  EXPECT_EQ(dos::write(pc(), *h, data, 1), 1);
   dos::close(pc(), *h);
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{"NEU.PCX", "bild.ogf"}));
-  EXPECT_EQ(dir_.get("NEU.PCX").size(), 0u);  // a new file left empty stays, empty
 }
 
 TEST_F(DosTest, SeeksWithThirtyTwoBitPositions) {
@@ -256,72 +257,139 @@ TEST_F(DosTest, PathsInMemoryAreBoundedAndWrapInTheirSegment) {
   EXPECT_EQ(call(pc(), r).ax, error::kPathNotFound);
 }
 
-// --- The no-loss replace ------------------------------------------------------------------
+// --- Saves without loss --------------------------------------------------------------------
 
 enum class Ending { Complete, FailedWrite, DiskFull, Empty, CutToEmpty, ProgramExit, MachineGone };
 
-struct ReplaceCase {
+struct SaveCase {
   const char* what;
   Ending ending;
-  bool replaced;
+  std::optional<Dos::SaveOutcome> outcome;  // nullopt: the machine went before it could tell
 };
 
-TEST_F(DosTest, ReplacingAFileKeepsTheOldContentsUnlessTheNewAreComplete) {
-  const ReplaceCase cases[] = {
-      {"complete", Ending::Complete, true},         {"failed write", Ending::FailedWrite, false},
-      {"disk full", Ending::DiskFull, false},       {"nothing written", Ending::Empty, false},
-      {"cut to empty", Ending::CutToEmpty, false},  {"ended by 4Ch", Ending::ProgramExit, true},
-      {"DOS shut down", Ending::MachineGone, true},
+// A create leaves the whole new file or nothing new: an existing file keeps its old contents
+// and a new name stays absent unless the new contents are complete.
+TEST_F(DosTest, ACreatedFileIsPutInPlaceOnlyWhenComplete) {
+  using Outcome = Dos::SaveOutcome;
+  const SaveCase cases[] = {
+      {"complete", Ending::Complete, Outcome::Written},     {"failed write", Ending::FailedWrite, Outcome::Failed},
+      {"disk full", Ending::DiskFull, Outcome::Failed},     {"nothing written", Ending::Empty, Outcome::Empty},
+      {"cut to empty", Ending::CutToEmpty, Outcome::Empty}, {"ended by 4Ch", Ending::ProgramExit, Outcome::Written},
+      {"DOS shut down", Ending::MachineGone, std::nullopt},
   };
   const Bytes old_bytes = counting(5000), new_bytes(3000, 0x5A);
-  for (const ReplaceCase& c : cases) {
-    dir_.put("pic.gx1", old_bytes);
-    auto h = dos::create(pc(), "PIC.GX1");
-    ASSERT_TRUE(h) << c.what;
-    EXPECT_EQ(search("*.*"), std::vector<std::string>{"PIC.GX1"}) << c.what;  // the temporary stays unseen
-    FarPtr data = put_data(new_bytes);
-    switch (c.ending) {
-      case Ending::Complete:
-      case Ending::ProgramExit:
-      case Ending::MachineGone:
-        EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
-        EXPECT_EQ(dos::write(pc(), *h, data + 1000, 2000), 2000);
-        break;
-      case Ending::FailedWrite:
-        EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
-        dos().fail_next_write();
-        EXPECT_FALSE(dos::write(pc(), *h, data, 1000));
-        EXPECT_EQ(dos::extended_error(pc()), error::kWriteFault);
-        EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
-        break;
-      case Ending::DiskFull:
-        dos().set_disk_free_bytes(1500);
-        EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
-        EXPECT_EQ(dos::write(pc(), *h, data, 1000), 500);  // short, without carry
-        EXPECT_EQ(dos::write(pc(), *h, data, 1000), 0);
-        dos().set_disk_free_bytes(std::nullopt);
-        break;
-      case Ending::Empty: break;
-      case Ending::CutToEmpty:
-        EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
-        dos::seek(pc(), *h, dos::kSeekSet, 0);
-        EXPECT_EQ(dos::write(pc(), *h, data, 0), 0);
-        break;
+  for (const bool existing : {true, false}) {
+    for (const SaveCase& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << (existing ? ", onto an existing file" : ", a new file"));
+      std::filesystem::remove(dir_.path() / "pic.gx1");
+      if (existing) dir_.put("pic.gx1", old_bytes);
+      const std::vector<std::string> before = dir_.names();
+      dos().forget_last_save();
+      auto h = dos::create(pc(), "PIC.GX1");
+      ASSERT_TRUE(h);
+      EXPECT_EQ(search("*.*"), existing ? std::vector<std::string>{"PIC.GX1"} : std::vector<std::string>{});
+      FarPtr data = put_data(new_bytes);
+      switch (c.ending) {
+        case Ending::Complete:
+        case Ending::ProgramExit:
+        case Ending::MachineGone:
+          EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
+          EXPECT_EQ(dos::write(pc(), *h, data + 1000, 2000), 2000);
+          break;
+        case Ending::FailedWrite:
+          EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
+          dos().fail_next_write();
+          EXPECT_FALSE(dos::write(pc(), *h, data, 1000));
+          EXPECT_EQ(dos::extended_error(pc()), error::kWriteFault);
+          EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
+          break;
+        case Ending::DiskFull:
+          dos().set_disk_free_bytes(1500);
+          EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
+          EXPECT_EQ(dos::write(pc(), *h, data, 1000), 500);  // short, without carry
+          EXPECT_EQ(dos::write(pc(), *h, data, 1000), 0);
+          dos().set_disk_free_bytes(std::nullopt);
+          break;
+        case Ending::Empty: break;
+        case Ending::CutToEmpty:
+          EXPECT_EQ(dos::write(pc(), *h, data, 1000), 1000);
+          dos::seek(pc(), *h, dos::kSeekSet, 0);
+          EXPECT_EQ(dos::write(pc(), *h, data, 0), 0);
+          break;
+      }
+      if (c.ending == Ending::ProgramExit) {
+        EXPECT_THROW(dos::exit(pc(), 0), ProgramExit);
+      } else if (c.ending == Ending::MachineGone) {
+        pc_.reset();
+        MachineOptions o;
+        o.dos_root = dir_.path();
+        pc_ = std::make_unique<Machine>(o);
+      } else {
+        EXPECT_TRUE(dos::close(pc(), *h)) << "the program heard of a failed write when it happened";
+      }
+      const bool replaced =
+          c.ending == Ending::Complete || c.ending == Ending::ProgramExit || c.ending == Ending::MachineGone;
+      if (replaced) {
+        EXPECT_EQ(dir_.names(), std::vector<std::string>{existing ? "pic.gx1" : "PIC.GX1"});
+        EXPECT_EQ(dir_.get(existing ? "pic.gx1" : "PIC.GX1"), new_bytes);
+        std::filesystem::remove(dir_.path() / "PIC.GX1");
+      } else {
+        EXPECT_EQ(dir_.names(), before);
+        if (existing) EXPECT_EQ(dir_.get("pic.gx1"), old_bytes);
+      }
+      if (c.outcome) {
+        ASSERT_TRUE(dos().last_save());
+        EXPECT_EQ(dos().last_save()->outcome, *c.outcome);
+        EXPECT_EQ(dos().last_save()->target.filename(), existing ? "pic.gx1" : "PIC.GX1");
+      }
+      EXPECT_EQ(dos().open_files(), 0);
     }
-    if (c.ending == Ending::ProgramExit) {
-      EXPECT_THROW(dos::exit(pc(), 0), ProgramExit);
-    } else if (c.ending == Ending::MachineGone) {
-      pc_.reset();
-      MachineOptions o;
-      o.dos_root = dir_.path();
-      pc_ = std::make_unique<Machine>(o);
-    } else {
-      EXPECT_TRUE(dos::close(pc(), *h)) << c.what;
-    }
-    EXPECT_EQ(dir_.names(), std::vector<std::string>{"pic.gx1"}) << c.what;
-    EXPECT_EQ(dir_.get("pic.gx1"), c.replaced ? new_bytes : old_bytes) << c.what;
-    EXPECT_EQ(dos().open_files(), 0) << c.what;
   }
+}
+
+// While a file is being created DOS finds it by name with what has been written so far, through
+// a second handle too; after the close the name stands for the whole file.
+TEST_F(DosTest, AFileBeingCreatedOpensByNameWithItsNewContents) {
+  const Bytes new_bytes(300, 0x5A);
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "onto an existing file" : "a new file");
+    std::filesystem::remove(dir_.path() / "PIC.GX1");
+    if (existing) dir_.put("PIC.GX1", "old contents");
+    auto h = dos::create(pc(), "pic.gx1");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(dos::write(pc(), *h, put_data(new_bytes), 300), 300);
+    EXPECT_TRUE(dos::file_exists(pc(), "PIC.GX1"));
+    auto second = dos::open_read(pc(), "PIC.GX1");
+    ASSERT_TRUE(second);
+    FarPtr buf{DataArea::kSegment, 0x4000};
+    EXPECT_EQ(dos::read(pc(), *second, buf, 1000), 300);
+    EXPECT_TRUE(dos::close(pc(), *h));
+    EXPECT_EQ(dos::read(pc(), *second, buf, 1000), 0);
+    EXPECT_TRUE(dos::close(pc(), *second));
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{"PIC.GX1"});
+    EXPECT_EQ(dir_.get("PIC.GX1"), new_bytes);
+  }
+}
+
+// A run killed while saving leaves its temporary file; the next create in that directory removes
+// it once its writer is gone. A save in progress elsewhere (a live process) keeps its file.
+TEST_F(DosTest, TemporaryFilesOfEndedRunsAreRemovedAndNeverShown) {
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string of_ended = dos::temporary_name(ended, 1), of_live = dos::temporary_name(::getppid(), 2);
+  dir_.put(of_ended, "left over");
+  dir_.put(of_live, "in progress");
+  dir_.put("A.PCX", "a");
+  EXPECT_EQ(search("*.*"), std::vector<std::string>{"A.PCX"});
+  EXPECT_EQ(search("*.*", dos::attr::kHidden | dos::attr::kSystem), std::vector<std::string>{"A.PCX"});
+  EXPECT_FALSE(dos::open_read(pc(), of_ended));
+  auto h = dos::create(pc(), "B.PCX");
+  ASSERT_TRUE(h);
+  EXPECT_EQ(dos::write(pc(), *h, put_data({1}), 1), 1);
+  EXPECT_TRUE(dos::close(pc(), *h));
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{of_live, "A.PCX", "B.PCX"}));
 }
 
 TEST_F(DosTest, ReplacedFilesKeepTheirPermissionsAndSymlinksTheirTargets) {

@@ -178,9 +178,17 @@ TEST_F(DosPaths, TablesFollowChangesOfTheDirectory) {
   const NamedEntry* b = dirs.find(dir_.path(), "b.PCX");
   ASSERT_TRUE(b);
   EXPECT_EQ(b->host_name, "b.pcx");
-  dir_.put(std::string(kTemporaryPrefix) + "123", "t");
+  dir_.put(temporary_name(123, 4), "t");
   dirs.forget(dir_.path());
   EXPECT_EQ(dirs.entries(dir_.path())->size(), 2u);
+}
+
+TEST(TemporaryNames, NameTheirWriter) {
+  EXPECT_EQ(temporary_owner(temporary_name(4321, 0xABCDEF)), 4321);
+  for (const char* other : {".~mavrok-", ".~mavrok-12", ".~mavrok-x-1", ".~mavrok--5-1", "mavrok-12-1", "A.PCX"}) {
+    EXPECT_EQ(temporary_owner(other), std::nullopt) << other;
+  }
+  EXPECT_TRUE(is_hidden_from_dos(temporary_name(1, 1)));
 }
 
 }  // namespace
