@@ -4,7 +4,8 @@
 #include "platform/machine.h"
 
 // Where the modelled monitor is shown. The window and the terminal are optional parts of the
-// build (SDL2, libchafa); their factories exist only when MAVROK_HAVE_SDL2 / MAVROK_HAVE_CHAFA.
+// build (SDL2, libchafa), each in a module of its own (host/display_modules.h loads them); the
+// tests link their code directly (MAVROK_HAVE_SDL2 / MAVROK_HAVE_CHAFA).
 namespace host {
 
 // nullptr when no window can be opened (no window system reachable).

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "frontend/mavrok.h"
-#include "host/display_host.h"
+#include "host/display_modules.h"
 #include "host/file_printer.h"
 #include "host/headless.h"
 
@@ -26,48 +26,39 @@ bool window_system_reachable() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-std::unique_ptr<platform::ConsoleHost> open_window() {
-#ifdef MAVROK_HAVE_SDL2
-  return make_window_host();
-#else
-  return nullptr;
-#endif
-}
-
-std::unique_ptr<platform::ConsoleHost> open_terminal() {
-#ifdef MAVROK_HAVE_CHAFA
-  return make_terminal_host();
-#else
-  return nullptr;
-#endif
-}
-
 }  // namespace
 
 OpenedDisplay open_display(DisplayChoice choice, std::string* why) {
   OpenedDisplay display;
   switch (choice) {
     case DisplayChoice::None: display.host = std::make_unique<HeadlessHost>(); break;
-    case DisplayChoice::Window:
-      if (window_system_reachable()) display.host = open_window();
-      if (!display.host)
+    case DisplayChoice::Window: {
+      std::string module_missing;
+      if (window_system_reachable()) display.host = load_window_host(&module_missing);
+      if (!display.host && !module_missing.empty()) *why = "--display=window: " + module_missing;
+      else if (!display.host)
         *why =
-            "--display=window: no window can be opened (neither DISPLAY nor WAYLAND_DISPLAY reaches a window system, "
-            "or built without SDL2)";
+            "--display=window: no window can be opened (neither DISPLAY nor WAYLAND_DISPLAY reaches a window system)";
       break;
-    case DisplayChoice::Terminal:
-      display.host = open_terminal();
+    }
+    case DisplayChoice::Terminal: {
+      std::string module_missing;
+      display.host = load_terminal_host(&module_missing);
       display.on_terminal = display.host != nullptr;
-      if (!display.host) *why = "--display=terminal: standard output is no terminal, or built without libchafa";
+      if (!display.host && !module_missing.empty()) *why = "--display=terminal: " + module_missing;
+      else if (!display.host) *why = "--display=terminal: standard output is no terminal";
       break;
-    case DisplayChoice::Auto:
-      if (window_system_reachable()) display.host = open_window();
+    }
+    case DisplayChoice::Auto: {
+      std::string module_missing;
+      if (window_system_reachable()) display.host = load_window_host(&module_missing);
       if (!display.host && isatty(STDOUT_FILENO)) {
-        display.host = open_terminal();
+        display.host = load_terminal_host(&module_missing);
         display.on_terminal = display.host != nullptr;
       }
       if (!display.host) display.host = std::make_unique<HeadlessHost>();
       break;
+    }
   }
   return display;
 }

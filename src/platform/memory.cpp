@@ -10,7 +10,7 @@ constexpr uint32_t kPageSize = 1u << Memory::kPageBits;
 uint32_t page_of(uint32_t addr) { return addr >> Memory::kPageBits; }
 }  // namespace
 
-Memory::Memory() : bytes_(kSize, 0) {}
+Memory::Memory() : bytes_(kSize) {}
 
 uint8_t Memory::read_phys(uint32_t addr) {
   addr &= kSize - 1;

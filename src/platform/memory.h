@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/regs.h"
+#include "platform/zeroed_bytes.h"
 
 namespace platform {
 
@@ -75,7 +76,7 @@ class Memory {
   void read_linear(uint32_t addr, std::span<uint8_t> dst);
   void write_linear(uint32_t addr, std::span<const uint8_t> src);
 
-  std::vector<uint8_t> bytes_;
+  ZeroedBytes bytes_;
   std::array<MemoryDevice*, kPages> devices_{};
   std::array<bool, kPages> rom_{};
   uint64_t device_writes_ = 0;

@@ -88,6 +88,27 @@ TEST_F(Cli, ExplicitDisplaysThatCannotOpenEndWithExitCode2) {
   }
 }
 
+// The window and the terminal are modules loaded when a run shows something: the program itself
+// loads neither SDL2 nor libchafa, and a copy without its modules says which one is missing.
+TEST_F(Cli, TheDisplaysAreModulesOfTheirOwn) {
+  const std::filesystem::path loader = "/lib64/ld-linux-x86-64.so.2";
+  if (std::filesystem::exists(loader)) {
+    const auto listed =
+        test_support::run_program(loader, {"--list", test_support::mavrok_binary().string()}, dir.path());
+    EXPECT_EQ(listed.exit_code, 0);
+    for (const char* library : {"libSDL2", "libchafa", "libpng"}) {
+      EXPECT_EQ(listed.out.find(library), std::string::npos) << library << " in\n" << listed.out;
+    }
+  }
+  put_pcx("BILD.PCX");
+  std::filesystem::create_directory(dir / "alone");
+  std::filesystem::copy_file(test_support::mavrok_binary(), dir / "alone" / "mavrok");
+  const auto r = test_support::run_program(dir / "alone" / "mavrok", {"--display=terminal", "BILD.PCX", "3", "19"},
+                                           dir.path(), {.output_on_terminal = true});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("--display=terminal: mavrok-terminal.so: not installed"), std::string::npos) << r.err;
+}
+
 TEST_F(Cli, AutoDisplayWithoutWindowOrTerminalRunsHeadless) {
   put_pcx("BILD.PCX");
   const auto r = mavrok({"--screenshots=shots", "BILD.PCX", "3", "19"});
@@ -112,7 +133,8 @@ TEST_F(Cli, ShellExpansionHint) {
 }
 
 TEST_F(Cli, MessagesFollowTheTerminalDisplayOffItsScreen) {
-  if (!test_support::program_links(test_support::mavrok_binary(), "libchafa")) GTEST_SKIP() << "built without libchafa";
+  if (!test_support::has_display_module(test_support::mavrok_binary(), "mavrok-terminal.so"))
+    GTEST_SKIP() << "built without libchafa";
   put_pcx("A.PCX");
   // A.PCX where the picture type belongs: the hint; X*.PCX matches nothing: the run-time error.
   const auto r = mavrok({"--display=terminal", "X*.PCX", "A.PCX", "19"}, {.output_on_terminal = true});

@@ -23,7 +23,7 @@ class TerminalDisplay : public ::testing::Test {
   void SetUp() override {
     if (!test_support::have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
     if (!std::filesystem::exists(test_support::mavrok_binary())) GTEST_SKIP() << "build/mavrok is not built";
-    if (!test_support::program_links(test_support::mavrok_binary(), "libchafa"))
+    if (!test_support::has_display_module(test_support::mavrok_binary(), "mavrok-terminal.so"))
       GTEST_SKIP() << "built without libchafa";
     term_ = std::make_unique<TmuxSession>(kCols, kRows, dir_.path());
     if (!term_->ok()) GTEST_SKIP() << "tmux did not start";

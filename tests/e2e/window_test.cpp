@@ -25,7 +25,8 @@ class WindowDisplay : public ::testing::Test {
       if (!test_support::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     if (!std::filesystem::exists(test_support::mavrok_binary())) GTEST_SKIP() << "build/mavrok is not built";
-    if (!test_support::program_links(test_support::mavrok_binary(), "libSDL2")) GTEST_SKIP() << "built without SDL2";
+    if (!test_support::has_display_module(test_support::mavrok_binary(), "mavrok-window.so"))
+      GTEST_SKIP() << "built without SDL2";
     x_ = std::make_unique<VirtualDisplay>(1280, 1024);
     if (!x_->ok()) GTEST_SKIP() << x_->why_not();
   }

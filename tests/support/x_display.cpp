@@ -15,16 +15,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "host/png.h"
 
 namespace test_support {
 
-bool program_links(const std::filesystem::path& program, const std::string& library) {
-  int status = 0;
-  shell("ldd '" + program.string() + "' 2>/dev/null | grep -q '" + library + "'", &status);
-  return status == 0;
+bool has_display_module(const std::filesystem::path& program, const std::string& module) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(program.parent_path() / module, ec);
 }
 
 bool have_program(const std::string& name) {

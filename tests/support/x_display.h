@@ -13,9 +13,9 @@ namespace test_support {
 // Whether a program of that name is on the PATH.
 bool have_program(const std::string& name);
 
-// Whether a program is linked with a shared library of that name (libSDL2, libchafa): whether it
-// was built with the window or the terminal display.
-bool program_links(const std::filesystem::path& program, const std::string& library);
+// Whether the program was built with a display module (mavrok-window.so, mavrok-terminal.so):
+// the modules sit beside it.
+bool has_display_module(const std::filesystem::path& program, const std::string& module);
 
 // A virtual X server (Xvfb) on a display number it picks itself, ended with the object. The
 // window queries go to the server directly through libX11 (loaded at run time, so that the test

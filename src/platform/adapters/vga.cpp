@@ -14,7 +14,7 @@ constexpr uint32_t kSvgaPlane = 0x80000;  // 512 KB a plane: 2 MB
 Vga::Vga(VgaVariant variant)
     : variant_(variant),
       plane_size_(variant == VgaVariant::Svga ? kSvgaPlane : kEgaVgaPlane),
-      vram_(size_t(plane_size_) * 4, 0) {}
+      vram_(size_t(plane_size_) * 4) {}
 
 void Vga::attach(Memory& memory, PortBus& ports) {
   using namespace vga_port;

@@ -7,6 +7,7 @@
 
 #include "platform/adapters/adapter.h"
 #include "platform/adapters/vga_registers.h"
+#include "platform/zeroed_bytes.h"
 
 namespace platform {
 
@@ -122,6 +123,7 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   void write_planes(uint32_t address, uint8_t planes, uint8_t value);
   uint8_t read_latched(uint32_t address, uint8_t plane);
   bool plain_writes() const;
+  void write_odd_even(uint32_t addr, Target start, uint32_t first, uint32_t last, std::span<const uint8_t> src);
 
   uint16_t crtc_base() const { return (misc_ & vga_misc::kColourPorts) ? vga_port::kColourBase : vga_port::kMonoBase; }
   uint8_t in_status();
@@ -143,7 +145,7 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
 
   VgaVariant variant_;
   uint32_t plane_size_;
-  std::vector<uint8_t> vram_;
+  ZeroedBytes vram_;
   uint32_t latches_ = 0;  // plane p in byte p
 
   uint8_t misc_ = 0;

@@ -163,12 +163,13 @@ void Vga::write_block(uint32_t addr, std::span<const uint8_t> src) {
   const auto first = window_offset(addr);
   const auto last = window_offset(addr + uint32_t(src.size()) - 1);
   const bool chained = chain4();
-  if (src.empty() || !first || !last || !plain_writes() || (!chained && odd_even_writes())) {
+  if (src.empty() || !first || !last || !plain_writes()) {
     MemoryDevice::write_block(addr, src);
     return;
   }
   const auto start = write_target(*first);
   if (!start) return MemoryDevice::write_block(addr, src);
+  if (!chained && odd_even_writes()) return write_odd_even(addr, *start, *first, *last, src);
   const uint8_t planes = map_mask();
   const size_t n = src.size();
   if (chained) {
@@ -190,6 +191,25 @@ void Vga::write_block(uint32_t addr, std::span<const uint8_t> src) {
     std::memcpy(&word, at + i * 4, 4);
     word = (word & keep) | (src[i] * 0x01010101u & ~keep);
     std::memcpy(at + i * 4, &word, 4);
+  }
+}
+
+// Text memory: even offsets to planes 0 and 2, odd ones to 1 and 3, a byte pair to one address.
+void Vga::write_odd_even(uint32_t addr, Target start, uint32_t first, uint32_t last, std::span<const uint8_t> src) {
+  const auto end = write_target(last);
+  const uint32_t pairs = (last >> 1) - (first >> 1);
+  if (!end || end->address != start.address + 2 * pairs) {  // wraps or leaves the memory
+    MemoryDevice::write_block(addr, src);
+    return;
+  }
+  const uint8_t planes = map_mask();
+  for (size_t i = 0; i < src.size(); ++i) {
+    const uint32_t offset = first + uint32_t(i);
+    uint8_t* p = &vram_[size_t(start.address + ((offset >> 1) - (first >> 1)) * 2) * 4];
+    const uint8_t written = planes & ((offset & 1) ? kOddPlanes : kEvenPlanes);
+    for (int plane = 0; plane < 4; ++plane) {
+      if ((written >> plane) & 1) p[plane] = src[i];
+    }
   }
 }
 

@@ -184,29 +184,34 @@ TEST(VgaMemory, OddEvenPutsCharactersInPlaneZeroAndAttributesInPlaneOne) {
 TEST(VgaMemory, BlockTransfersMatchTheBytePath) {
   std::vector<uint8_t> line(1280);
   for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t(i * 7 + 3);
-  for (uint16_t mode : {0x12, 0x13, 0x101, 0x106}) {
+  struct Case {
+    uint16_t mode, segment, offset;
+  };
+  // Text modes write odd/even, from an even or an odd offset.
+  for (Case c : {Case{0x12, 0xA000, 80}, Case{0x13, 0xA000, 320}, Case{0x101, 0xA000, 320}, Case{0x106, 0xA000, 320},
+                 Case{0x03, 0xB800, 320}, Case{0x03, 0xB800, 161}}) {
     for (uint8_t map_mask : {0x0F, 0x05}) {
       Bench fast, slow;
-      fast.set_mode(mode);
-      slow.set_mode(mode);
-      const uint16_t off = mode == 0x12 ? 80 : 320;
+      fast.set_mode(c.mode);
+      slow.set_mode(c.mode);
+      const uint16_t off = c.offset;
       // Planes the map mask leaves out keep what they held.
       for (Bench* bench : {&fast, &slow}) {
-        for (size_t i = 0; i < line.size(); ++i) bench->memory.write8(0xA000, uint16_t(off + i), uint8_t(0xA5 ^ i));
+        for (size_t i = 0; i < line.size(); ++i) bench->memory.write8(c.segment, uint16_t(off + i), uint8_t(0xA5 ^ i));
         bench->seq(2, map_mask);
       }
-      fast.memory.write(0xA000, off, line);
-      for (size_t i = 0; i < line.size(); ++i) slow.memory.write8(0xA000, uint16_t(off + i), line[i]);
-      ASSERT_TRUE(std::ranges::equal(fast.vga.memory(), slow.vga.memory())) << mode << " " << int(map_mask);
+      fast.memory.write(c.segment, off, line);
+      for (size_t i = 0; i < line.size(); ++i) slow.memory.write8(c.segment, uint16_t(off + i), line[i]);
+      ASSERT_TRUE(std::ranges::equal(fast.vga.memory(), slow.vga.memory())) << c.mode << " " << int(map_mask);
       std::vector<uint8_t> back(line.size());
-      fast.memory.read(0xA000, off, back);
-      for (size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i], slow.memory.read8(0xA000, uint16_t(off + i))) << i;
+      fast.memory.read(c.segment, off, back);
+      for (size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i], slow.memory.read8(c.segment, uint16_t(off + i))) << i;
       // The latches hold the last byte read, as after the byte loop.
       fast.gc(5, 1);
       slow.gc(5, 1);
-      fast.memory.write8(0xA000, 0, 0);
-      slow.memory.write8(0xA000, 0, 0);
-      EXPECT_TRUE(std::ranges::equal(fast.vga.memory(), slow.vga.memory())) << mode;
+      fast.memory.write8(c.segment, 0, 0);
+      slow.memory.write8(c.segment, 0, 0);
+      EXPECT_TRUE(std::ranges::equal(fast.vga.memory(), slow.vga.memory())) << c.mode;
     }
   }
 }
