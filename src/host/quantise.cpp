@@ -14,8 +14,10 @@ constexpr int kBinBits = 5;
 constexpr int kKmeansRounds = 12;
 constexpr int kSnappedRounds = 3;
 constexpr int kSwapPasses = 2;
-// How far beyond black and full light the error carried to a pixel may take it.
-constexpr float kCarriedMargin = 0.5f;
+// How far beyond black and full light the error carried to a pixel may take it: with 16
+// colours or more a near colour is always at hand and clamping keeps the noise lowest; with 2
+// or 4, areas would lose their brightness without the margin (measured: bench/make_quality.sh).
+float carried_margin(size_t colours) { return colours >= 16 ? 0.f : 0.5f; }
 
 struct Sums {
   double w = 0, L = 0, a = 0, b = 0, sq = 0;
@@ -310,6 +312,7 @@ std::vector<uint8_t> map_to_palette(const LinearPicture& picture, std::span<cons
   std::vector<std::array<float, 3>> linear;
   for (const platform::Rgb& c : palette)
     linear.push_back({srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)});
+  const float margin = carried_margin(palette.size());
   // The errors carried to this line and to the next, with a pixel of margin at either end.
   std::vector<float> here(size_t(w + 2) * 3), below(size_t(w + 2) * 3);
   for (int y = 0; y < h; ++y) {
@@ -317,13 +320,12 @@ std::vector<uint8_t> map_to_palette(const LinearPicture& picture, std::span<cons
     for (int i = 0; i < w; ++i) {
       const int x = rightwards ? i : w - 1 - i;
       const int step = rightwards ? 1 : -1;
-      // The colour with the errors carried to it: looked up within the screen's range, but its
-      // error kept beyond it (within bounds, so that a colour no palette colour is near does not
-      // pile up error), so that an area keeps its mean brightness whatever colour is nearest.
+      // The colour with the errors carried to it: looked up within the screen's range, its error
+      // kept up to the margin beyond it (within bounds, so that a colour no palette colour is
+      // near does not pile up error).
       float carried[3], c[3];
       for (int k = 0; k < 3; ++k) {
-        carried[k] = std::clamp(picture.at(x, y)[k] + here[size_t(x + 1) * 3 + size_t(k)], -kCarriedMargin,
-                                1.f + kCarriedMargin);
+        carried[k] = std::clamp(picture.at(x, y)[k] + here[size_t(x + 1) * 3 + size_t(k)], -margin, 1.f + margin);
         c[k] = std::clamp(carried[k], 0.f, 1.f);
       }
       const size_t index = nearest(oklab_from_linear(c), lab);
@@ -355,31 +357,44 @@ LinearPicture in_two_colours(const LinearPicture& picture, platform::Rgb dark, p
   return out;
 }
 
-double dithered_error(const LinearPicture& picture, std::span<const platform::Rgb> palette) {
-  constexpr int kArea = 4;
-  const std::vector<uint8_t> mapped = map_to_palette(picture, palette, true);
-  std::vector<std::array<float, 3>> linear;
-  for (const platform::Rgb& c : palette)
-    linear.push_back({srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)});
-  double error = 0;
-  int areas = 0;
-  for (int ay = 0; ay + kArea <= picture.height; ay += kArea) {
-    for (int ax = 0; ax + kArea <= picture.width; ax += kArea) {
-      float want[3] = {0, 0, 0}, got[3] = {0, 0, 0};
-      for (int y = ay; y < ay + kArea; ++y) {
-        for (int x = ax; x < ax + kArea; ++x) {
-          const std::array<float, 3>& shown = linear[mapped[size_t(y) * size_t(picture.width) + size_t(x)]];
-          for (int k = 0; k < 3; ++k) {
-            want[k] += picture.at(x, y)[k] / (kArea * kArea);
-            got[k] += shown[size_t(k)] / (kArea * kArea);
-          }
-        }
+namespace {
+
+// The picture seen from a little way off: a binomial blur (1 4 6 4 1) across and down.
+LinearPicture blurred(const LinearPicture& in) {
+  constexpr float kTaps[5] = {1 / 16.f, 4 / 16.f, 6 / 16.f, 4 / 16.f, 1 / 16.f};
+  LinearPicture across = LinearPicture::black(in.width, in.height), out = across;
+  for (int y = 0; y < in.height; ++y)
+    for (int x = 0; x < in.width; ++x)
+      for (int t = -2; t <= 2; ++t) {
+        const float* p = in.at(std::clamp(x + t, 0, in.width - 1), y);
+        for (int k = 0; k < 3; ++k) across.at(x, y)[k] += kTaps[t + 2] * p[k];
       }
-      error += squared_distance(oklab_from_linear(want), oklab_from_linear(got));
-      ++areas;
+  for (int y = 0; y < in.height; ++y)
+    for (int t = -2; t <= 2; ++t) {
+      const float* src = across.at(0, std::clamp(y + t, 0, in.height - 1));
+      float* dst = out.at(0, y);
+      for (size_t i = 0; i < size_t(in.width) * 3; ++i) dst[i] += kTaps[t + 2] * src[i];
     }
+  return out;
+}
+
+}  // namespace
+
+double dithered_error(const LinearPicture& picture, std::span<const platform::Rgb> palette) {
+  const std::vector<uint8_t> mapped = map_to_palette(picture, palette, true);
+  LinearPicture shown = LinearPicture::black(picture.width, picture.height);
+  for (size_t i = 0; i < mapped.size(); ++i) {
+    const platform::Rgb c = palette[mapped[i]];
+    shown.rgb[3 * i] = srgb_to_linear(c.r);
+    shown.rgb[3 * i + 1] = srgb_to_linear(c.g);
+    shown.rgb[3 * i + 2] = srgb_to_linear(c.b);
   }
-  return areas ? error / areas : 0;
+  const LinearPicture want = blurred(picture), got = blurred(shown);
+  double error = 0;
+  for (size_t i = 0; i < want.rgb.size(); i += 3) {
+    error += std::sqrt(squared_distance(oklab_from_linear(&want.rgb[i]), oklab_from_linear(&got.rgb[i])));
+  }
+  return want.rgb.empty() ? 0 : error / double(want.rgb.size() / 3);
 }
 
 }  // namespace host

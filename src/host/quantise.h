@@ -51,7 +51,7 @@ double palette_error(std::span<const ColourBin> bins, std::span<const platform::
 LinearPicture in_two_colours(const LinearPicture& picture, platform::Rgb dark, platform::Rgb lit);
 
 // How unlike the picture its dithered mapping onto the palette looks from a little way off: the
-// mean squared distance of the two pictures' 4 x 4 area means (in linear light), in OKLab.
+// mean OKLab distance of the two pictures after a small blur in linear light.
 double dithered_error(const LinearPicture& picture, std::span<const platform::Rgb> palette);
 
 // Every pixel of the picture as the index of a palette colour: the nearest one, or with error
