@@ -118,6 +118,30 @@ std::optional<SizedLayout> vesa_layout(uint64_t size) {
   return std::nullopt;
 }
 
+// Is every line, as far as the file goes, one uncompressed bit-string record (0x80, count, bytes)?
+// The reader takes no other record.
+bool bit_string_records(const RecognitionInput& in, uint64_t offset, uint16_t lines) {
+  constexpr uint8_t kBitString = 0x80;
+  for (uint16_t line = 0; line < lines && offset < in.size(); ++line) {
+    const std::vector<uint8_t> head = in.read(offset, 2);
+    if (head.empty() || head[0] != kBitString) return false;
+    if (head.size() < 2) return true;
+    offset += 2 + uint64_t(head[1]);
+  }
+  return true;
+}
+
+// Screens repeat themselves: backgrounds and lines of one colour, text cells of a few attributes.
+// A byte that equals one of the two before it is rare in random data (under 1 in 100) and common
+// on any screen, so a file that only its size calls a memory image must show some of that.
+bool looks_like_a_screen(const RecognitionInput& in) {
+  constexpr size_t kSample = 0x10000;
+  const std::vector<uint8_t> bytes = in.read(0, kSample);
+  size_t repeats = 0;
+  for (size_t i = 2; i < bytes.size(); ++i) repeats += bytes[i] == bytes[i - 1] || bytes[i] == bytes[i - 2];
+  return repeats * 100 >= bytes.size() * 3;
+}
+
 }  // namespace
 
 std::optional<uint16_t> ega_mode_of_planes(const RecognitionInput& in, uint64_t first_plane, uint64_t plane_stride) {
@@ -172,6 +196,10 @@ std::optional<Recognition> recognise_img(const RecognitionInput& in, const std::
                      (planes == 1 ? std::string("2 colours") : std::to_string(planes) + " planes");
   what += writer_form ? ", uncompressed lines" : ", header version " + std::to_string(version);
   Confidence confidence = writer_form ? Confidence::High : Confidence::Medium;
+  if (!writer_form && !bit_string_records(in, uint64_t(words) * 2, lines)) {
+    what += "; compressed records, which the reader does not unpack";
+    confidence = Confidence::Low;
+  }
   if (!fits) what += "; larger than the Hercules screen: cut", confidence = Confidence::Low;
   if (planes > 1) what += "; only its first plane shows", confidence = Confidence::Low;
   // The CGA file is the same from all three CGA graphics modes: they store their video bytes.
@@ -228,7 +256,8 @@ std::optional<Recognition> recognise_ovi(const RecognitionInput& in, const std::
   if (std::optional<SizedLayout> vesa = vesa_layout(size); vesa && dac_levels(palette))
     return placed(0, vesa->modes.front(), Confidence::Medium, what + ", " + vesa->form);
   for (const SizedLayout& layout : bios_layouts(0)) {
-    if (layout.size == size) return memory_image_answer(0, in, layout, 0, Confidence::Low, what);
+    if (layout.size == size && looks_like_a_screen(in))
+      return memory_image_answer(0, in, layout, 0, Confidence::Low, what);
   }
   return std::nullopt;
 }

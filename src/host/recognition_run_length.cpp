@@ -25,6 +25,7 @@ struct RunLengthForm {
   int screen_width = 0, screen_height = 0;  // what the header says the screen was
   bool colours_loaded = true;               // the mode's palette step gives the picture its colours
   bool black_and_white = false;             // colour 0 black and colour 1 white
+  bool first_two_alike = false;             // colours 0 and 1 show the same: a palette mode shows nothing
   bool mode_0f_palette = false;             // the palette registers of monochrome mode 0x0F
 
   int width() const { return xmax - xmin + 1; }
@@ -55,6 +56,7 @@ void read_sixteen_colours(RunLengthForm& f, std::span<const uint8_t> palette) {
            level(palette[size_t(i) * 3 + 2]) == l;
   };
   f.black_and_white = all(0, 0) && all(1, 3);
+  f.first_two_alike = register_value(palette, 0) == register_value(palette, 1);
   // Mode 0x0F's registers hold only the video (0x08) and intensity (0x10) bits.
   bool only_mono_bits = true, any = false;
   for (int i = 0; i < 16; ++i) {
@@ -89,7 +91,8 @@ std::vector<uint16_t> candidate_modes(const RunLengthForm& f) {
   if (f.planes == 1) {
     // The two-colour modes load no palette: black and white.
     const std::vector<uint16_t> two_colour = {0x06, 0x11, 0x07};
-    modes.insert(f.black_and_white ? modes.begin() : modes.end(), two_colour.begin(), two_colour.end());
+    const bool two_colour_first = f.black_and_white || f.first_two_alike;
+    modes.insert(two_colour_first ? modes.begin() : modes.end(), two_colour.begin(), two_colour.end());
   }
   return modes;
 }

@@ -77,7 +77,12 @@ class Recognise : public formats::testing::PictureTest {
     if (mode <= 0x03 || mode == kHerculesText) {
       std::mt19937 random(mode);
       const uint16_t segment = mode == kHerculesText ? 0xB000 : 0xB800;
-      for (uint16_t i = 0; i < 4000; ++i) pc().memory().write8(segment, i, uint8_t(random()));
+      // Characters of every code in cells of the few attributes a screen uses.
+      constexpr uint8_t kAttributes[] = {0x07, 0x1F, 0x70, 0x4E};
+      for (uint16_t i = 0; i < 4000; i += 2) {
+        pc().memory().write8(segment, i, uint8_t(random()));
+        pc().memory().write8(segment, uint16_t(i + 1), kAttributes[random() % 4]);
+      }
       return;
     }
     if (detailed) {
@@ -152,11 +157,64 @@ TEST_F(Recognise, PcxAreaIsThePicturesOwn) {
   EXPECT_NE(r.confidence, Confidence::High);  // no palette block: the DAC keeps its colours
 }
 
+// A two-colour picture whose header palette gives colours 0 and 1 the same look would show blank in
+// a palette mode: the two-colour modes, which load no palette, show it in black and white.
+TEST(Recognition, OneBitPcxGoesWhereItsTwoColoursDiffer) {
+  struct Case {
+    const char* palette;
+    std::array<uint8_t, 6> first_two;
+    uint8_t rest;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"black and white", {0, 0, 0, 255, 255, 255}, 0, "6"},
+      {"both black, the rest white", {0, 0, 0, 0, 0, 0}, 255, "6"},
+      {"all zero", {0, 0, 0, 0, 0, 0}, 0, "6"},
+      {"blue on red", {170, 0, 0, 0, 0, 170}, 0, "14"},
+  };
+  for (const Case& c : cases) {
+    formats::PcxHeader h;
+    h.bits_per_pixel = 1;
+    h.planes = 1;
+    h.xmax.set(639), h.ymax.set(199);
+    h.bytes_per_line.set(80);
+    std::fill(std::begin(h.palette), std::end(h.palette), c.rest);
+    std::copy(c.first_two.begin(), c.first_two.end(), std::begin(h.palette));
+    Bytes file(sizeof h);
+    std::memcpy(file.data(), &h, sizeof h);
+    EXPECT_EQ(recognise(file).mode, c.mode) << c.palette;
+  }
+}
+
+// The reader takes only uncompressed bit-string lines: a file of other records is still a GEM
+// IMG file in its mode, but said to be one the reader cannot unpack.
+TEST(Recognition, CompressedImgRecordsAreNamed) {
+  const Bytes header = {0, 1, 0, 8, 0, 1, 0, 2, 0, 0x55, 0, 0x55, 0x01, 0x40, 0, 2};  // 320 x 2
+  Bytes plain = header, solid = header;
+  for (int line = 0; line < 2; ++line) {
+    plain.insert(plain.end(), {0x80, 40});
+    plain.insert(plain.end(), 40, 0xAA);
+    solid.insert(solid.end(), {0x00, 0x00, 0xFF, 0x28});  // a vertical replication, then a solid run
+  }
+  const Recognition p = recognise(plain), s = recognise(solid);
+  EXPECT_EQ(p.mode, "6");
+  EXPECT_EQ(s.mode, "6");
+  EXPECT_EQ(p.confidence, Confidence::Medium);
+  EXPECT_EQ(s.confidence, Confidence::Low);
+  EXPECT_EQ(p.description.find("compressed"), std::string::npos) << p.description;
+  EXPECT_NE(s.description.find("compressed"), std::string::npos) << s.description;
+}
+
 TEST(Recognition, FilesThatAreNoPictureAreNotPlaced) {
   std::mt19937 random(5);
   Bytes noise(10000);
   for (uint8_t& b : noise) b = uint8_t(random());
   Bytes noise_fd = noise, noise_fa = noise, noise_0a = noise;
+  // Random bytes of the sizes of headerless memory images: a text screen, a CGA screen, EGA planes.
+  const Bytes noise_text(noise.begin(), noise.begin() + 4000);
+  Bytes noise_cga(16384), noise_planes(4 * 28000);
+  for (uint8_t& b : noise_cga) b = uint8_t(random());
+  for (uint8_t& b : noise_planes) b = uint8_t(random());
   noise_fd[0] = 0xFD, noise_fa[0] = 0xFA, noise_0a[0] = 0x0A;
   const std::string text = "Ein Text, kein Bild.\nZweite Zeile.\n";
   struct Case {
@@ -176,6 +234,9 @@ TEST(Recognition, FilesThatAreNoPictureAreNotPlaced) {
       {"random from FD", noise_fd, "unknown"},
       {"random from FA", noise_fa, "unknown"},
       {"random from 0A", noise_0a, "unknown"},
+      {"random of a text screen's size", noise_text, "unknown"},
+      {"random of a CGA screen's size", noise_cga, "unknown"},
+      {"random of four EGA planes' size", noise_planes, "unknown"},
   };
   for (const Case& c : cases) {
     const Recognition r = recognise(c.bytes);
