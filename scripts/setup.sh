@@ -8,6 +8,7 @@ packages=(
   libpng-dev libdeflate-dev libstb-dev libsdl2-dev libchafa-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils xdotool imagemagick tmux netpbm python3 python3-pil
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()

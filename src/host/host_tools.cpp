@@ -12,6 +12,7 @@
 
 #include "host/picture_export.h"
 #include "host/png.h"
+#include "host/program.h"
 #include "host/recognition.h"
 #include "platform/dos/names.h"
 
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 std::string tool_name(HostTool tool) {
   switch (tool) {
     case HostTool::Identify: return "--identify";
+    case HostTool::View: return "--view";
     case HostTool::ToPng: return "--to-png";
     case HostTool::Thumbnail: return "--thumbnail";
     case HostTool::Make:
@@ -257,6 +259,38 @@ int thumbnail(const Options& options, Messages& messages) {
   return messages.exit_code();
 }
 
+// The DOS program run on the file's directory with the words that show it.
+int view(const Options& options, Messages& messages) {
+  if (options.words.size() != 1) {
+    messages.refusal("--view", "takes one file");
+    return messages.exit_code();
+  }
+  std::vector<ExportJob> jobs{{options.words[0], {}, {}, {}}};
+  find_dos_names(jobs);
+  ExportResult result;
+  const std::optional<Showing> s = choose_showing(options, jobs[0], result);
+  if (!result.warning.empty()) messages.warning(jobs[0].file, result.warning);
+  if (s && jobs[0].dos_name.empty()) result.failure = "DOS cannot see this file";
+  if (!s || !result.failure.empty()) {
+    messages.failure(jobs[0].file, result.failure);
+    return messages.exit_code();
+  }
+  Options run_options = options;
+  std::error_code ec;
+  // The option's directories are the user's, named from where the program was started.
+  for (std::optional<fs::path>* dir : {&run_options.screenshots, &run_options.png})
+    if (*dir) *dir = fs::absolute(**dir, ec);
+  fs::current_path(jobs[0].directory, ec);
+  if (ec) {
+    messages.failure(jobs[0].file, "cannot enter its directory: " + ec.message());
+    return messages.exit_code();
+  }
+  run_options.tool = HostTool::None;
+  run_options.adapter = s->picture.adapter;
+  run_options.words = {jobs[0].dos_name, std::to_string(s->picture.type), s->picture.mode};
+  return run(run_options, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int run_host_tool(const Options& options, Messages& messages) {
@@ -266,6 +300,7 @@ int run_host_tool(const Options& options, Messages& messages) {
   }
   switch (options.tool) {
     case HostTool::Identify: return identify(options, messages);
+    case HostTool::View: return view(options, messages);
     case HostTool::ToPng: return to_png(options, messages);
     case HostTool::Thumbnail: return thumbnail(options, messages);
     case HostTool::Make:

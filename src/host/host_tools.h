@@ -6,7 +6,7 @@
 // copies, thumbnails). Results go to standard output or to files, messages through `messages`.
 namespace host {
 
-// Runs --identify, --to-png or --thumbnail on the options' words; answers the exit code.
+// Runs --identify, --view, --to-png or --thumbnail on the options' words; answers the exit code.
 int run_host_tool(const Options& options, Messages& messages);
 
 }  // namespace host

@@ -16,7 +16,7 @@ struct OptionSpec {
   OptionGroup group;
 };
 
-inline constexpr std::array<OptionSpec, 19> kOptionTable{{
+inline constexpr std::array<OptionSpec, 20> kOptionTable{{
     {"adapter", 0, "NAME", "",
      "the modelled display hardware: svga (the default: VGA with a VESA BIOS and 2 MB), vga (without VESA BIOS), ega "
      "(256 KB, no DAC), cga, or hercules (the PC starts in BIOS mode 7)",
@@ -43,6 +43,10 @@ inline constexpr std::array<OptionSpec, 19> kOptionTable{{
     {"identify", 0, "", "FILE...",
      "one line for each file on standard output, tab-separated: the path, the picture type, the mode word "
      "and the adapter that show it, and a description",
+     OptionGroup::HostTool},
+    {"view", 0, "", "FILE",
+     "show the one file in the window (or --display) in the type, mode and adapter that --identify gives, as "
+     "the DOS program shows it; for the desktop's file managers",
      OptionGroup::HostTool},
     {"to-png", 0, "DIR", "FILE...",
      "show each file on a fresh modelled PC in the type, mode and adapter that --identify gives (or "

@@ -98,6 +98,7 @@ std::string apply(std::string_view name, std::string_view value, Options& o) {
   if (name == "screenshots") return path(o.screenshots);
   if (name == "png") return path(o.png);
   if (name == "identify") return choose_tool(o, HostTool::Identify, name);
+  if (name == "view") return choose_tool(o, HostTool::View, name);
   if (name == "to-png") {
     if (std::string e = path(o.to_png); !e.empty()) return e;
     return choose_tool(o, HostTool::ToPng, name);

@@ -15,7 +15,7 @@ namespace host {
 enum class DisplayChoice { Auto, Window, Terminal, None };
 
 // A host-side job done instead of the DOS program.
-enum class HostTool { None, Identify, ToPng, Thumbnail, Make };
+enum class HostTool { None, Identify, View, ToPng, Thumbnail, Make };
 
 enum class Aspect { Own, FourToThree };  // the mode's own pixels, or as the monitor shows them
 enum class Fit { Scale, None, Stretch };
