@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -145,7 +146,16 @@ struct Job {
   platform::ConsoleHost* display;
   bool wait_for_keys;
   Messages& messages;
+  std::deque<uint8_t> keys;  // the typed keys not yet taken
 };
+
+// Waits for a key on the PC that shows the made picture, the typed keys first.
+void wait_for_key(Job& job, platform::Machine& pc) {
+  for (uint8_t key : job.keys) pc.keyboard().push_char(key);
+  job.keys.clear();
+  if (frontend::key_wait(pc, std::nullopt) == frontend::key::kEsc) job.wait_for_keys = false;
+  while (std::optional<uint8_t> left = pc.keyboard().pop()) job.keys.push_back(*left);
+}
 
 // Makes one picture; answers whether it was written.
 bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
@@ -177,7 +187,7 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
   }
   job.messages.done(image.string(), "made " + dos_name + " (" + describe(g) + ")");
   pc.picture_shown(dos_name);
-  if (job.wait_for_keys) frontend::key_wait(pc, std::nullopt);
+  if (job.wait_for_keys) wait_for_key(job, pc);
   return true;
 }
 
@@ -236,7 +246,7 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
 
 void make_pictures(const MakePlan& plan, std::span<const fs::path> images, platform::ConsoleHost* display,
                    bool wait_for_keys, Messages& messages) {
-  Job job{plan, display, wait_for_keys, messages};
+  Job job{plan, display, wait_for_keys, messages, {plan.request.keys.begin(), plan.request.keys.end()}};
   const std::string extension = frontend::type_table()[size_t(plan.request.type)];
   std::map<std::string, fs::path> made;  // by DOS name, in this run
   for (const fs::path& image : images) {
@@ -261,6 +271,7 @@ void make_command(const Options& options, Messages& messages) {
                 : options.fit == Fit::Stretch ? FitKind::Stretch
                                               : FitKind::Scale;
   request.diffusion = options.dither == Dither::Diffusion;
+  request.keys = options.keys;
   if (options.out) request.out_dir = *options.out;
   const std::optional<MakePlan> plan = plan_pictures(request, messages);
   if (!plan) return;

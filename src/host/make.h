@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/routines.h"
 #include "host/fit.h"
@@ -22,7 +23,8 @@ struct MakeRequest {
   platform::Profile adapter = platform::Profile::Svga;
   std::filesystem::path out_dir;  // empty: the current directory
   FitKind fit = FitKind::Scale;
-  bool diffusion = true;  // error diffusion, else the nearest colour
+  bool diffusion = true;      // error diffusion, else the nearest colour
+  std::vector<uint8_t> keys;  // typed, in order, at the waits after the pictures
 };
 
 // What a writer keeps of a screen in a mode: its pixels, and a palette other than the mode's
@@ -53,7 +55,8 @@ struct MakePlan {
 std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& messages);
 
 // Makes every image; display (may be nullptr) shows each made screen, and waits for a key after
-// each when wait_for_keys. A picture not made is a failure; the others are still made.
+// each when wait_for_keys (Esc there: the rest are made without waiting). A picture not made is
+// a failure; the others are still made.
 void make_pictures(const MakePlan& plan, std::span<const std::filesystem::path> images, platform::ConsoleHost* display,
                    bool wait_for_keys, Messages& messages);
 

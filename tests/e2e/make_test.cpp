@@ -42,9 +42,19 @@ TEST_F(Make, ARefusedWriterOrModeEndsBeforeAnyFile) {
   EXPECT_EQ(files(), (Names{"good.png"}));
 }
 
-// netpbm's reader and this program's own show the same pixels.
-TEST_F(Make, MadePcxFilesOpenInNetpbmToTheSamePixels) {
-  if (std::system("command -v pcxtoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "netpbm is not installed";
+// Other PCX readers (netpbm's, ImageMagick's) and this program's own show the same pixels.
+TEST_F(Make, MadePcxFilesOpenInOtherReadersToTheSamePixels) {
+  struct Peer {
+    const char* probe;
+    const char* to_png;  // %s: the PCX file, then the PNG file
+  };
+  const Peer peers[] = {{"pcxtoppm", "pcxtoppm '%s' 2>/dev/null | pnmtopng > '%s' 2>/dev/null"},
+                        {"convert", "convert 'PCX:%s' 'PNG24:%s' 2>/dev/null"}};
+  std::vector<Peer> present;
+  for (const Peer& peer : peers)
+    if (std::system((std::string("command -v ") + peer.probe + " >/dev/null 2>&1").c_str()) == 0)
+      present.push_back(peer);
+  if (present.empty()) GTEST_SKIP() << "neither netpbm nor ImageMagick is installed";
   put_photo("shot.png", 200, 150);
   for (const char* mode : {"19", "18"}) {
     SCOPED_TRACE(mode);
@@ -55,17 +65,19 @@ TEST_F(Make, MadePcxFilesOpenInNetpbmToTheSamePixels) {
     ASSERT_EQ(shown.exit_code, 0) << shown.err;
     const std::optional<platform::Frame> ours = host::read_png(dir.path() / "out" / "png" / "SHOT.png");
     ASSERT_TRUE(ours);
-    const std::string ppm = (dir.path() / "peer.ppm").string();
-    ASSERT_EQ(std::system(("pcxtoppm '" + (dir.path() / "out" / "SHOT.PCX").string() + "' > '" + ppm +
-                           "' 2>/dev/null && pnmtopng '" + ppm + "' > '" + ppm + ".png' 2>/dev/null")
-                              .c_str()),
-              0);
-    const std::optional<platform::Frame> peer = host::read_png(ppm + ".png");
-    ASSERT_TRUE(peer);
-    ASSERT_EQ(peer->width, ours->width);
-    int differing = 0;
-    for (size_t i = 0; i < ours->rgb.size(); ++i) differing += std::abs(int(ours->rgb[i]) - int(peer->rgb[i])) > 3;
-    EXPECT_EQ(differing, 0) << "components beyond the DAC's two low bits";
+    for (const Peer& peer : present) {
+      const std::string pcx = (dir.path() / "out" / "SHOT.PCX").string(), png = (dir.path() / "peer.png").string();
+      char command[4096];
+      std::snprintf(command, sizeof command, peer.to_png, pcx.c_str(), png.c_str());
+      ASSERT_EQ(std::system(command), 0) << command;
+      const std::optional<platform::Frame> theirs = host::read_png(png);
+      ASSERT_TRUE(theirs) << peer.probe;
+      ASSERT_EQ(theirs->width, ours->width) << peer.probe;
+      ASSERT_EQ(theirs->height, ours->height) << peer.probe;
+      int differing = 0;
+      for (size_t i = 0; i < ours->rgb.size(); ++i) differing += std::abs(int(ours->rgb[i]) - int(theirs->rgb[i])) > 3;
+      EXPECT_EQ(differing, 0) << peer.probe << ": components beyond the DAC's two low bits";
+    }
   }
 }
 

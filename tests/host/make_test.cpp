@@ -331,4 +331,36 @@ TEST(Make, TwoPicturesOfOneDosNameMakeOneFileAndAFailure) {
   EXPECT_NE(err.str().find("is already made from"), std::string::npos) << err.str();
 }
 
+// Records what the display is shown; a wait that finds no typed key gets Enter.
+struct Watcher final : platform::ConsoleHost {
+  std::vector<std::string> shown;
+  int waits = 0, idles = 0;
+  void key_wait_started(platform::Machine&) override { ++waits; }
+  void picture_shown(platform::Machine&, std::string_view name) override { shown.emplace_back(name); }
+  void idle(platform::Machine& pc, int, bool) override {
+    ++idles;
+    pc.keyboard().push_char(13);
+  }
+};
+
+TEST(Make, EachMadePictureIsShownAndWaitsForAKeyUntilEsc) {
+  test_support::TempDir dir;
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) save_png(dir / name, photo(32, 24));
+  host::MakeRequest request;
+  request.mode_word = "19";
+  request.out_dir = dir.path();
+  request.keys = {'x', 27};  // any key, then Esc: c.png and d.png are made without waiting
+  std::ostringstream err;
+  host::Messages messages(err, false);
+  const std::optional<host::MakePlan> plan = host::plan_pictures(request, messages);
+  ASSERT_TRUE(plan);
+  Watcher watcher;
+  const fs::path images[] = {dir / "a.png", dir / "b.png", dir / "c.png", dir / "d.png"};
+  host::make_pictures(*plan, images, &watcher, true, messages);
+  EXPECT_EQ(messages.exit_code(), 0) << err.str();
+  EXPECT_EQ(watcher.shown, (std::vector<std::string>{"A.PCX", "B.PCX", "C.PCX", "D.PCX"}));
+  EXPECT_EQ(watcher.waits, 2);
+  EXPECT_EQ(watcher.idles, 0);
+}
+
 }  // namespace
