@@ -1,7 +1,9 @@
 #pragma once
 // The seed corpus: for each reader, files its own writer saved from a few screens filled with a
 // pattern of short runs and stray bytes, each followed by the option bytes of the screen it was
-// saved on. Seeds are cut so that a fuzzer's length limit never cuts off their option bytes.
+// saved on; for the IMG reader also GEM bit images as other programs write them (runs, patterns,
+// repeated lines, several planes, longer headers). Seeds are cut so that a fuzzer's length limit never cuts off their
+// option bytes.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -145,11 +147,87 @@ inline std::optional<Bytes> seed_input(const std::filesystem::path& dir, const S
   return input;
 }
 
-// Every seed the writers make (a screen a writer refuses gives none).
+// ---- GEM bit images as other programs write them: the IMG reader's decoder ----
+
+// One plane line as GEM records: solid runs of 00 and FF, pattern runs, bit strings between.
+inline void append_gem_plane_line(Bytes& out, const Bytes& line, size_t pattern_length) {
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t same = 1;
+    while (i + same < line.size() && same < 127 && line[i + same] == line[i]) ++same;
+    if ((line[i] == 0x00 || line[i] == 0xFF) && same >= 2) {
+      out.push_back(uint8_t((line[i] & 0x80) | same));
+      i += same;
+      continue;
+    }
+    size_t times = 1;
+    while (times < 255 && i + (times + 1) * pattern_length <= line.size() &&
+           std::equal(line.begin() + std::ptrdiff_t(i), line.begin() + std::ptrdiff_t(i + pattern_length),
+                      line.begin() + std::ptrdiff_t(i + times * pattern_length)))
+      ++times;
+    if (times >= 3) {
+      out.insert(out.end(), {0x00, uint8_t(times)});
+      out.insert(out.end(), line.begin() + std::ptrdiff_t(i), line.begin() + std::ptrdiff_t(i + pattern_length));
+      i += times * pattern_length;
+      continue;
+    }
+    const size_t n = std::min<size_t>({same, 255, line.size() - i});
+    out.insert(out.end(), {0x80, uint8_t(n)});
+    out.insert(out.end(), line.begin() + std::ptrdiff_t(i), line.begin() + std::ptrdiff_t(i + n));
+    i += n;
+  }
+}
+
+struct GemSeed {
+  uint16_t width, lines, planes, pattern_length, header_words;
+  Screen shown;
+};
+
+inline constexpr GemSeed kGemSeeds[] = {
+    {640, 200, 1, 2, 8, seed::kCga6},
+    {640, 200, 1, 1, 8, seed::kCga4},
+    {720, 348, 1, 2, 8, seed::kHerculesGraphics},
+    {100, 90, 1, 2, 9, seed::kCga6},
+    {800, 400, 4, 2, 8, seed::kHerculesGraphics},
+    {333, 120, 2, 3, 11, seed::kCga5},
+};
+
+// A picture of lines with solid stretches, patterns, repeated lines and noise, in every plane.
+inline Bytes gem_seed_file(const GemSeed& g) {
+  Bytes file;
+  for (uint16_t word :
+       {uint16_t{1}, g.header_words, g.planes, g.pattern_length, uint16_t{85}, uint16_t{85}, g.width, g.lines})
+    file.insert(file.end(), {uint8_t(word >> 8), uint8_t(word)});
+  file.resize(size_t(g.header_words) * 2);
+  const size_t row = size_t(g.width + 7) / 8;
+  for (uint16_t y = 0; y < g.lines; y += 2) {
+    if (y % 8 == 0) file.insert(file.end(), {0x00, 0x00, 0xFF, 2});  // this line shows twice
+    for (uint16_t plane = 0; plane < g.planes; ++plane) {
+      Bytes line = pattern(row, uint8_t(y + plane));
+      for (size_t x = 0; x < row; ++x) {
+        if ((x + y) % 40 < 10) line[x] = (x / 10 + plane) % 2 ? 0xFF : 0x00;
+        else if ((x + y) % 40 < 20) line[x] = x % 2 ? 0x55 : 0xAA;
+      }
+      append_gem_plane_line(file, line, g.pattern_length);
+    }
+  }
+  return file;
+}
+
+inline Bytes gem_seed_input(const std::filesystem::path& dir, const GemSeed& g) {
+  Bytes input = gem_seed_file(g);
+  input.resize(std::min(input.size(), kMaxSeedInput - kOptionBytes));
+  const Bytes options = screen_options(dir, seed::kImg, g.shown);
+  input.insert(input.end(), options.begin(), options.end());
+  return input;
+}
+
+// Every seed the writers make (a screen a writer refuses gives none), and the GEM bit images.
 inline std::vector<Bytes> seed_inputs(const std::filesystem::path& dir) {
   std::vector<Bytes> seeds;
   for (const SeedScreen& screen : kSeedScreens)
     if (std::optional<Bytes> input = seed_input(dir, screen)) seeds.push_back(std::move(*input));
+  for (const GemSeed& gem : kGemSeeds) seeds.push_back(gem_seed_input(dir, gem));
   return seeds;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "display/mode_detection.h"
 #include "display/mode_table.h"
@@ -13,7 +14,9 @@
 #include "platform/dos/calls.h"
 
 // Both routines move each line in one DOS call straight between the file and video memory, with
-// the screen layout fixed here: no line buffer, no mode set, no palette.
+// the screen layout fixed here: no line buffer, no mode set, no palette. A file in any other form
+// than one bit-string record a line (runs, patterns, line repetition, other line lengths) is
+// decoded as a GEM bit image instead.
 namespace formats {
 
 namespace {
@@ -115,6 +118,206 @@ bool read_lines(Machine& pc, uint16_t handle, const ImgLayout& layout) {
   return true;
 }
 
+// ---- Files in the writer's form: 80- or 90-byte bit-string records, read as they stand ----
+
+// Whether every record the reader takes is a bit string of one screen line (80 or 90 bytes):
+// the records are walked as the reader walks them, from offset 16, and a record cut short by
+// the end of the file still counts. A failed read leaves the file to the reader, which reports
+// it. The file position ends anywhere.
+bool in_writer_form(Machine& pc, uint16_t handle, const ImgLayout& layout) {
+  platform::Scratch head(pc.data(), kRecordHeadSize);
+  if (!dos::seek(pc, handle, dos::kSeekSet, kHeaderSize)) return true;
+  for (uint32_t record = 0; record < uint32_t{layout.groups} * layout.banks; ++record) {
+    const std::optional<uint16_t> got = dos::read(pc, handle, head.ptr(), kRecordHeadSize);
+    if (!got || *got == 0) return true;
+    const uint8_t kind = head.bytes()[0], count = head.bytes()[1];
+    if (kind != kBitStringRecord) return false;
+    if (*got < kRecordHeadSize) return true;
+    if (count != kCgaLayout.bytes_per_line && count != kHerculesLayout.bytes_per_line) return false;
+    if (!dos::seek(pc, handle, dos::kSeekCur, count)) return true;
+  }
+  return true;
+}
+
+// ---- GEM bit images from elsewhere ----
+
+// The fields of a GEM header (big-endian words) that decoding needs.
+struct GemHeader {
+  uint16_t header_words;
+  uint16_t planes;
+  uint16_t pattern_length;
+  uint16_t width;  // pixels
+  uint16_t lines;
+};
+
+uint16_t big_endian(std::span<const uint8_t> bytes, size_t at) { return uint16_t(bytes[at] << 8 | bytes[at + 1]); }
+
+GemHeader gem_header(std::span<const uint8_t> bytes) {
+  return {big_endian(bytes, 2), big_endian(bytes, 4), big_endian(bytes, 6), big_endian(bytes, 12),
+          big_endian(bytes, 14)};
+}
+
+constexpr uint8_t kPatternRun = 0x00;
+constexpr uint8_t kLineRepeatMark = 0xFF;
+// A scan line decodes at most this many bytes per plane: 65,535 pixels.
+constexpr size_t kMaxGemLine = 8192;
+
+// The file's bytes from the current position, through a block of the data area that DOS reads
+// refill. The end of the file and a failed read both end the bytes.
+class FileBytes {
+ public:
+  FileBytes(Machine& pc, uint16_t handle) : pc_(pc), handle_(handle), block_(pc.data(), kBlockSize) {}
+  std::optional<uint8_t> next() {
+    if (at_ == bytes_.size() && !refill()) return std::nullopt;
+    return bytes_[at_++];
+  }
+
+ private:
+  static constexpr uint16_t kBlockSize = 4096;
+  bool refill() {
+    const std::optional<uint16_t> got = ended_ ? std::nullopt : dos::read(pc_, handle_, block_.ptr(), kBlockSize);
+    ended_ = !got || *got == 0;
+    bytes_ = block_.bytes().first(ended_ ? 0 : *got);
+    at_ = 0;
+    return !ended_;
+  }
+
+  Machine& pc_;
+  uint16_t handle_;
+  platform::Scratch block_;
+  std::span<const uint8_t> bytes_;
+  size_t at_ = 0;
+  bool ended_ = false;
+};
+
+// Decodes the scan lines of a GEM bit image from a file's bytes: plane 0 of each line, the other
+// planes decoded and passed over. A record that would run past the end of a plane's line is cut
+// there; a pattern longer than a line keeps only the bytes a line can show.
+class GemDecoder {
+ public:
+  GemDecoder(FileBytes& input, const GemHeader& header)
+      : input_(input),
+        planes_(std::max<uint16_t>(header.planes, 1)),
+        pattern_length_(header.pattern_length),
+        line_(size_t(header.width + 7) / 8) {
+    pattern_.reserve(std::min<size_t>(pattern_length_, kMaxGemLine));
+  }
+
+  // Plane 0 of the next scan line, and how many screen lines show it (a line repetition may say
+  // 0 or more than 1). nullopt once the file ends or a record is malformed.
+  std::optional<uint8_t> next_line() {
+    repeat_ = 1;
+    for (uint16_t plane = 0; plane < planes_; ++plane) {
+      at_ = 0;
+      keep_ = plane == 0;
+      while (at_ < line_.size())
+        if (!next_record()) return std::nullopt;
+    }
+    return repeat_;
+  }
+  std::span<const uint8_t> line() const { return line_; }
+
+ private:
+  std::optional<uint8_t> next_byte() { return input_.next(); }
+  void put(uint8_t b) {
+    if (keep_) line_[at_] = b;
+    ++at_;
+  }
+  size_t room() const { return line_.size() - at_; }
+
+  bool next_record() {
+    const std::optional<uint8_t> kind = next_byte();
+    if (!kind) return false;
+    if (*kind == kPatternRun) return pattern_run_or_repeat();
+    if (*kind == kBitStringRecord) return bit_string();
+    // A solid run: bit 7 the value of every bit, the rest the count of bytes.
+    const size_t count = std::min<size_t>(*kind & 0x7F, room());
+    for (size_t i = 0; i < count; ++i) put((*kind & 0x80) ? 0xFF : 0x00);
+    return true;
+  }
+
+  bool bit_string() {
+    const std::optional<uint8_t> count = next_byte();
+    if (!count) return false;
+    for (size_t i = 0; i < *count; ++i) {
+      const std::optional<uint8_t> b = next_byte();
+      if (!b) return false;
+      if (room() > 0) put(*b);
+    }
+    return true;
+  }
+
+  // 00 nn and a pattern: the pattern nn times. 00 00 FF nn: the scan line shows on nn lines.
+  bool pattern_run_or_repeat() {
+    const std::optional<uint8_t> times = next_byte();
+    if (!times) return false;
+    if (*times == 0) {
+      const std::optional<uint8_t> mark = next_byte();
+      const std::optional<uint8_t> lines = next_byte();
+      if (!mark || !lines || *mark != kLineRepeatMark) return false;
+      repeat_ = *lines;
+      return true;
+    }
+    pattern_.clear();
+    for (size_t i = 0; i < pattern_length_; ++i) {
+      const std::optional<uint8_t> b = next_byte();
+      if (!b) return false;
+      if (pattern_.size() < kMaxGemLine) pattern_.push_back(*b);
+    }
+    if (pattern_.empty()) return true;
+    const size_t count = std::min(size_t{*times} * pattern_length_, room());
+    for (size_t i = 0; i < count; ++i) put(pattern_[i % pattern_length_]);
+    return true;
+  }
+
+  FileBytes& input_;
+  const uint16_t planes_;
+  const uint16_t pattern_length_;
+  std::vector<uint8_t> line_;
+  std::vector<uint8_t> pattern_;
+  size_t at_ = 0;
+  bool keep_ = false;
+  uint8_t repeat_ = 1;
+};
+
+// Screen line y of the layout from the decoded line, clipped to the screen's line; a last byte
+// that the picture fills only in part keeps the screen's pixels in the rest.
+void draw_gem_line(Machine& pc, const ImgLayout& layout, uint32_t y, std::span<const uint8_t> line, uint16_t width) {
+  const size_t n = std::min<size_t>(line.size(), layout.bytes_per_line);
+  const uint16_t offset = uint16_t(display::banked_line_offset(y, layout.banks, layout.bytes_per_line));
+  const uint8_t last_bits = width % 8;
+  const bool partial = last_bits != 0 && n == line.size();
+  const size_t whole = partial ? n - 1 : n;
+  pc.memory().write(layout.segment, offset, line.first(whole));
+  if (!partial) return;
+  const uint8_t mask = uint8_t(0xFF00u >> last_bits);
+  const uint16_t at = uint16_t(offset + whole);
+  const uint8_t screen = pc.memory().read8(layout.segment, at);
+  pc.memory().write8(layout.segment, at, uint8_t((line[whole] & mask) | (screen & ~mask)));
+}
+
+// The picture from the top left of the screen, as many of its lines as the screen has; true
+// also when the file ends early.
+bool show_gem_image(Machine& pc, uint16_t handle, const ImgLayout& layout) {
+  platform::Scratch header_block(pc.data(), kHeaderSize);
+  if (!dos::seek(pc, handle, dos::kSeekSet, 0)) return false;
+  const std::optional<uint16_t> got = dos::read(pc, handle, header_block.ptr(), kHeaderSize);
+  if (!got) return false;
+  if (*got < kHeaderSize) return true;
+  const GemHeader header = gem_header(header_block.bytes());
+  if (!dos::seek(pc, handle, dos::kSeekSet, 2 * std::max<int32_t>(header.header_words, kHeaderSize / 2))) return false;
+  if (header.width == 0) return true;
+  FileBytes input(pc, handle);
+  GemDecoder decoder(input, header);
+  const uint32_t lines = std::min<uint32_t>(header.lines, uint32_t{layout.groups} * layout.banks);
+  for (uint32_t y = 0; y < lines;) {
+    const std::optional<uint8_t> repeat = decoder.next_line();
+    if (!repeat) break;
+    for (uint8_t r = 0; r < *repeat && y < lines; ++r, ++y) draw_gem_line(pc, layout, y, decoder.line(), header.width);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SAVEIMG(Machine& pc, platform::Args args) {
@@ -133,6 +336,8 @@ bool RESTIMG(Machine& pc, platform::Args args) {
   DosFile file(pc, *handle);
   const ImgLayout* layout = screen_layout(pc);
   if (!layout) return false;
+  if (!in_writer_form(pc, *handle, *layout)) return show_gem_image(pc, *handle, *layout);
+  if (!dos::seek(pc, *handle, dos::kSeekSet, 0)) return false;
   // The header is not examined: any version, plane count or size is shown the same way.
   platform::Scratch header(pc.data(), kHeaderSize);
   if (!dos::read(pc, *handle, header.ptr(), kHeaderSize)) return false;

@@ -1,12 +1,16 @@
 // PCX files written here, read by other PCX readers (Pillow, netpbm's pcxtoppm), show the pixels
 // this system's monitor shows. A 6-bit DAC level is stored times 4, so components may differ by
-// the two low bits that the monitor fills in.
+// the two low bits that the monitor fills in. The other way round, PCX and GEM IMG files from
+// netpbm and Pillow show here the pixels those tools decode.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 
+#include "formats/img.h"
 #include "formats/pcx.h"
 #include "formats/picture_fixture.h"
 #include "support/command.h"
@@ -230,6 +234,118 @@ TEST_F(ForeignPcx, FromPillow) {
                   (dir() / "P256.PPM").string() + "' '" + (dir() / "P256.PCX").string() + "'"));
   set_mode(0x13);
   expect_shows("P256.PCX", many, 320, 200, 3);
+}
+
+class ForeignImg : public testing::PictureTest {};
+
+// The rows of a binary PBM (P4): (width + 7) / 8 bytes each, a set bit black.
+std::optional<std::vector<Bytes>> pbm_rows(const Bytes& pbm, int width, int height) {
+  size_t at = 0;
+  int fields = 0;
+  while (at < pbm.size() && fields < 3) {
+    if (pbm[at] == '#') {
+      while (at < pbm.size() && pbm[at] != '\n') ++at;
+    } else if (std::isspace(pbm[at])) {
+      ++at;
+    } else {
+      while (at < pbm.size() && !std::isspace(pbm[at])) ++at;
+      ++fields;
+    }
+  }
+  ++at;
+  const size_t row = size_t(width + 7) / 8;
+  if (fields < 3 || pbm.size() < at + row * size_t(height)) return std::nullopt;
+  std::vector<Bytes> rows;
+  for (int y = 0; y < height; ++y, at += row)
+    rows.emplace_back(pbm.begin() + std::ptrdiff_t(at), pbm.begin() + std::ptrdiff_t(at + row));
+  return rows;
+}
+
+// A picture with what GEM writers compress: bands of long solid runs, of a repeated byte
+// pattern, of identical lines, and of noise.
+Bytes banded_pbm(int width, int height, uint32_t seed) {
+  const std::string head = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+  Bytes out(head.begin(), head.end());
+  std::mt19937 random(seed);
+  const size_t row = size_t(width + 7) / 8;
+  Bytes same_line(row);
+  for (uint8_t& b : same_line) b = uint8_t(random());
+  for (int y = 0; y < height; ++y) {
+    Bytes line(row);
+    for (size_t x = 0; x < row; ++x) {
+      switch (y % 40 / 10) {
+        case 0: line[x] = (x / 7 + size_t(y) / 40) % 2 ? 0xFF : 0x00; break;
+        case 1: line[x] = uint8_t(0xF0 >> (y % 4)); break;
+        case 2: line[x] = same_line[x]; break;
+        default: line[x] = uint8_t(random()); break;
+      }
+    }
+    if (width % 8) line.back() &= uint8_t(0xFF00u >> (width % 8));
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  return out;
+}
+
+// GEM IMG files from pbmtogem, shown on the CGA and Hercules screens: every bit gemtopnm decodes
+// is on the screen from the top left, cut at the screen's edges, with the same polarity (a set
+// bit, black in PBM, is a lit pixel); the rest of the screen keeps its contents.
+TEST_F(ForeignImg, FromNetpbmShowTheBitsGemtopnmDecodes) {
+  if (!have("command -v pbmtogem") || !have("command -v gemtopnm")) GTEST_SKIP() << "netpbm is not installed";
+  struct Case {
+    platform::Profile profile;
+    uint16_t mode;
+    int width, height;
+  } cases[] = {
+      {platform::Profile::Cga, 0x06, 640, 200},      {platform::Profile::Hercules, 0x07, 720, 348},
+      {platform::Profile::Cga, 0x06, 637, 199},      {platform::Profile::Hercules, 0x07, 333, 300},
+      {platform::Profile::Cga, 0x04, 100, 50},       {platform::Profile::Hercules, 0x07, 100, 50},
+      {platform::Profile::Cga, 0x06, 800, 400},      {platform::Profile::Hercules, 0x07, 800, 400},
+      {platform::Profile::Hercules, 0x07, 640, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " in mode " << c.mode);
+    write_file("GEM.PBM", banded_pbm(c.width, c.height, uint32_t(c.width + c.height)));
+    const std::string img = (dir() / "GEM.IMG").string();
+    ASSERT_TRUE(run("pbmtogem '" + (dir() / "GEM.PBM").string() + "' > '" + img + "' 2>/dev/null"));
+    const std::optional<Bytes> pbm = run("gemtopnm '" + img + "' 2>/dev/null");
+    ASSERT_TRUE(pbm.has_value());
+    const std::optional<std::vector<Bytes>> rows = pbm_rows(*pbm, c.width, c.height);
+    ASSERT_TRUE(rows.has_value());
+
+    boot(c.profile);
+    set_mode(c.mode);
+    fill_screen(c.mode);
+    std::vector<Bytes> want = screen();
+    for (size_t y = 0; y < rows->size() && y < want.size(); ++y) {
+      const Bytes& row = (*rows)[y];
+      for (size_t x = 0; x < row.size() && x < want[y].size(); ++x) {
+        const bool partial = x + 1 == row.size() && c.width % 8 != 0;
+        const uint8_t mask = partial ? uint8_t(0xFF00u >> (c.width % 8)) : 0xFF;
+        want[y][x] = uint8_t((row[x] & mask) | (want[y][x] & ~mask));
+      }
+    }
+    ASSERT_TRUE(call(RESTIMG, "GEM.IMG"));
+    const std::vector<Bytes> got = screen();
+    const auto differing = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    EXPECT_TRUE(differing.first == got.end()) << "first differing line " << (differing.first - got.begin());
+  }
+}
+
+// The files SAVEIMG writes are GEM bit images that gemtopnm reads as the screen's bits.
+TEST_F(ForeignImg, SavedFilesReadInGemtopnmAsTheScreen) {
+  if (!have("command -v gemtopnm")) GTEST_SKIP() << "netpbm is not installed";
+  for (const auto& [profile, mode, width, height] :
+       {std::tuple{platform::Profile::Cga, uint16_t{0x06}, 640, 200},
+        std::tuple{platform::Profile::Hercules, uint16_t{0x07}, 720, 348}}) {
+    SCOPED_TRACE(width);
+    boot(profile);
+    set_mode(mode);
+    fill_screen(uint32_t(width));
+    ASSERT_TRUE(call(SAVEIMG, "BILD.IMG"));
+    const std::optional<Bytes> pbm = run("gemtopnm '" + (dir() / "BILD.IMG").string() + "' 2>/dev/null");
+    ASSERT_TRUE(pbm.has_value());
+    EXPECT_EQ(pbm_rows(*pbm, width, height), screen());
+  }
 }
 
 }  // namespace

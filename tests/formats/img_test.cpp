@@ -13,6 +13,7 @@ namespace {
 using platform::Profile;
 using testing::Bytes;
 using testing::concat;
+using testing::repeat;
 using testing::slice;
 
 constexpr char kName[] = "BILD.IMG";
@@ -205,9 +206,6 @@ const ForeignStride kForeignStrides[] = {
     {"cga file on hercules", Profile::Hercules, 0x07, &kHercules, 87, 200, 80},
     {"hercules file on cga", Profile::Cga, 0x06, &kCga, 100, 348, 90},
     {"hercules file on svga mode 6", Profile::Svga, 0x06, &kCga, 100, 348, 90},
-    {"damaged counts of 255 on cga", Profile::Cga, 0x06, &kCga, 100, 200, 255},
-    {"damaged counts of 255 on hercules", Profile::Hercules, 0x07, &kHercules, 87, 348, 255},
-    {"short records on cga", Profile::Cga, 0x04, &kCga, 100, 200, 40},
 };
 
 TEST_F(ImgTest, RecordsGoAtTheFileStrideAndStayInsideTheScreen) {
@@ -246,26 +244,197 @@ TEST_F(ImgTest, TruncatedFileShowsAsFarAsItGoes) {
   }
 }
 
-// Neither the header nor the first byte of a record head is examined: only the count decides.
-TEST_F(ImgTest, AnyHeaderAndAnyRecordKindAreReadAsBitStrings) {
+// The header is not examined: only the records decide.
+TEST_F(ImgTest, AnyHeaderIsReadAsBitStrings) {
   const std::vector<Bytes> records = random_lines(200, 80, 31);
   const Bytes other_header{0x00, 0x02, 0x00, 0x0B, 0x00, 0x04, 0x00, 0x01,
                            0x00, 0x55, 0x00, 0x55, 0x01, 0x40, 0x01, 0xE0};
   const struct {
     const char* name;
     Bytes header;
-    uint8_t first;
   } cases[] = {
-      {"zero header", Bytes(16, 0x00), 0x80},     {"version 2, four planes, 320 x 480", other_header, 0x80},
-      {"hercules header", kHerculesHeader, 0x80}, {"heads of pattern runs", kCgaHeader, 0x00},
-      {"heads of solid runs", kCgaHeader, 0xFF},
+      {"zero header", Bytes(16, 0x00)},
+      {"version 2, 11 header words, four planes, 320 x 480", other_header},
+      {"hercules header", kHerculesHeader},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start(Profile::Cga, 0x06);
-    write_file(kName, img_file(c.header, records, c.first));
+    write_file(kName, img_file(c.header, records));
     ASSERT_TRUE(call(RESTIMG, kName));
     EXPECT_EQ(screen_lines(kCga), records);
+  }
+}
+
+// ---- GEM bit images from elsewhere ----
+
+// A big-endian GEM header: version 1, the header's words, planes, pattern length, 85 um pixels,
+// width and lines; then the header's further words as zeros.
+Bytes gem_header(uint16_t width, uint16_t lines, uint16_t planes = 1, uint16_t pattern = 2, uint16_t words = 8) {
+  Bytes h;
+  for (uint16_t w : {uint16_t{1}, words, planes, pattern, uint16_t{85}, uint16_t{85}, width, lines})
+    h.insert(h.end(), {uint8_t(w >> 8), uint8_t(w)});
+  h.resize(size_t(words) * 2);
+  return h;
+}
+Bytes bit_string(const Bytes& bytes) { return concat({0x80, uint8_t(bytes.size())}, bytes); }
+Bytes solid(bool set, uint8_t count) { return {uint8_t((set ? 0x80 : 0x00) | count)}; }
+Bytes line_repeat(uint8_t times) { return {0x00, 0x00, 0xFF, times}; }
+Bytes pattern_run(uint8_t times, const Bytes& pattern) { return concat({0x00, times}, pattern); }
+
+struct GemCase {
+  const char* name;
+  Profile profile;
+  uint16_t mode;
+  const Screen* screen;
+  Bytes file;
+  uint16_t width;
+  std::vector<Bytes> picture;  // the decoded lines, top first; the lines below keep the screen's
+};
+
+const Bytes kNoise = random_bytes(80, 51);
+
+std::vector<GemCase> gem_cases() {
+  const Bytes ones(80, 0xFF), zeros(80, 0x00), checks = repeat(Bytes{0xAA, 0x55}, 40);
+  const Bytes every_kind = concat(
+      concat(concat(concat(gem_header(640, 4), solid(true, 80)), solid(false, 80)), pattern_run(40, {0xAA, 0x55})),
+      bit_string(kNoise));
+  std::vector<GemCase> cases = {
+      {"solid runs, a pattern run and a bit string",
+       Profile::Cga,
+       0x06,
+       &kCga,
+       every_kind,
+       640,
+       {ones, zeros, checks, kNoise}},
+      {"the same on the Hercules screen, at its own stride",
+       Profile::Hercules,
+       0x07,
+       &kHercules,
+       every_kind,
+       640,
+       {ones, zeros, checks, kNoise}},
+      {"lines repeated: 3 times, none, once",
+       Profile::Cga,
+       0x06,
+       &kCga,
+       concat(concat(concat(concat(concat(gem_header(640, 6), line_repeat(3)), solid(true, 80)),
+                            concat(line_repeat(0), bit_string(kNoise))),
+                     concat(line_repeat(1), solid(false, 80))),
+              pattern_run(40, {0xAA, 0x55})),
+       640,
+       {ones, ones, ones, zeros, checks}},
+      {"a repetition inside a line counts for that line",
+       Profile::Cga,
+       0x06,
+       &kCga,
+       concat(concat(concat(gem_header(640, 3), solid(true, 40)), concat(line_repeat(2), solid(false, 40))),
+              bit_string(kNoise)),
+       640,
+       {concat(Bytes(40, 0xFF), Bytes(40, 0)), concat(Bytes(40, 0xFF), Bytes(40, 0)), kNoise}},
+      {"pattern length 1, header of 11 words",
+       Profile::Cga,
+       0x06,
+       &kCga,
+       concat(concat(gem_header(640, 2, 1, 1, 11), pattern_run(80, {0xCC})), pattern_run(80, {0x0F})),
+       640,
+       {Bytes(80, 0xCC), Bytes(80, 0x0F)}},
+      {"two planes: the first shows",
+       Profile::Cga,
+       0x06,
+       &kCga,
+       concat(concat(concat(gem_header(640, 2, 2), solid(true, 80)), bit_string(kNoise)),
+              concat(bit_string(kNoise), solid(true, 80))),
+       640,
+       {ones, kNoise}},
+      {"runs longer than the line are cut",
+       Profile::Cga,
+       0x06,
+       &kCga,
+       concat(concat(concat(gem_header(640, 3), solid(true, 100)), pattern_run(50, {0xAA, 0x55})),
+              bit_string(concat(kNoise, Bytes(20, 0x77)))),
+       640,
+       {ones, checks, kNoise}},
+      {"a line repetition without its mark ends the picture",
+       Profile::Cga,
+       0x06,
+       &kCga,
+       concat(concat(concat(gem_header(640, 3), solid(true, 80)), Bytes{0x00, 0x00, 0x12, 0x03}), solid(false, 80)),
+       640,
+       {ones}},
+      {"the file ends inside line 1",
+       Profile::Cga,
+       0x06,
+       &kCga,
+       concat(concat(gem_header(640, 3), solid(true, 80)), solid(false, 30)),
+       640,
+       {ones}},
+  };
+  // 100 pixels: 13 bytes a line, the last with 4 of the picture's pixels; 90 lines: the rest of
+  // the screen keeps its own.
+  Bytes narrow = gem_header(100, 90);
+  std::vector<Bytes> narrow_picture;
+  for (uint8_t y = 0; y < 90; ++y) {
+    const Bytes line = slice(random_bytes(13, 60 + y), 0, 13);
+    narrow = concat(narrow, y % 3 ? bit_string(line) : concat(solid(true, 12), bit_string({line[12]})));
+    narrow_picture.push_back(y % 3 ? line : concat(Bytes(12, 0xFF), {line[12]}));
+  }
+  cases.push_back({"100 x 90 on CGA", Profile::Cga, 0x06, &kCga, narrow, 100, narrow_picture});
+  cases.push_back({"100 x 90 on Hercules", Profile::Hercules, 0x07, &kHercules, narrow, 100, narrow_picture});
+  // 800 x 400: cut at the screen's right and bottom edges.
+  Bytes wide = gem_header(800, 400);
+  std::vector<Bytes> wide_picture;
+  for (uint16_t y = 0; y < 400; ++y) {
+    const Bytes line = random_bytes(100, 70 + y);
+    wide = concat(wide, bit_string(line));
+    wide_picture.push_back(line);
+  }
+  cases.push_back({"800 x 400 on CGA", Profile::Cga, 0x06, &kCga, wide, 800, wide_picture});
+  cases.push_back({"800 x 400 on Hercules", Profile::Hercules, 0x07, &kHercules, wide, 800, wide_picture});
+  // Records of other lengths than a screen line: decoded as the header's 640-pixel lines.
+  const std::vector<Bytes> long_records = random_lines(200, 255, 11), short_records = random_lines(200, 40, 12);
+  Bytes damaged = kCgaHeader, halves = kCgaHeader;
+  std::vector<Bytes> damaged_picture, halves_picture;
+  for (size_t i = 0; i < 200; ++i) {
+    damaged = concat(damaged, bit_string(long_records[i]));
+    damaged_picture.push_back(slice(long_records[i], 0, 80));
+    halves = concat(halves, bit_string(short_records[i]));
+    if (i % 2) halves_picture.push_back(concat(short_records[i - 1], short_records[i]));
+  }
+  cases.push_back({"damaged counts of 255 on CGA", Profile::Cga, 0x06, &kCga, damaged, 640, damaged_picture});
+  cases.push_back(
+      {"damaged counts of 255 on Hercules", Profile::Hercules, 0x07, &kHercules, damaged, 640, damaged_picture});
+  cases.push_back({"records of 40 bytes on CGA", Profile::Cga, 0x04, &kCga, halves, 640, halves_picture});
+  return cases;
+}
+
+// Files with runs, patterns, line repetition or records of other lengths are decoded as GEM bit
+// images: drawn from the top left at the screen's own stride, cut to the screen, a set bit lit;
+// whatever the picture does not cover keeps its contents.
+TEST_F(ImgTest, GemBitImagesFromElsewhereAreDecoded) {
+  for (const GemCase& c : gem_cases()) {
+    SCOPED_TRACE(c.name);
+    start(c.profile, c.mode);
+    fill_video(*c.screen, uint32_t{77});
+    std::vector<Bytes> want = screen_lines(*c.screen);
+    for (size_t y = 0; y < c.picture.size() && y < want.size(); ++y) {
+      const Bytes& line = c.picture[y];
+      for (size_t x = 0; x < line.size() && x < want[y].size(); ++x) {
+        const bool partial = x + 1 == line.size() && c.width % 8 != 0;
+        const uint8_t mask = partial ? uint8_t(0xFF00u >> (c.width % 8)) : 0xFF;
+        want[y][x] = uint8_t((line[x] & mask) | (want[y][x] & ~mask));
+      }
+    }
+    const Bytes beyond = slice(video(c.screen->segment, 0x10000), c.screen->area, 0x10000 - c.screen->area);
+    write_file(kName, c.file);
+    ASSERT_TRUE(call(RESTIMG, kName));
+    const std::vector<Bytes> got = screen_lines(*c.screen);
+    const auto differing = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    EXPECT_TRUE(differing.first == got.end()) << "first differing line " << (differing.first - got.begin());
+    // Page 1 of the Hercules card (the CGA's memory repeats above its area).
+    if (c.screen == &kHercules)
+      EXPECT_EQ(slice(video(c.screen->segment, 0x10000), c.screen->area, 0x10000 - c.screen->area), beyond);
+    EXPECT_EQ(pc().dos().open_files(), 0);
   }
 }
 
