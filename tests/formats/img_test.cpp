@@ -432,8 +432,9 @@ TEST_F(ImgTest, GemBitImagesFromElsewhereAreDecoded) {
     const auto differing = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
     EXPECT_TRUE(differing.first == got.end()) << "first differing line " << (differing.first - got.begin());
     // Page 1 of the Hercules card (the CGA's memory repeats above its area).
-    if (c.screen == &kHercules)
+    if (c.screen == &kHercules) {
       EXPECT_EQ(slice(video(c.screen->segment, 0x10000), c.screen->area, 0x10000 - c.screen->area), beyond);
+    }
     EXPECT_EQ(pc().dos().open_files(), 0);
   }
 }
