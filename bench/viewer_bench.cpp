@@ -96,9 +96,9 @@ void count_decoded_bytes(benchmark::State& state) {
 }
 
 // Counts the pictures the readers drew.
-struct PictureCount final : platform::ConsoleHost {
+struct PictureCount final : platform::ConsoleHost, frontend::RunReport {
   int shown = 0;
-  void picture_shown(platform::Machine&, std::string_view) override { ++shown; }
+  void picture_read(platform::Machine&, const frontend::PictureStep&, bool answer) override { shown += answer; }
   void idle(platform::Machine& pc, int, bool) override { pc.keyboard().push_char(27); }
 };
 
@@ -144,6 +144,7 @@ void BM_BatchBigPicture(benchmark::State& state) {
     run_options.console = &sink;
     run_options.errors = &sink;
     run_options.batch = true;
+    run_options.report = &pictures;
     benchmark::DoNotOptimize(frontend::run_program(pc, kBigPictureWords, run_options));
   }
   if (pictures.shown != int(state.iterations())) state.SkipWithError("the picture was not shown");

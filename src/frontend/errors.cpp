@@ -18,6 +18,7 @@ constexpr size_t kName = 0, kLine = 1, kInfo = 2, kFirstOperand = 4;
   std::ostream& errors = options.errors ? *options.errors : std::cerr;
   if (options.progress) *options.progress << "\r\x1b[K" << std::flush;  // the message takes the progress line
   errors << line << std::endl;
+  if (options.report) options.report->run_time_error(pc, line);
   if (!options.batch) key_wait(pc, std::nullopt);
   platform::dos::exit(pc, 0);
 }

@@ -39,6 +39,7 @@ void build_file_list(platform::Machine& pc, RunState& s) {
     s.FI_LIST[filled++] = name;
     return filled < room;
   });
+  if (s.options.report) s.options.report->files_found(pc, *s.FILENAME, int(matches));
   s.MAXI = static_cast<int>(room);
   s.ACT = 1;
   s.directory = directory_part(*s.FILENAME);
@@ -64,6 +65,7 @@ void MAVROK(platform::Machine& pc, const std::vector<std::string>& words, RunOpt
   s.MY_ARRAY = type_table();
   s.MONOCARD = false;
   select_display_mode(pc, s);
+  if (s.options.report) s.options.report->mode_selected(pc, *s.VMODE);
   build_file_list(pc, s);
   view_pictures(pc, s);
   end_sequence(pc, s);

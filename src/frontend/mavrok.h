@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/run_report.h"
 #include "platform/machine.h"
 
 // The program itself: its words, the type table, the file list, the viewing loop and the
@@ -17,6 +18,7 @@ struct RunOptions {
   std::ostream* errors = nullptr;    // the run-time error line; nullptr: standard error
   bool batch = false;                // no key waits: show, convert, go on
   std::ostream* progress = nullptr;  // with batch: one line per picture, overwritten in place
+  RunReport* report = nullptr;       // told every step; nullptr: nobody listens
 };
 
 struct RunState {

@@ -44,18 +44,36 @@ void write_title(platform::Machine& pc, const RunState& s) {
   }
 }
 
+PictureStep picture_step(const RunState& s, const std::string& name, const std::string& type_word) {
+  return {s.directory + name, name, type_word, leading_number(type_word)};
+}
+
 // Title and picture of entry ACT, when its file exists.
 Entry show_entry(platform::Machine& pc, RunState& s) {
   const std::optional<std::string>& name = s.FI_LIST[size_t(s.ACT - 1)];
   if (!name) { MISC_ERROR(pc, std::vector<platform::Value>{"MAVROK", 0.0, "type mismatch", "EXIST(_1)"}, s.options); }
-  const std::string path = s.directory + *name;
-  if (!file_exists(pc, path)) return Entry::PassedOver;
+  const PictureStep step = picture_step(s, *name, *s.BILDART);
+  RunReport* report = s.options.report;
+  if (!file_exists(pc, step.path)) {
+    if (report) report->passed_over(pc, step);
+    return Entry::PassedOver;
+  }
   s.KONFILE = *name;
   write_title(pc, s);
-  const std::optional<PictureRoutines> routines = routines_for(leading_number(*s.BILDART));
-  if (!routines) return Entry::UnknownType;
-  if (routines->reader && call(pc, routines->reader, {path})) pc.picture_shown(*name);
+  const std::optional<PictureRoutines> routines = routines_for(step.type);
+  if (!routines) {
+    if (report) report->unknown_type(pc, step);
+    return Entry::UnknownType;
+  }
+  const bool answer = routines->reader && call(pc, routines->reader, {step.path});
+  if (report) report->picture_read(pc, step, answer);
   return Entry::Shown;
+}
+
+void print_screen(platform::Machine& pc, const RunState& s) {
+  if (s.options.report) s.options.report->printing(pc);
+  perform(pc, display::SCRNPRNT);
+  if (s.options.report) s.options.report->printed(pc);
 }
 
 Wait act_on_key(platform::Machine& pc, RunState& s, int code) {
@@ -67,7 +85,7 @@ Wait act_on_key(platform::Machine& pc, RunState& s, int code) {
       s.ACT = 1;
       return Wait::GoOn;
     case 'P':
-    case 'p': perform(pc, display::SCRNPRNT); return Wait::GoOn;
+    case 'p': print_screen(pc, s); return Wait::GoOn;
     case key::kEnter:
     case key::kPgDn:
     case 0: ++s.ACT; return Wait::Leave;
@@ -142,9 +160,16 @@ void end_sequence(platform::Machine& pc, RunState&) {
 }
 
 void convert(platform::Machine& pc, RunState& s) {
-  if (s.argument_count <= 4) return;
+  RunReport* report = s.options.report;
+  if (s.argument_count <= 4) {
+    if (report) report->not_converted(pc, "");
+    return;
+  }
   const double k = leading_number(*s.KONMOD);
-  if (!(k < 8)) return;
+  if (!(k < 8)) {
+    if (report) report->not_converted(pc, *s.KONMOD);
+    return;
+  }
   if (!s.KONFILE) {
     UNDEF_ERROR(pc, std::vector<platform::Value>{"MAVROK", 0.0, "undefined identifier", "_1", "KONFILE"}, s.options);
   }
@@ -159,7 +184,14 @@ void convert(platform::Machine& pc, RunState& s) {
   }
   s.KONFILE = base + s.MY_ARRAY[size_t(entry) - 1];
   const std::optional<PictureRoutines> routines = routines_for(k);
-  if (routines && routines->writer) perform(pc, routines->writer, {s.directory + *s.KONFILE});
+  if (!routines || !routines->writer) {
+    if (report) report->not_converted(pc, *s.KONMOD);
+    return;
+  }
+  const PictureStep step = picture_step(s, *s.KONFILE, *s.KONMOD);
+  if (report) report->saving(pc, step);
+  const bool answer = call(pc, routines->writer, {step.path});
+  if (report) report->saved(pc, step, answer);
 }
 
 }  // namespace frontend

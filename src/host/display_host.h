@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string_view>
 
 #include "platform/machine.h"
 
@@ -8,9 +9,19 @@
 // tests link their code directly (MAVROK_HAVE_SDL2 / MAVROK_HAVE_CHAFA).
 namespace host {
 
+// A console that also says where the user is: which picture is on the screen, and a short note
+// after a key's action (printed, converted).
+class Display : public platform::ConsoleHost {
+ public:
+  // A picture is on the screen under its DOS name (window or terminal title, PNG copies).
+  virtual void picture_shown(platform::Machine&, std::string_view /*dos_name*/) {}
+  // A note for a few seconds: "printed to PRINT001.PNG", "converted to BILD.OGF".
+  virtual void note(std::string_view /*text*/) {}
+};
+
 // nullptr when no window can be opened (no window system reachable).
-std::unique_ptr<platform::ConsoleHost> make_window_host();
+std::unique_ptr<Display> make_window_host();
 // nullptr when standard output is not a terminal.
-std::unique_ptr<platform::ConsoleHost> make_terminal_host();
+std::unique_ptr<Display> make_terminal_host();
 
 }  // namespace host

@@ -24,9 +24,9 @@ std::array<fs::path, 2> module_directories() {
   return {dir, dir.parent_path() / MAVROK_MODULE_INSTALL_DIR};
 }
 
-using Opener = platform::ConsoleHost* (*)();
+using Opener = Display* (*)();
 
-std::unique_ptr<platform::ConsoleHost> load(const char* file, const char* opener, std::string* why) {
+std::unique_ptr<Display> load(const char* file, const char* opener, std::string* why) {
   std::string failure = "not installed";
   for (const fs::path& dir : module_directories()) {
     if (dir.empty()) continue;
@@ -45,7 +45,7 @@ std::unique_ptr<platform::ConsoleHost> load(const char* file, const char* opener
       failure = std::string(file) + " has no " + opener;
       continue;
     }
-    return std::unique_ptr<platform::ConsoleHost>(open());
+    return std::unique_ptr<Display>(open());
   }
   *why = std::string(file) + ": " + failure;
   return nullptr;
@@ -53,11 +53,11 @@ std::unique_ptr<platform::ConsoleHost> load(const char* file, const char* opener
 
 }  // namespace
 
-std::unique_ptr<platform::ConsoleHost> load_window_host(std::string* why) {
+std::unique_ptr<Display> load_window_host(std::string* why) {
   return load("mavrok-window.so", "mavrok_open_window", why);
 }
 
-std::unique_ptr<platform::ConsoleHost> load_terminal_host(std::string* why) {
+std::unique_ptr<Display> load_terminal_host(std::string* why) {
   return load("mavrok-terminal.so", "mavrok_open_terminal", why);
 }
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
+#include "host/display_host.h"
 
 // The window and the terminal display live in modules of their own (mavrok-window.so,
 // mavrok-terminal.so), loaded only by a run that shows something: a run without a display
@@ -11,7 +11,7 @@ namespace host {
 
 // The display, or nullptr with the reason in *why: no module installed, or the display's own
 // refusal (no window system reachable, no terminal) with *why left empty.
-std::unique_ptr<platform::ConsoleHost> load_window_host(std::string* why);
-std::unique_ptr<platform::ConsoleHost> load_terminal_host(std::string* why);
+std::unique_ptr<Display> load_window_host(std::string* why);
+std::unique_ptr<Display> load_terminal_host(std::string* why);
 
 }  // namespace host

@@ -41,9 +41,13 @@ std::string first_free_name(const fs::path& dir) {
 }  // namespace
 
 bool FilePrinter::print(const platform::Frame& page) {
+  last_page_.clear();
   const std::string name = first_free_name(directory_);
   if (name.empty()) return false;
-  if (write_png(directory_ / name, page)) return true;
+  if (write_png(directory_ / name, page)) {
+    last_page_ = name;
+    return true;
+  }
   std::error_code ec;
   fs::remove(directory_ / name, ec);  // no half-written page left behind
   return false;

@@ -12,9 +12,12 @@ class FilePrinter final : public platform::Printer {
  public:
   explicit FilePrinter(std::filesystem::path directory) : directory_(std::move(directory)) {}
   bool print(const platform::Frame& page) override;
+  // The name of the page printed last; empty when the last print failed.
+  const std::string& last_page() const { return last_page_; }
 
  private:
   std::filesystem::path directory_;
+  std::string last_page_;
 };
 
 }  // namespace host

@@ -15,7 +15,7 @@ void HeadlessHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) 
   }
 }
 
-RecordingHost::RecordingHost(platform::ConsoleHost& display, std::optional<std::filesystem::path> screenshots,
+RecordingHost::RecordingHost(Display& display, std::optional<std::filesystem::path> screenshots,
                              std::optional<std::filesystem::path> pictures, std::ostream& warnings)
     : display_(display), screenshots_(std::move(screenshots)), pictures_(std::move(pictures)), warnings_(warnings) {}
 

@@ -143,7 +143,7 @@ std::vector<std::string> names_in(const fs::path& directory) {
 
 struct Job {
   const MakePlan& plan;
-  platform::ConsoleHost* display;
+  Display* display;
   bool wait_for_keys;
   Messages& messages;
   std::deque<uint8_t> keys;  // the typed keys not yet taken
@@ -186,7 +186,7 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
     return false;
   }
   job.messages.done(image.string(), "made " + dos_name + " (" + describe(g) + ")");
-  pc.picture_shown(dos_name);
+  if (job.display) job.display->picture_shown(pc, dos_name);
   if (job.wait_for_keys) wait_for_key(job, pc);
   return true;
 }
@@ -244,7 +244,7 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
   return plan;
 }
 
-void make_pictures(const MakePlan& plan, std::span<const fs::path> images, platform::ConsoleHost* display,
+void make_pictures(const MakePlan& plan, std::span<const fs::path> images, Display* display,
                    bool wait_for_keys, Messages& messages) {
   Job job{plan, display, wait_for_keys, messages, {plan.request.keys.begin(), plan.request.keys.end()}};
   const std::string extension = frontend::type_table()[size_t(plan.request.type)];

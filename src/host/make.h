@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/routines.h"
+#include "host/display_host.h"
 #include "host/fit.h"
 #include "host/make_screen.h"
 #include "host/messages.h"
@@ -57,7 +58,7 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
 // Makes every image; display (may be nullptr) shows each made screen, and waits for a key after
 // each when wait_for_keys (Esc there: the rest are made without waiting). A picture not made is
 // a failure; the others are still made.
-void make_pictures(const MakePlan& plan, std::span<const std::filesystem::path> images, platform::ConsoleHost* display,
+void make_pictures(const MakePlan& plan, std::span<const std::filesystem::path> images, Display* display,
                    bool wait_for_keys, Messages& messages);
 
 // --make as the options ask: the images are the words; --mode is needed; the made screens are

@@ -36,6 +36,7 @@ void Messages::failure_line(std::string_view line) {
 
 void Messages::write(std::string_view line) {
   std::ostream& to = held_ ? static_cast<std::ostream&>(waiting_) : *err_;
+  if (clear_line_first_) to << "\r\x1b[K";
   to << line << '\n';
   if (!held_) to.flush();
 }

@@ -23,10 +23,14 @@ class Messages {
   void refusal(std::string_view name, std::string_view text);
   // A line that stands as it is (the front end's run-time error line): status 1.
   void failure_line(std::string_view line);
+  // A failure that has been told elsewhere: status 1.
+  void failure_seen() { raise(Status::Failed); }
 
   // While the terminal display holds the screen, lines wait; release() writes them out.
   void hold() { held_ = true; }
   void release();
+  // A batch progress line stands on the terminal without its line end: each message first blanks it.
+  void take_line_from_progress() { clear_line_first_ = true; }
 
   Status status() const { return status_; }
   int exit_code() const { return int(status_); }
@@ -41,6 +45,7 @@ class Messages {
   std::ostream* err_;
   bool quiet_;
   bool held_ = false;
+  bool clear_line_first_ = false;
   std::ostringstream waiting_;
   Status status_ = Status::Done;
 };

@@ -205,7 +205,10 @@ ParsedOptions parse_options(std::span<const std::string> arguments) {
     const int next = std::max(optind, 1);
     if (next >= argc || !short_options_only(copies[size_t(next)])) break;
     const int answer = getopt_long(argc, argv.data(), "+:hV", table.data(), nullptr);
-    if (answer == -1) break;
+    if (answer == -1) {
+      parsed.options.words_taken_as_they_stand = optind >= 2 && copies[size_t(optind - 1)] == "--";
+      break;
+    }
     if (answer == '?' || answer == ':') {
       const std::string_view word = copies[size_t(optind - 1)];
       parsed.error = word.starts_with("--") ? refused(word) : "-" + std::string(1, char(optopt)) + ": unknown option";

@@ -46,6 +46,7 @@ struct Options {
 
   // What the DOS program sees, or the host tool's files.
   std::vector<std::string> words;
+  bool words_taken_as_they_stand = false;  // after an explicit --
 };
 
 struct ParsedOptions {

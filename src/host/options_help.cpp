@@ -38,8 +38,9 @@ constexpr std::string_view kHostToolsIntro =
 
 constexpr std::string_view kStatus =
     "Exit status: 0 every picture shown and every conversion written; 1 a picture not shown, a conversion refused "
-    "or failed, or a run-time error; 2 a wrong option or guarded words. Messages go to standard error as "
-    "'mavrok: NAME: what happened'.";
+    "or failed, or a run-time error; 2 a wrong option, a display that cannot be had, or guarded words (a file name "
+    "where the picture type belongs: the shell expanded an unquoted pattern; an option after the words). Messages "
+    "go to standard error as 'mavrok: NAME: what happened'.";
 
 constexpr std::string_view kExamples =
     "\n"
@@ -48,8 +49,8 @@ constexpr std::string_view kExamples =
     "      one picture in VESA mode 257 (640 x 480, 256 colours), until a key\n"
     "  mavrok 'samples/*.PCX' 3 257 3\n"
     "      a slide show, 3 seconds each\n"
-    "  mavrok samples/RINGS.OGF 6 19\n"
-    "      an OGF picture in mode 19 (320 x 200, 256 colours)\n"
+    "  mavrok samples/RINGS.OGF 6 18\n"
+    "      an OGF picture of 16 colours in mode 18 (640 x 480)\n"
     "  mavrok --batch samples/PLASMA.PCX 3 19 0 6\n"
     "      convert a PCX picture into samples/PLASMA.OGF\n"
     "  mavrok --display=none --png=out 'samples/*.PCX' 3 257\n"

@@ -13,6 +13,8 @@
 #include "host/display_modules.h"
 #include "host/file_printer.h"
 #include "host/headless.h"
+#include "host/messages.h"
+#include "host/run_reporter.h"
 
 namespace host {
 
@@ -81,24 +83,45 @@ bool begins_with_number(const std::string& word) {
   return i < word.size() && word[i] >= '0' && word[i] <= '9';
 }
 
-int run_machine(const Options& options, platform::ConsoleHost* display, std::ostream& out, std::ostream& err,
+// The words the shell or the user evidently did not mean: the refusal's text, or "".
+std::string guarded_words_refusal(const Options& options) {
+  if (std::string hint = shell_expansion_hint(options.words); !hint.empty()) return hint;
+  if (options.words_taken_as_they_stand) return {};
+  for (const std::string& word : options.words) {
+    if (is_option_word(word)) {
+      return "mavrok: " + word + ": options come before the file name and the other words: mavrok " + word + " " +
+             options.words[0] + " ...";
+    }
+  }
+  return {};
+}
+
+int run_machine(const Options& options, Display* display, std::ostream& out, Messages& messages, std::ostream& warnings,
                 bool progress_allowed) {
   platform::MachineOptions machine_options = platform::Machine::options_for(options.adapter);
   machine_options.dos_root = std::filesystem::current_path();
-  machine_options.printer = std::make_shared<FilePrinter>(machine_options.dos_root);
+  auto printer = std::make_shared<FilePrinter>(machine_options.dos_root);
+  machine_options.printer = printer;
   platform::Machine pc(machine_options);
+  RunReporter reporter(messages, options.adapter, machine_options.dos_root);
+  reporter.set_printer(printer.get());
   std::optional<RecordingHost> recorder;
   if (display) {
-    recorder.emplace(*display, options.screenshots, options.png, err);
+    recorder.emplace(*display, options.screenshots, options.png, warnings);
     pc.set_host(&*recorder);
+    reporter.set_display(&*recorder);
   }
   for (uint8_t byte : options.keys) pc.keyboard().push_char(byte);
 
   frontend::RunOptions run_options;
   run_options.console = &out;
-  run_options.errors = &err;
+  run_options.errors = &warnings;
   run_options.batch = options.batch;
-  if (options.batch && progress_allowed && isatty(STDERR_FILENO)) run_options.progress = &err;
+  run_options.report = &reporter;
+  if (options.batch && progress_allowed && isatty(STDERR_FILENO)) {
+    run_options.progress = &warnings;
+    messages.take_line_from_progress();
+  }
   return frontend::run_program(pc, options.words, run_options);
 }
 
@@ -107,9 +130,9 @@ int run_machine(const Options& options, platform::ConsoleHost* display, std::ost
 std::string shell_expansion_hint(const std::vector<std::string>& words) {
   if (words.size() < 2 || begins_with_number(words[1])) return {};
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(words[1], ec)) return {};
+  if (!std::filesystem::exists(words[1], ec)) return {};
   return "mavrok: hint: the picture type '" + words[1] +
-         "' is a file name; the shell has expanded the pattern. Quote it: mavrok '*.PCX' 3 18";
+         "' is a file name; the shell has expanded the pattern. Quote it: mavrok '*.PCX' 3 19";
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
@@ -117,7 +140,14 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   // written there: messages for standard error wait until it is closed.
   std::ostringstream held;
   try {
-    if (options.words.size() < 3) return run_machine(options, nullptr, out, err, true);
+    if (options.words.size() < 3) {
+      Messages messages(err, options.quiet);
+      return run_machine(options, nullptr, out, messages, err, true);
+    }
+    if (std::string refusal = guarded_words_refusal(options); !refusal.empty()) {
+      err << refusal << std::endl;
+      return 2;
+    }
     if (!make_directory(options.screenshots, "--screenshots", err) || !make_directory(options.png, "--png", err)) {
       return 2;
     }
@@ -127,12 +157,12 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
       err << "mavrok: " << why << std::endl;
       return 2;
     }
-    std::ostream& messages = display.on_terminal ? held : err;
-    if (std::string hint = shell_expansion_hint(options.words); !hint.empty()) messages << hint << std::endl;
-    const int code = run_machine(options, display.host.get(), out, messages, !display.on_terminal);
+    std::ostream& to = display.on_terminal ? held : err;
+    Messages messages(to, options.quiet);
+    run_machine(options, display.host.get(), out, messages, to, !display.on_terminal);
     display.host.reset();
     err << held.str() << std::flush;
-    return code;
+    return messages.exit_code();
   } catch (const std::exception& e) {
     err << held.str() << "mavrok: internal error: " << e.what() << std::endl;
     return 1;

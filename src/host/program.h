@@ -3,13 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "host/display_host.h"
 #include "host/options.h"
 #include "platform/machine.h"
 
 namespace host {
 
 struct OpenedDisplay {
-  std::unique_ptr<platform::ConsoleHost> host;
+  std::unique_ptr<Display> host;
   bool on_terminal = false;  // draws on the terminal of standard output
 };
 

@@ -414,6 +414,6 @@ std::string TerminalHost::render(const platform::Frame& frame, const Rect& cells
   return out;
 }
 
-std::unique_ptr<platform::ConsoleHost> make_terminal_host() { return TerminalHost::open(); }
+std::unique_ptr<Display> make_terminal_host() { return TerminalHost::open(); }
 
 }  // namespace host

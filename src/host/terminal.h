@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/display_host.h"
 #include "host/scaling.h"
 #include "host/terminal_keys.h"
 #include "platform/machine.h"
@@ -25,7 +26,7 @@ namespace host {
 // viewing as Esc does, so the program closes in order with exit code 0; a second one, while the
 // program has not ended yet, interrupts it at once. Ctrl+Z suspends (the shell's screen comes
 // back; fg shows the picture again) and Ctrl+Backslash quits, as in any terminal program.
-class TerminalHost final : public platform::ConsoleHost {
+class TerminalHost final : public Display {
  public:
   // nullptr when standard output is not a terminal (or another terminal display is active).
   static std::unique_ptr<TerminalHost> open();

@@ -226,6 +226,6 @@ void WindowHost::close(platform::Machine& pc) {
   pc.keyboard().push_char(dos_char::kEsc);
 }
 
-std::unique_ptr<platform::ConsoleHost> make_window_host() { return WindowHost::open(); }
+std::unique_ptr<Display> make_window_host() { return WindowHost::open(); }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/display_host.h"
 #include "host/scaling.h"
 #include "platform/machine.h"
 
@@ -13,7 +14,7 @@ namespace host {
 // nearest-neighbour pixels, letterboxed in a resizable window; Alt+Enter or F11 for full screen.
 // Keys go into the PC's keyboard queue as DOS console input delivers them; closing the window
 // is Esc, again at every later key wait, so that the program ends.
-class WindowHost final : public platform::ConsoleHost {
+class WindowHost final : public Display {
  public:
   // nullptr when no window system is reachable.
   static std::unique_ptr<WindowHost> open();

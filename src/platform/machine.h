@@ -34,8 +34,6 @@ class ConsoleHost {
   virtual void key_wait_started(Machine&) {}
   // A routine the program called has returned: show what changed (cheap when nothing did).
   virtual void routine_returned(Machine&) {}
-  // A picture is on the screen under its DOS name (window title, PNG copies).
-  virtual void picture_shown(Machine&, std::string_view /*dos_name*/) {}
   // No key is queued: show the screen, put host keys into the keyboard queue, and return within
   // max_ms. wait_has_limit says whether the waiting program gives up after a display time.
   virtual void idle(Machine& pc, int max_ms, bool wait_has_limit) = 0;
@@ -104,9 +102,6 @@ class Machine {
   void key_wait_started();
   void routine_returned() {
     if (host_) host_->routine_returned(*this);
-  }
-  void picture_shown(std::string_view dos_name) {
-    if (host_) host_->picture_shown(*this, dos_name);
   }
   // Without a host a wait with a display time sleeps on the clock, and a wait without one gets Esc.
   void idle(int max_ms, bool wait_has_limit);

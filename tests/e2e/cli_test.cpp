@@ -1,3 +1,6 @@
+#include <fstream>
+#include <sstream>
+
 #include "e2e_support.h"
 #include "support/x_display.h"
 
@@ -61,13 +64,18 @@ TEST_F(Cli, AWrongOptionEndsWithExitCode2BeforeAnythingElse) {
 
 TEST_F(Cli, OptionsEndAtTheFirstOtherWordOrAtDoubleDash) {
   put_pcx("BILD.PCX");
-  // "--bogus" after the file name is the DOS program's picture type (reads as 0).
+  // "--bogus" after the file name is no option: the DOS program's picture type (reads as 0).
   const auto late = mavrok({"--display=none", "BILD.PCX", "--bogus", "19"});
-  EXPECT_EQ(late.exit_code, 0);
-  EXPECT_EQ(late.err, "");
+  EXPECT_EQ(late.exit_code, 1);
+  EXPECT_EQ(late.err,
+            "mavrok: BILD.PCX: not shown: it is a PCX file (type 3), not an OVI memory image; try mavrok "
+            "BILD.PCX 3 19\n");
   const auto dashed = mavrok({"--display=none", "--", "--x.PCX", "3", "19"});
-  EXPECT_EQ(dashed.exit_code, 0);
-  EXPECT_EQ(dashed.err, "Proz MAVROK Zeile 0, type mismatch\n");
+  EXPECT_EQ(dashed.exit_code, 1);
+  EXPECT_EQ(dashed.err, "mavrok: --x.PCX: not found\nProz MAVROK Zeile 0, type mismatch\n");
+  const auto as_they_stand = mavrok({"--display=none", "--", "BILD.PCX", "3", "19", "0", "--batch"});
+  EXPECT_EQ(as_they_stand.exit_code, 0) << "after --, --batch is the target type (reads as 0)";
+  EXPECT_EQ(as_they_stand.err.find("options come"), std::string::npos);
 }
 
 TEST_F(Cli, OptionValuesAndKeyNamesIgnoreCase) {
@@ -121,14 +129,14 @@ TEST_F(Cli, ShellExpansionHint) {
   put_pcx("B.PCX");
   // What an unquoted *.PCX turns into: the second file name lands in the picture type.
   const auto expanded = mavrok({"--display=none", "A.PCX", "B.PCX", "3"});
-  EXPECT_EQ(expanded.exit_code, 0);
+  EXPECT_EQ(expanded.exit_code, 2);
   EXPECT_EQ(std::count(expanded.err.begin(), expanded.err.end(), '\n'), 1);
   EXPECT_NE(expanded.err.find("'*.PCX'"), std::string::npos) << expanded.err;
   for (const std::vector<std::string>& fine : {std::vector<std::string>{"--display=none", "*.PCX", "3", "19"},
                                                {"--display=none", "A.PCX", "abc", "19"},
                                                {"--display=none", "A.PCX", "-1", "19"},
                                                {"--display=none", "A.PCX", ".5", "19"}}) {
-    EXPECT_EQ(mavrok(fine).err, "") << fine[2];
+    EXPECT_EQ(mavrok(fine).err.find("hint"), std::string::npos) << fine[2];
   }
 }
 
@@ -136,19 +144,73 @@ TEST_F(Cli, MessagesFollowTheTerminalDisplayOffItsScreen) {
   if (!test_support::has_display_module(test_support::mavrok_binary(), "mavrok-terminal.so"))
     GTEST_SKIP() << "built without libchafa";
   put_pcx("A.PCX");
-  // A.PCX where the picture type belongs: the hint; X*.PCX matches nothing: the run-time error.
-  const auto r = mavrok({"--display=terminal", "X*.PCX", "A.PCX", "19"}, {.output_on_terminal = true});
-  EXPECT_EQ(r.exit_code, 0);
+  // X*.PCX matches nothing: the host's line and the run-time error.
+  const auto r = mavrok({"--display=terminal", "X*.PCX", "3", "19"}, {.output_on_terminal = true});
+  EXPECT_EQ(r.exit_code, 1);
   const size_t screen_left = r.err.rfind("\x1b[?1049l");
   ASSERT_NE(screen_left, std::string::npos) << "the terminal display ran";
   EXPECT_EQ(r.err.find("Proz MAVROK Zeile 0, type mismatch"), r.err.find("Proz"));
   EXPECT_GT(r.err.find("Proz MAVROK Zeile 0, type mismatch\r\n"), screen_left);
-  EXPECT_GT(r.err.find("mavrok: hint:"), screen_left);
+  EXPECT_GT(r.err.find("mavrok: X*.PCX: no file matches\r\n"), screen_left);
 }
 
-TEST_F(Cli, ExitCodeIsZeroOtherwise) {
-  const auto r = mavrok({"--display=none", "NOTHERE.PCX", "3", "19"});
-  EXPECT_EQ(r.exit_code, 0) << "even after a run-time error";
+// The words of an example line after "mavrok", with the shell's single quotes taken off.
+std::vector<std::string> example_words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : line.substr(line.find("mavrok ") + 7)) {
+    if (c == '#' && !quoted) break;
+    if (c == '\'') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+// Lines of the text that begin (after spaces) with "mavrok samples" or "mavrok '...samples".
+std::vector<std::string> sample_examples(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find_first_not_of(' ');
+    if (at != std::string::npos && line.compare(at, 7, "mavrok ") == 0 && line.find("samples") != std::string::npos)
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(Cli, TheExamplesOfHelpAndReadmeWorkOnTheSamples) {
+  const char* source = std::getenv("MAVROK_SOURCE_DIR");
+  const std::filesystem::path root = source ? std::filesystem::path(source)
+                                            : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::ifstream readme(root / "README.md");
+  const std::string readme_text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  std::vector<std::string> examples = sample_examples(mavrok({"--help"}).out);
+  const std::vector<std::string> from_readme = sample_examples(readme_text);
+  EXPECT_GE(examples.size(), 4u);
+  EXPECT_GE(from_readme.size(), 4u);
+  examples.insert(examples.end(), from_readme.begin(), from_readme.end());
+  for (const std::string& line : examples) {
+    std::filesystem::remove_all(file("samples"));
+    std::filesystem::copy(root / "samples", file("samples"));
+    std::vector<std::string> args{"--display=none", "--batch"};
+    for (const std::string& word : example_words(line)) {
+      if (word != "--batch") args.push_back(word);
+    }
+    const auto r = mavrok(args);
+    EXPECT_EQ(r.exit_code, 0) << line << "\n" << r.err;
+    EXPECT_EQ(r.err.find("does not fit"), std::string::npos) << line << "\n" << r.err;
+  }
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ void expect_error_screen(Run& run, const std::vector<std::string>& words, const 
 
 TEST_F(Errors, PatternThatMatchesNothing) {
   const auto r = mavrok({"--display=none", "--screenshots=shots", "--keys=x,Enter", "*.PCX", "3", "18"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "Proz MAVROK Zeile 0, type mismatch\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "mavrok: *.PCX: no file matches\nProz MAVROK Zeile 0, type mismatch\n");
   ASSERT_EQ(shots().size(), 1u) << "the first key ends the program";
   EXPECT_EQ(shots()[0].width, 640) << "the display stays in mode 18";
   expect_error_screen(*this, {"*.PCX", "3", "18"}, {});
@@ -29,7 +29,7 @@ TEST_F(Errors, PatternThatMatchesNothing) {
 TEST_F(Errors, NegativeTargetType) {
   put_pcx("BILD.PCX");
   const auto r = mavrok({"--display=none", "--screenshots=shots", "--keys=C", "BILD.PCX", "3", "19", "0", "-1"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "Proz MAVROK Zeile 0, subscript range\n");
   ASSERT_EQ(shots().size(), 2u);
   EXPECT_NE(shots()[0], shots()[1]) << "row 0 now shows the message";
@@ -44,8 +44,10 @@ TEST_F(Errors, ConversionBeforeAnyPicture) {
   const auto r =
       mavrok_unprivileged({"--display=none", "--screenshots=shots", "--keys=C,Enter", "*.PCX", "3", "19", "0", "6"});
   if (!ran_unprivileged(r)) GTEST_SKIP() << "cannot run the program as the user nobody";
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "Proz MAVROK Zeile 0, undefined identifier KONFILE\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "mavrok: A.PCX: not shown: cannot be read: permission denied\n"
+            "Proz MAVROK Zeile 0, undefined identifier KONFILE\n");
   EXPECT_EQ(shots().size(), 2u);
   EXPECT_EQ(files(), (Names{"A.PCX", "B.PCX", "shots"}));
 }
@@ -56,15 +58,16 @@ TEST_F(Errors, ConversionOnAPassedOverEntryTakesTheEarlierName) {
   chmod(file("B.PCX").c_str(), 0);
   const auto r = mavrok_unprivileged({"--display=none", "--keys=Enter,C,Esc", "*.PCX", "3", "19", "0", "6"});
   if (!ran_unprivileged(r)) GTEST_SKIP() << "cannot run the program as the user nobody";
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "mavrok: B.PCX: not shown: cannot be read: permission denied\nmavrok: A.PCX: converted into A.OGF\n");
   EXPECT_EQ(files(), (Names{"A.OGF", "A.PCX", "B.PCX"})) << "the cleared screen saved as A.OGF";
 }
 
 TEST_F(Errors, BatchReportsTheErrorWithoutWaiting) {
   const auto r = mavrok({"--batch", "--display=none", "--screenshots=shots", "*.PCX", "3", "19"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "Proz MAVROK Zeile 0, type mismatch\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "mavrok: *.PCX: no file matches\nProz MAVROK Zeile 0, type mismatch\n");
   EXPECT_TRUE(shots().empty());
 }
 
@@ -105,8 +108,9 @@ TEST_F(BadInput, DamagedFilesNeverCrashOrWriteOutsideTheScreen) {
   for (const char* mode : {"19", "18", "257", "4", "3", "HG"}) {
     for (const char* type : {"3", "6", "0", "1", "2", "7"}) {
       const auto r = mavrok({"--display=none", "--screenshots=shots", "*.PCX", type, mode, "0.01", "6"}, 120);
-      EXPECT_EQ(r.exit_code, 0) << mode << " " << type << ": " << r.err;
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.exit_code, 1) << mode << " " << type << ": " << r.err;
+      EXPECT_NE(r.err.find("mavrok: EMPTY.PCX: not shown: the file is empty\n"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("internal"), std::string::npos) << r.err;
       EXPECT_EQ(shots().size(), cases.size()) << "the directory is no picture; every file gets its wait";
       std::filesystem::remove_all(file("shots"));
     }
@@ -123,7 +127,8 @@ TEST_F(BadInput, UnreadableFileIsPassedOver) {
   chmod(file("A.PCX").c_str(), 0);
   const auto r = mavrok_unprivileged({"--display=none", "--screenshots=shots", "--png=png", "A.PCX", "3", "19"});
   if (!ran_unprivileged(r)) GTEST_SKIP() << "cannot run the program as the user nobody";
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "mavrok: A.PCX: not shown: cannot be read: permission denied\n");
   EXPECT_EQ(shots().size(), 1u);
   EXPECT_TRUE(test_support::list_dir(file("png")).empty());
 }

@@ -100,26 +100,33 @@ TEST_F(ThreePictures, DisplayTimeZeroWaitsForKeys) {
 
 TEST_F(ThreePictures, UnknownTypeEndsWithoutWait) {
   const auto r = mavrok({"--display=none", "--screenshots=shots", "--png=png", "*.PCX", "5", "19"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "mavrok: A.PCX: not shown: picture type 5 names no format (0 OVI, 1 PIC, 2 IMG, 3 PCX, 6 OGF, 7 GX); "
+            "the run ends here\n");
   EXPECT_TRUE(shots().empty());
   EXPECT_TRUE(test_support::list_dir(file("png")).empty());
 }
 
 TEST_F(ThreePictures, KeyCConvertsToEveryTargetType) {
-  const std::pair<int, const char*> targets[] = {{0, "A.SCN"}, {1, "A.PIC"}, {2, "A.IMG"}, {3, "A.PCX"},
-                                                 {4, "A.XXX"}, {5, "A.XXX"}, {6, "A.OGF"}, {7, "A.GX1"}};
-  for (const auto& [type, name] : targets) {
-    const auto r = mavrok({"--display=none", "--keys=C,Esc", "A.PCX", "3", "19", "0", std::to_string(type)});
-    EXPECT_EQ(r.exit_code, 0);
-    auto routines = frontend::routines_for(type);
-    const bool written = routines && routines->writer && type != 2;  // IMG refuses a 256-colour screen
-    EXPECT_EQ(std::filesystem::exists(file(name)), written) << name;
-    if (written && type != 3) std::filesystem::remove(file(name));
+  struct Target {
+    const char* type;
+    const char* name;
+    bool written;  // IMG saves only the CGA modes; 4, 5, 8 and 12 name no format
+  };
+  const Target targets[] = {{"0", "A.SCN", true},  {"1", "A.PIC", true},  {"2", "A.IMG", false}, {"3", "A.PCX", true},
+                            {"4", "A.XXX", false}, {"5", "A.XXX", false}, {"6", "A.OGF", true},  {"7", "A.GX1", true},
+                            {"8", "", false},      {"12", "", false}};
+  for (const Target& t : targets) {
+    const auto r = mavrok({"--display=none", "--keys=C,Esc", "A.PCX", "3", "19", "0", t.type});
+    EXPECT_EQ(r.exit_code, t.written ? 0 : 1) << t.type << ": " << r.err;
+    EXPECT_EQ(r.err.find("mavrok: A.PCX: converted into"), t.written ? 0u : std::string::npos) << r.err;
+    if (*t.name) { EXPECT_EQ(std::filesystem::exists(file(t.name)), t.written) << t.name; }
+    if (t.written && std::string(t.type) != "3") std::filesystem::remove(file(t.name));
   }
-  for (const char* target : {"8", "12"}) {
-    mavrok({"--display=none", "--keys=C,Esc", "A.PCX", "3", "19", "0", target});
-  }
-  mavrok({"--display=none", "--keys=C,Esc", "A.PCX", "3", "19", "0"});
+  const auto none = mavrok({"--display=none", "--keys=C,Esc", "A.PCX", "3", "19", "0"});
+  EXPECT_EQ(none.exit_code, 0) << "no conversion asked for";
+  EXPECT_EQ(none.err, "mavrok: A.PCX: not converted: no target type given (the fifth word)\n");
   EXPECT_EQ(files(), (Names{"A.PCX", "B.PCX", "C.PCX"}));
 }
 
@@ -128,8 +135,10 @@ TEST_F(Viewing, ANameWithoutDotConvertsToTheExtensionAlone) {
   const auto before = test_support::read_file(file("BILD"));
   // KONFILE becomes ".PCX", a name DOS refuses to create: nothing is written, nothing is lost.
   const auto r = mavrok({"--display=none", "--keys=C,C,Esc", "--screenshots=shots", "BILD", "3", "19", "0", "3"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "mavrok: BILD: not converted into .PCX: '.PCX' is no DOS file name\n"
+            "mavrok: BILD: not converted into .PCX: '.PCX' is no DOS file name\n");
   EXPECT_EQ(shots().size(), 3u);
   EXPECT_EQ(files(), (Names{"BILD", "shots"}));
   EXPECT_EQ(test_support::read_file(file("BILD")), before);
@@ -146,7 +155,10 @@ TEST_F(ThreePictures, BatchShowsAndConvertsEveryPicture) {
   const auto r =
       mavrok({"--batch", "--display=none", "--screenshots=shots", "--png=png", "*.PCX", "3", "19", "0", "6"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "") << "no progress line without a terminal";
+  EXPECT_EQ(r.err,
+            "mavrok: A.PCX: converted into A.OGF\nmavrok: B.PCX: converted into B.OGF\nmavrok: C.PCX: converted into "
+            "C.OGF\n")
+      << "no progress line without a terminal";
   EXPECT_TRUE(shots().empty()) << "no key waits";
   EXPECT_EQ(test_support::list_dir(file("png")), (Names{"A.png", "B.png", "C.png"}));
   for (const char* name : {"A.OGF", "B.OGF", "C.OGF"}) EXPECT_TRUE(std::filesystem::exists(file(name))) << name;
@@ -160,10 +172,13 @@ TEST_F(ThreePictures, BatchProgressLineOnATerminal) {
   EXPECT_EQ(shown.err, "\rBild 1/3: A.PCX\x1b[K\rBild 2/3: B.PCX\x1b[K\rBild 3/3: C.PCX\x1b[K\r\n");
   // A run-time error takes the place of the progress line.
   const auto error = mavrok({"--batch", "--display=none", "A.PCX", "3", "19", "0", "-1"}, on_terminal);
-  EXPECT_EQ(error.exit_code, 0);
+  EXPECT_EQ(error.exit_code, 1);
   EXPECT_EQ(error.err, "\rBild 1/1: A.PCX\x1b[K\r\x1b[KProz MAVROK Zeile 0, subscript range\r\n");
   const auto nothing = mavrok({"--batch", "--display=none", "X*.PCX", "3", "19"}, on_terminal);
-  EXPECT_EQ(nothing.err, "\r\x1b[KProz MAVROK Zeile 0, type mismatch\r\n");
+  EXPECT_EQ(nothing.err, "\r\x1b[Kmavrok: X*.PCX: no file matches\r\n\r\x1b[KProz MAVROK Zeile 0, type mismatch\r\n");
+  // A message takes the line and the next picture's line follows.
+  const auto converted = mavrok({"--batch", "--display=none", "A.PCX", "3", "19", "0", "6"}, on_terminal);
+  EXPECT_EQ(converted.err, "\rBild 1/1: A.PCX\x1b[K\r\x1b[Kmavrok: A.PCX: converted into A.OGF\r\n\r\n");
 }
 
 TEST_F(Viewing, PatternsWithADirectoryShowAndConvertThere) {
@@ -193,7 +208,7 @@ TEST_F(Viewing, LowercaseAndLongHostNames) {
 TEST_F(Viewing, HerculesGraphicsScreenshot) {
   test_support::write_file(file("A.PCX"), {});
   const auto r = mavrok({"--display=none", "--adapter=hercules", "--screenshots=shots", "A.PCX", "3", "hg"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1) << "an empty file";
   const auto frames = shots();
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].width, 720);

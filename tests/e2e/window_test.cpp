@@ -80,6 +80,7 @@ class WindowDisplay : public ::testing::Test {
 struct ModeCase {
   const char* name;
   const char* mode;
+  int status;  // a text mode shows no picture
 };
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -97,12 +98,13 @@ TEST_P(WindowDisplayModes, ShowsWhatTheScreenshotShowsAndEndsOnEsc) {
   EXPECT_TRUE(window_shows(id, *shot, m)) << m.matching << " of " << m.compared << " pixels match";
 
   EXPECT_TRUE(x_->send_keys(id, "Escape"));
-  EXPECT_EQ(run->wait_exit(10000), 0);
+  EXPECT_EQ(run->wait_exit(10000), GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WindowDisplayModes,
-                         ::testing::Values(ModeCase{"Mode13h_320x200", "19"}, ModeCase{"Mode12h_640x480", "18"},
-                                           ModeCase{"Vesa101h_640x480", "257"}, ModeCase{"Text80x25_720x400", "3"}),
+                         ::testing::Values(ModeCase{"Mode13h_320x200", "19", 0}, ModeCase{"Mode12h_640x480", "18", 0},
+                                           ModeCase{"Vesa101h_640x480", "257", 0},
+                                           ModeCase{"Text80x25_720x400", "3", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowDisplay, TheViewersKeysFromTheRealKeyboard) {

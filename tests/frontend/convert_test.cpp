@@ -180,14 +180,14 @@ TEST(Batch, APassedOverEntryLeavesTheEarlierConversionAlone) {
   put_small_pcx(t, "B.PCX");
   struct RemoveB : test_support::ScriptHost {
     std::filesystem::path b;
-    void picture_shown(platform::Machine& pc, std::string_view name) override {
+    void picture_read(platform::Machine& pc, const frontend::PictureStep& step, bool answer) override {
       std::filesystem::remove(b);
-      ScriptHost::picture_shown(pc, name);
+      ScriptHost::picture_read(pc, step, answer);
     }
   } host;
   host.b = t.file("B.PCX");
   t.pc->set_host(&host);
-  run(t, {"*.PCX", "3", "19", "0", "6"}, true);
+  run(t, {"*.PCX", "3", "19", "0", "6"}, true, &host);
   const auto a_ogf = test_support::read_file(t.file("A.OGF"));
   TestPc u;
   put_small_pcx(u, "A.PCX");

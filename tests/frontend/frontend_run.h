@@ -15,12 +15,14 @@ struct Run {
   std::string out, err;
 };
 
-inline Run run(test_support::TestPc& t, const std::vector<std::string>& words, bool batch = false) {
+inline Run run(test_support::TestPc& t, const std::vector<std::string>& words, bool batch = false,
+               frontend::RunReport* report = nullptr) {
   std::ostringstream out, err;
   frontend::RunOptions options;
   options.console = &out;
   options.errors = &err;
   options.batch = batch;
+  options.report = report ? report : &t.host;
   const int code = frontend::run_program(*t.pc, words, options);
   return {code, out.str(), err.str()};
 }

@@ -104,7 +104,7 @@ TEST(ViewingLoop, AVanishedFileIsPassedOverWithoutTitle) {
   host.gone = t.file("B.PCX");
   t.pc->set_host(&host);
   t.type("\r\r\r");
-  run(t, {"*.PCX", "3", "19"});
+  run(t, {"*.PCX", "3", "19"}, false, &host);
   EXPECT_EQ(host.shown, (Names{"A.PCX", "C.PCX"}));
   EXPECT_EQ(host.waits.size(), 3u) << "the passed-over entry still gets its key wait";
 }

@@ -200,7 +200,7 @@ TEST(HostRecording, PictureNamesAndScreenshotNumbers) {
   EXPECT_EQ(host::screenshot_name(12345), "12345.png");
 }
 
-struct CountingHost : platform::ConsoleHost {
+struct CountingHost : host::Display {
   int waits = 0, returns = 0, idles = 0;
   std::string shown;
   void key_wait_started(platform::Machine&) override { ++waits; }

@@ -54,7 +54,7 @@ class WindowHost : public ::testing::Test {
 
   platform::Machine pc_{platform::Profile::Svga};
   std::unique_ptr<VirtualDisplay> x_;
-  std::unique_ptr<platform::ConsoleHost> host_;
+  std::unique_ptr<host::Display> host_;
   std::string window_;
   test_support::TempDir dir_;
 };
@@ -83,7 +83,7 @@ TEST_F(WindowHost, ShowsTheScreenScaledTo4x3AsSoonAsARoutineReturns) {
 
 TEST_F(WindowHost, TitleNamesThePicture) {
   EXPECT_EQ(x_->window_title(window_), "MAVROK");
-  pc_.picture_shown("BILD.PCX");
+  host_->picture_shown(pc_, "BILD.PCX");
   EXPECT_EQ(x_->window_title(window_), "MAVROK \u2013 BILD.PCX");
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/run_report.h"
 #include "platform/dos/clock.h"
 #include "platform/machine.h"
 #include "support/temp_dir.h"
@@ -11,7 +12,7 @@ namespace test_support {
 
 // A console that records what the program did at its key waits and pictures, and answers an
 // unlimited wait with no key left by Esc (a wait with a display time sleeps on the PC's clock).
-class ScriptHost : public platform::ConsoleHost {
+class ScriptHost : public platform::ConsoleHost, public frontend::RunReport {
  public:
   struct Wait {
     int bios_mode;
@@ -20,7 +21,9 @@ class ScriptHost : public platform::ConsoleHost {
   };
 
   void key_wait_started(platform::Machine& pc) override;
-  void picture_shown(platform::Machine&, std::string_view dos_name) override { shown.emplace_back(dos_name); }
+  void picture_read(platform::Machine&, const frontend::PictureStep& step, bool answer) override {
+    if (answer) shown.push_back(step.name);
+  }
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 
   bool keep_frames = false;  // keep the screen of every wait in frames

@@ -1,0 +1,38 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/profile.h"
+
+// What the host tells the user about one picture, from the file's own bytes and the reader's
+// answer: nothing when it was shown as it should look, a warning when it was shown but its form
+// does not fit the mode, a failure when it was not shown.
+namespace host {
+
+struct PictureVerdict {
+  enum class Kind { Fine, Warning, Failure } kind = Kind::Fine;
+  std::string text;
+};
+
+struct PictureAsked {
+  std::filesystem::path file;       // the host file
+  std::string dos_path;             // as the command line leads to it (for the suggested command)
+  int type = 0;                     // 0, 1, 2, 3, 6 or 7
+  std::optional<std::string> mode;  // the mode word of the screen; none: not a mode words name
+  platform::Profile profile = platform::Profile::Svga;
+};
+
+PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer);
+
+// "PCX file", "GX screen dump" ... of a picture type.
+std::string format_name(int type);
+
+// "PCX", "GX" ... of a picture type, as the type list names them.
+std::string format_tag(int type);
+
+// Where the first picture line that the file's run-length stream does not hold completely is, for
+// a PCX or OGF file of that form; nullopt when every line is there (or the file is no such file).
+std::optional<int> first_missing_line(const std::filesystem::path& file, int type);
+
+}  // namespace host

@@ -1,0 +1,80 @@
+#include "host/save_probe.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "display/modes.h"
+#include "frontend/routines.h"
+#include "host/mode_words.h"
+#include "host/recognition.h"
+#include "platform/bios/bios_modes.h"
+#include "platform/machine.h"
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A directory of its own under the system's temporary one, removed with everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "mavrok-probe-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void set_mode(platform::Machine& pc, std::string_view word) {
+  const std::optional<uint16_t> n = mode_number(word);
+  if (word.size() >= 2 && (word[0] == 'H' || word[0] == 'h')) {
+    display::GRAPHMODE(pc, {});
+  } else if (*n >= 256) {
+    display::SVESAMODE(pc, std::vector<platform::Value>{double(*n)});
+  } else {
+    display::VIMODE(pc, std::vector<platform::Value>{double(*n)});
+  }
+}
+
+}  // namespace
+
+bool writer_saves(platform::Profile profile, int type, std::string_view mode_word) {
+  const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
+  if (!routines || !routines->writer || !adapter_has_mode(profile, mode_word)) return false;
+  ScratchDirectory scratch;
+  if (scratch.path().empty()) return false;
+  platform::MachineOptions options = platform::Machine::options_for(profile);
+  options.dos_root = scratch.path();
+  platform::Machine pc(options);
+  set_mode(pc, mode_word);
+  routines->writer(pc, std::vector<platform::Value>{"PROBE.BIN"});
+  std::error_code ec;
+  const auto size = fs::file_size(scratch.path() / "PROBE.BIN", ec);
+  return !ec && size > 0;
+}
+
+std::vector<std::string> modes_saved(platform::Profile profile, int type) {
+  std::vector<std::string> words;
+  for (const platform::BiosMode& mode : platform::bios_modes(profile)) {
+    std::string word = std::to_string(mode.number);
+    if (profile == platform::Profile::Hercules && mode.number == 7 && writer_saves(profile, type, "HG")) {
+      words.push_back("HG");
+    }
+    if (adapter_has_mode(profile, word) && writer_saves(profile, type, word)) words.push_back(word);
+  }
+  return words;
+}
+
+}  // namespace host

@@ -1,0 +1,195 @@
+#include "e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using Messages = Run;
+using Bytes = std::vector<uint8_t>;
+
+Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// The first bytes of a PNG and of a GIF picture, as far as anyone reads them to tell the kind.
+Bytes padded(std::initializer_list<uint8_t> head) {
+  Bytes b(64, 0);
+  std::copy(head.begin(), head.end(), b.begin());
+  return b;
+}
+Bytes png_start() {
+  return padded(
+      {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 64, 0, 0, 0, 48, 8, 2});
+}
+Bytes gif_start() { return padded({'G', 'I', 'F', '8', '9', 'a', 2, 0, 3, 0}); }
+
+struct Case {
+  const char* what;
+  std::vector<std::string> args;
+  int status;
+  std::string err;  // every line that must stand in standard error, in order
+};
+
+// Each case runs in a directory of A.PCX (a 32 x 20 picture of 256 colours) and the files below.
+TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
+  put_pcx("A.PCX");
+  const Bytes a = test_support::read_file(file("A.PCX"));
+  test_support::write_file(file("EMPTY.PCX"), {});
+  test_support::write_file(file("HALF.PCX"), Bytes(a.begin(), a.begin() + 128 + 100));
+  test_support::write_file(file("PICTURE.PNG"), png_start());
+  test_support::write_file(file("PICTURE.GIF"), gif_start());
+  test_support::write_file(file("NOTES.TXT"), text_bytes("just some words\n"));
+  std::filesystem::create_directory(file("DIR.PCX"));
+  const std::string types = "(0 OVI, 1 PIC, 2 IMG, 3 PCX, 6 OGF, 7 GX)";
+  const Case cases[] = {
+      {"shown as it should look", {"A.PCX", "3", "19"}, 0, ""},
+      {"not found", {"NOPE.PCX", "3", "19"}, 1, "mavrok: NOPE.PCX: not found\nProz MAVROK Zeile 0, type mismatch\n"},
+      {"a pattern that matches nothing", {"X*.PCX", "3", "19"}, 1, "mavrok: X*.PCX: no file matches\n"},
+      {"a directory", {"DIR.PCX", "3", "19"}, 1, "mavrok: DIR.PCX: not shown: a directory, not a picture file\n"},
+      {"empty", {"EMPTY.PCX", "3", "19"}, 1, "mavrok: EMPTY.PCX: not shown: the file is empty\n"},
+      {"truncated",
+       {"HALF.PCX", "3", "19"},
+       1,
+       "mavrok: HALF.PCX: shown only in part: the file ends early, in picture line 4 of 20\n"},
+      {"another format",
+       {"A.PCX", "6", "19"},
+       1,
+       "mavrok: A.PCX: not shown: it is a PCX file (type 3), not an OGF file; try mavrok A.PCX 3 19\n"},
+      {"a PNG as PCX",
+       {"PICTURE.PNG", "3", "19"},
+       1,
+       "mavrok: PICTURE.PNG: not shown: not a PCX file (PNG image, 64 x 48, not a DOS screen picture)\n"},
+      {"a GIF as PCX",
+       {"PICTURE.GIF", "3", "19"},
+       1,
+       "mavrok: PICTURE.GIF: not shown: not a PCX file (GIF image, 2 x 3, not a DOS screen picture)\n"},
+      {"text as GX",
+       {"NOTES.TXT", "7", "19"},
+       1,
+       "mavrok: NOTES.TXT: not shown: not a GX screen dump (text, 16 bytes)\n"},
+      {"a type without format",
+       {"A.PCX", "5", "19"},
+       1,
+       "mavrok: A.PCX: not shown: picture type 5 names no format " + types + "; the run ends here\n"},
+      {"256 colours in a 16-colour mode",
+       {"A.PCX", "3", "18"},
+       0,
+       "mavrok: A.PCX: shown in mode 18 (640 x 480, 16 colours), which does not fit a PCX version 5, 32 x 20, 256 "
+       "colours; use mode 19 (320 x 200, 256 colours)\n"},
+      {"converted", {"--batch", "A.PCX", "3", "19", "0", "6"}, 0, "mavrok: A.PCX: converted into A.OGF\n"},
+      {"--quiet leaves the failures",
+       {"--quiet", "--batch", "*.PCX", "3", "19", "0", "6"},
+       1,
+       "mavrok: EMPTY.PCX: not shown: the file is empty\n"
+       "mavrok: HALF.PCX: shown only in part: the file ends early, in picture line 4 of 20\n"},
+      {"a target type without format",
+       {"--batch", "A.PCX", "3", "19", "0", "9"},
+       1,
+       "mavrok: A.PCX: not converted: target type 9 names no format " + types + "\n"},
+      {"a refused conversion",
+       {"--batch", "A.PCX", "3", "19", "0", "2"},
+       1,
+       "mavrok: A.PCX: not converted into A.IMG: IMG cannot save mode 19 (320 x 200, 256 colours); on the svga "
+       "adapter it saves modes 4-6\n"},
+      {"no such mode",
+       {"A.PCX", "3", "99"},
+       1,
+       "mavrok: mode 99: the svga adapter has no such mode (it has 0-7, 13-19 and VESA 256-262); the screen is in "
+       "mode 3 (80 x 25 text)\n"},
+      {"a word for no mode", {"A.PCX", "3", "abc"}, 1, "mavrok: mode abc: the svga adapter has no such mode"},
+      {"VESA without a VESA BIOS",
+       {"--adapter=vga", "A.PCX", "3", "257"},
+       1,
+       "mavrok: mode 257: the vga adapter has no such mode (it has 0-7 and 13-19)"},
+      {"a VGA mode on the EGA",
+       {"--adapter=ega", "A.PCX", "3", "19"},
+       1,
+       "mavrok: mode 19: the ega adapter has no such mode (it has 0-6 and 13-16)"},
+      {"HG without a Hercules card", {"A.PCX", "3", "HG"}, 1, "mavrok: mode HG: the svga adapter has no such mode"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--display=none"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = mavrok(args);
+    EXPECT_EQ(r.exit_code, c.status) << c.what << "\n" << r.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "") << c.what;
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ":\n" << r.err;
+    }
+    for (const char* made : {"A.OGF", "HALF.OGF", "A.IMG"}) std::filesystem::remove(file(made));
+  }
+}
+
+// Every mode of each adapter, every target type: a refused conversion leaves no file, one that is
+// written says so.
+TEST_F(Messages, RefusedConversionsLeaveNoFile) {
+  struct Adapter {
+    const char* name;
+    std::vector<const char*> modes;
+  };
+  const Adapter adapters[] = {
+      {"svga", {"3", "4", "6", "13", "16", "17", "18", "19", "256", "257", "258", "259", "260"}},
+      {"ega", {"4", "13", "14", "15", "16"}},
+      {"hercules", {"HG", "7"}}};
+  const std::pair<const char*, const char*> targets[] = {{"0", "B.SCN"}, {"1", "B.PIC"}, {"2", "B.IMG"},
+                                                         {"3", "B.PCX"}, {"6", "B.OGF"}, {"7", "B.GX1"}};
+  put_pcx("A.PCX");
+  int refused = 0;
+  for (const Adapter& adapter : adapters) {
+    for (const char* mode : adapter.modes) {
+      for (const auto& [type, name] : targets) {
+        std::filesystem::copy_file(file("A.PCX"), file("B.PCX"), std::filesystem::copy_options::overwrite_existing);
+        const std::string where = std::string(adapter.name) + " mode " + mode + " type " + type;
+        const auto r = mavrok(
+            {"--display=none", "--batch", "--adapter=" + std::string(adapter.name), "B.PCX", "3", mode, "0", type});
+        const bool written = r.err.find("mavrok: B.PCX: converted into " + std::string(name)) != std::string::npos;
+        const bool not_converted = r.err.find("mavrok: B.PCX: not converted into") != std::string::npos;
+        EXPECT_NE(written, not_converted) << where << ": " << r.err;
+        if (std::string(type) != "3") {
+          EXPECT_EQ(std::filesystem::exists(file(name)), written) << where;
+          std::filesystem::remove(file(name));
+        }
+        if (not_converted) {
+          ++refused;
+          EXPECT_EQ(r.exit_code, 1) << where;
+        }
+      }
+    }
+  }
+  EXPECT_GT(refused, 20) << "the formats refuse many modes";
+  std::filesystem::remove(file("B.PCX"));
+  EXPECT_EQ(files(), Names{"A.PCX"});
+}
+
+TEST_F(Messages, ARefusedConversionLeavesAnExistingFileAsItWas) {
+  put_pcx("A.PCX");
+  const Bytes old = text_bytes("an older A.OGF");
+  test_support::write_file(file("A.OGF"), old);
+  const auto r = mavrok({"--display=none", "--batch", "A.PCX", "3", "257", "0", "6"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("mavrok: A.PCX: not converted into A.OGF: OGF cannot save mode 257"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(test_support::read_file(file("A.OGF")), old);
+}
+
+TEST_F(Messages, GuardedWordsStopBeforeAnythingIsDrawnOrWritten) {
+  put_pcx("A.PCX");
+  put_pcx("B.PCX");
+  std::filesystem::create_directory(file("pics"));
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"A.PCX", "B.PCX", "3", "19", "0", "6"}, "mavrok: hint: the picture type 'B.PCX' is a file name"},
+      {{"A.PCX", "pics", "19", "0", "6"}, "mavrok: hint: the picture type 'pics' is a file name"},
+      {{"A.PCX", "3", "19", "0", "6", "--batch"}, "mavrok: --batch: options come before"},
+      {{"A.PCX", "3", "--png=out", "0", "6"}, "mavrok: --png=out: options come before"},
+  };
+  for (const auto& [words, line] : cases) {
+    std::vector<std::string> args{"--display=none", "--batch", "--screenshots=shots", "--png=png"};
+    args.insert(args.end(), words.begin(), words.end());
+    const auto r = mavrok(args);
+    EXPECT_EQ(r.exit_code, 2) << line;
+    EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(files(), (Names{"A.PCX", "B.PCX", "pics"})) << line;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
