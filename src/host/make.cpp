@@ -244,8 +244,8 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
   return plan;
 }
 
-void make_pictures(const MakePlan& plan, std::span<const fs::path> images, Display* display,
-                   bool wait_for_keys, Messages& messages) {
+void make_pictures(const MakePlan& plan, std::span<const fs::path> images, Display* display, bool wait_for_keys,
+                   Messages& messages) {
   Job job{plan, display, wait_for_keys, messages, {plan.request.keys.begin(), plan.request.keys.end()}};
   const std::string extension = frontend::type_table()[size_t(plan.request.type)];
   std::map<std::string, fs::path> made;  // by DOS name, in this run
