@@ -332,7 +332,7 @@ TEST(Make, TwoPicturesOfOneDosNameMakeOneFileAndAFailure) {
 }
 
 // Records what the display is shown; a wait that finds no typed key gets Enter.
-struct Watcher final : platform::ConsoleHost {
+struct Watcher final : host::Display {
   std::vector<std::string> shown;
   int waits = 0, idles = 0;
   void key_wait_started(platform::Machine&) override { ++waits; }
