@@ -174,12 +174,17 @@ void dac_palette_step(platform::Machine& pc, const PcxHeader& h, PaletteFile& fi
   display::load_dac_palette(pc, file.line.ptr() + 1);
 }
 
-// Monochrome writers leave the header palette of a one-plane, 1-bit picture all zero: it records
-// no colours, and loading it would show the picture black on black. The adapter keeps its own.
-// A picture of more planes or bits loads even an all-zero palette (a faded-out screen stays dark).
+// Monochrome writers leave the header palette of a one-plane, 1-bit picture all zero, or store a
+// placeholder of eight black entries and eight white ones: either records no colours, and
+// loading it would show the picture black on black. The adapter keeps its own. A picture of more
+// planes or bits loads even these palettes (a faded-out screen stays dark).
 bool header_palette_says_nothing(const PcxHeader& h) {
   const bool monochrome = h.planes <= 1 && h.bits_per_pixel == 1;
-  return monochrome && std::all_of(h.palette.begin(), h.palette.end(), [](uint8_t b) { return b == 0; });
+  const auto level = [&](size_t from, size_t to, uint8_t b) {
+    return std::all_of(h.palette.begin() + std::ptrdiff_t(from), h.palette.begin() + std::ptrdiff_t(to),
+                       [b](uint8_t v) { return v == b; });
+  };
+  return monochrome && level(0, 24, 0x00) && (level(24, 48, 0x00) || level(24, 48, 0xFF));
 }
 
 void pcx_palette_step(platform::Machine& pc, const ModeGeometry& geometry, std::span<const uint8_t> header,

@@ -236,6 +236,45 @@ TEST_F(ForeignPcx, FromPillow) {
   expect_shows("P256.PCX", many, 320, 200, 3);
 }
 
+// Pillow's 1-bit PCX files carry a palette that records no colours (eight black entries, eight
+// white): they show in two colours, the adapter's own, one for each of Pillow's (in mode 0x12 the
+// mode set's black and blue; in mode 0x11 and CGA mode 6 black and white).
+TEST_F(ForeignPcx, OneBitFromPillowShowsInTwoColours) {
+  if (!have(std::string(kPython) + " -c 'import PIL'")) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  constexpr int kWidth = 637, kHeight = 200;
+  const std::string pcx = (dir() / "MONO.PCX").string();
+  ASSERT_TRUE(run(std::string(kPython) +
+                  " -c \"import sys; from PIL import Image; im = Image.new('1', (637, 200)); "
+                  "im.putdata([(x * 7 + y * 3 + x * y // 5) % 2 for y in range(200) for x in range(637)]); "
+                  "im.save(sys.argv[1])\" '" +
+                  pcx + "'"));
+  const std::optional<Bytes> decoded = pillow_rgb(dir() / "MONO.PCX");
+  ASSERT_TRUE(decoded.has_value());
+  for (const auto& [profile, mode] :
+       {std::pair{platform::Profile::Vga, uint16_t{0x12}}, std::pair{platform::Profile::Vga, uint16_t{0x11}},
+        std::pair{platform::Profile::Cga, uint16_t{0x06}}}) {
+    SCOPED_TRACE(mode);
+    boot(profile);
+    set_mode(mode);
+    ASSERT_TRUE(call(RESTPCX, "MONO.PCX"));
+    const platform::Frame frame = pc().scanout();
+    std::map<uint32_t, uint32_t> shown_as, source_of;
+    size_t differing = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t* p = &(*decoded)[(size_t(y) * kWidth + size_t(x)) * 3];
+        const uint32_t want = uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
+        const platform::Rgb c = frame.at(x, y);
+        const uint32_t got = uint32_t(c.r << 16 | c.g << 8 | c.b);
+        if (shown_as.emplace(want, got).first->second != got || source_of.emplace(got, want).first->second != want)
+          ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(shown_as.size(), 2u);
+  }
+}
+
 class ForeignImg : public testing::PictureTest {};
 
 // The rows of a binary PBM (P4): (width + 7) / 8 bytes each, a set bit black.

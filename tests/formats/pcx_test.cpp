@@ -290,10 +290,13 @@ TEST_F(PcxReader, PaletteStepsOfThePlanarModes) {
 }
 
 // A one-plane, 1-bit picture whose header palette is all zero (as monochrome writers leave it)
-// keeps the adapter's palette; more planes or bits, or any palette byte set, load as always.
-TEST_F(PcxReader, AllZeroPaletteOfAMonochromePictureKeepsTheAdaptersColours) {
-  std::array<uint8_t, 48> white_first{};
+// keeps the adapter's palette, and so does the placeholder of eight black entries and eight white;
+// more planes or bits, or any other palette, load as always.
+TEST_F(PcxReader, APaletteThatSaysNothingOfAMonochromePictureKeepsTheAdaptersColours) {
+  std::array<uint8_t, 48> white_first{}, black_then_white{}, white_last{};
   std::fill_n(white_first.begin(), 3, uint8_t{0xFF});
+  std::fill_n(black_then_white.begin() + 24, 24, uint8_t{0xFF});
+  std::fill_n(white_last.begin() + 45, 3, uint8_t{0xFF});
   struct Case {
     const char* what;
     uint8_t version, planes, bits_per_pixel;
@@ -307,6 +310,9 @@ TEST_F(PcxReader, AllZeroPaletteOfAMonochromePictureKeepsTheAdaptersColours) {
       {"two planes", 2, 2, 1, {}, false},
       {"2 bits", 5, 1, 2, {}, false},
       {"a palette byte set", 2, 1, 1, white_first, false},
+      {"eight black entries, eight white", 2, 1, 1, black_then_white, true},
+      {"eight black, four planes", 5, 4, 1, black_then_white, false},
+      {"only entry 15 white", 2, 1, 1, white_last, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,8 +326,7 @@ TEST_F(PcxReader, AllZeroPaletteOfAMonochromePictureKeepsTheAdaptersColours) {
     if (c.kept) {
       EXPECT_EQ(registers, before);
     } else {
-      EXPECT_EQ(registers[0], c.palette[0] ? 0x3F : 0);
-      for (uint8_t i = 1; i < 16; ++i) EXPECT_EQ(registers[i], 0) << int(i);
+      for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(registers[i], c.palette[3 * i] ? 0x3F : 0) << int(i);
     }
   }
 }
