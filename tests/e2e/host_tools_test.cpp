@@ -89,6 +89,53 @@ TEST_F(HostTools, ToPngSavesEachPictureAsTheViewerShowsIt) {
   EXPECT_EQ(png->height, 20);  // 17 lines of a 200-line screen shown as 240
 }
 
+// Every format, written by the program's own conversion, comes out as the screen of an ordinary
+// run without its title.
+TEST_F(HostTools, ToPngOfEachFormatIsTheScreenOfAnOrdinaryRun) {
+  test_support::write_file(file("BILD.PCX"), test_support::pcx_8bit(test_support::test_blocks_8bit(320, 200)));
+  // Few changes from line to line, as a GX file holds them.
+  test_support::PcxPicture bands;
+  bands.width = 640, bands.height = 480;
+  bands.pixel = [](int x, int y) { return uint8_t((x / 80 + y / 60) % 16); };
+  for (int i = 0; i < 48; ++i) bands.palette16[size_t(i)] = uint8_t(i * 5);
+  test_support::write_file(file("BAND.PCX"), test_support::pcx_planar16(bands));
+  struct Conversion {
+    const char* source;
+    const char* mode;
+    const char* type;
+    const char* name;
+  };
+  const Conversion conversions[] = {
+      {"BILD.PCX", "19", "0", "BILD.SCN"}, {"BILD.PCX", "19", "1", "BILD.PIC"}, {"BILD.PCX", "6", "2", "BILD.IMG"},
+      {"BILD.PCX", "19", "6", "BILD.OGF"}, {"BAND.PCX", "18", "7", "BAND.GX1"},
+  };
+  for (const Conversion& c : conversions) {
+    ASSERT_EQ(mavrok({"--batch", "--display=none", "--quiet", c.source, "3", c.mode, "0", c.type}).exit_code, 0);
+    ASSERT_TRUE(std::filesystem::exists(file(c.name))) << c.name;
+    const auto r = mavrok({"--to-png=" + std::string(c.type), "--quiet", c.name});
+    EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+    const std::optional<platform::Frame> png =
+        host::read_png(file(c.type / std::filesystem::path(c.name).stem() += ".png"));
+    const std::vector<platform::Frame> screens = reference_frames(dir.path(), {c.name, c.type, c.mode}, {27});
+    ASSERT_TRUE(png) << c.name;
+    ASSERT_FALSE(screens.empty()) << c.name;
+    ASSERT_EQ(png->width, screens.front().width) << c.name;
+    ASSERT_EQ(png->height, screens.front().height) << c.name;
+    // A GX file restores only the bytes that change from line to line: the ordinary run keeps
+    // its title "BILD: NAME" (text row 24 from column 10) where the picture leaves it.
+    const int cell_height = png->height == 480 ? 16 : 8;
+    const int title_width = int(std::string("BILD: ").size() + std::string(c.name).size()) * 8;
+    int outside_title = 0;
+    for (int y = 0; y < png->height; ++y) {
+      for (int x = 0; x < png->width; ++x) {
+        const bool in_title = y / cell_height == 24 && x >= 80 && x < 80 + title_width;
+        outside_title += !in_title && png->at(x, y) != screens.front().at(x, y);
+      }
+    }
+    EXPECT_EQ(outside_title, 0) << c.name;
+  }
+}
+
 TEST_F(HostTools, ToPngTakesTheTypeAndModeGivenAndShowsProgressOnATerminal) {
   put_pcx("A.PCX");
   put_pcx("B.PCX", 3);
