@@ -14,12 +14,14 @@ namespace host {
 // The values of the fixed filters are their PNG filter types.
 enum class PngFilter { Unfiltered = 0, Sub = 1, Up = 2, Paeth = 4, Adaptive = 5 };
 
-// The defaults were measured on screens of the modelled PC: palette rows compress best
-// unfiltered, and deflate level 6 of libdeflate is within a few per cent of the smallest file
-// at a fraction of the time of the higher levels.
+// The defaults were measured on screens of the modelled PC (bench/README.md): palette lines
+// compress best unfiltered, and level 5 of libdeflate gives files within about a per cent of
+// zlib's level 6 (netpbm's) in a fifth of netpbm's time; level 6 is some 20 % slower for
+// another per cent, the higher levels several times slower. Frames of more colours take the
+// filter that looks cheapest line by line.
 struct PngTuning {
-  int level = 6;  // libdeflate's 1 (fastest) to 12 (smallest)
-  PngFilter filter = PngFilter::Unfiltered;
+  int level = 5;                    // libdeflate's 1 (fastest) to 12 (smallest)
+  std::optional<PngFilter> filter;  // empty: unfiltered for a palette, adaptive for RGB
 };
 
 // The whole file in memory; empty for a frame without pixels.

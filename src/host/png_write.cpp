@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "host/png.h"
@@ -16,55 +17,46 @@ namespace {
 
 using platform::Frame;
 
-// Palette indices for every pixel; nullopt past 256 colours.
-struct IndexedFrame {
-  std::vector<uint32_t> palette;  // 0xRRGGBB, in order of first appearance
-  std::vector<uint8_t> index;
-};
+// Bytes left as they come: each is written before it is read.
+using Bytes = std::unique_ptr<uint8_t[]>;
+Bytes uninitialised(size_t n) { return Bytes(new uint8_t[n]); }
 
 // Open addressing over 1024 slots keeps the table at most a quarter full.
 class ColourTable {
  public:
   // The colour's index, added when new; -1 when the palette is full.
-  int index_of(uint32_t rgb, std::vector<uint32_t>& palette) {
+  int index_of(uint32_t rgb) {
     uint32_t slot = (rgb * 0x9E3779B1u) >> (32 - kBits);
     for (;; slot = (slot + 1) & (kSlots - 1)) {
       if (keys_[slot] == rgb + 1) return values_[slot];
       if (keys_[slot] != 0) continue;
-      if (palette.size() == 256) return -1;
+      if (size_ == 256) return -1;
       keys_[slot] = rgb + 1;
-      values_[slot] = uint8_t(palette.size());
-      palette.push_back(rgb);
+      values_[slot] = uint8_t(size_);
+      palette_[size_++] = rgb;
       return values_[slot];
     }
   }
+  size_t size() const { return size_; }
+  uint32_t colour(size_t i) const { return palette_[i]; }  // 0xRRGGBB
 
  private:
   static constexpr int kBits = 10;
   static constexpr uint32_t kSlots = 1u << kBits;
   std::array<uint32_t, kSlots> keys_{};  // colour + 1; 0 is a free slot
   std::array<uint8_t, kSlots> values_{};
+  std::array<uint32_t, 256> palette_{};  // in order of first appearance
+  size_t size_ = 0;
 };
 
-std::optional<IndexedFrame> index_colours(const Frame& frame) {
-  IndexedFrame out;
-  const size_t pixels = size_t(frame.width) * size_t(frame.height);
-  out.index.resize(pixels);
-  ColourTable table;
-  const uint8_t* p = frame.rgb.data();
-  uint32_t last = 0xFFFFFFFFu;  // no colour: screens come in runs, so most pixels stop here
-  uint8_t last_index = 0;
-  for (size_t i = 0; i < pixels; ++i, p += 3) {
-    const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    if (rgb != last) {
-      const int k = table.index_of(rgb, out.palette);
-      if (k < 0) return std::nullopt;
-      last = rgb;
-      last_index = uint8_t(k);
-    }
-    out.index[i] = last_index;
+// One line of pixels to indices; false past 256 colours.
+bool index_line(const uint8_t* rgb, int width, ColourTable& table, uint8_t* out) {
+  for (int x = 0; x < width; ++x, rgb += 3) {
+    const int k = table.index_of(uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]);
+    if (k < 0) return false;
+    out[x] = uint8_t(k);
   }
-  return out;
+  return true;
 }
 
 int bit_depth_for(size_t colours) {
@@ -74,10 +66,11 @@ int bit_depth_for(size_t colours) {
   return 8;
 }
 
-// Packs a line of indices at `depth` bits, the leftmost pixel in the high bits.
+// Packs a line of indices at `depth` bits, the leftmost pixel in the high bits. `out` may be
+// `index` itself or lie before it: each byte is written after the indices it holds are read.
 void pack_line(const uint8_t* index, int width, int depth, uint8_t* out) {
   if (depth == 8) {
-    std::copy(index, index + width, out);
+    std::memmove(out, index, size_t(width));
     return;
   }
   const int per_byte = 8 / depth;
@@ -124,31 +117,50 @@ PngFilter cheapest_filter(const uint8_t* line, const uint8_t* above, size_t byte
   return best;
 }
 
-// The image data before compression: each line's filter byte and bytes.
-std::vector<uint8_t> filtered_lines(const std::vector<uint8_t>& lines, int height, size_t line_bytes, size_t bpp,
-                                    PngFilter filter) {
-  std::vector<uint8_t> out(size_t(height) * (line_bytes + 1));
-  std::vector<uint8_t> scratch(line_bytes + 1);
+// The image data before compression: each line's filter byte and bytes, from `lines` of
+// `line_bytes` each, `stride` apart.
+Bytes filtered_lines(const uint8_t* lines, size_t stride, int height, size_t line_bytes, size_t bpp, PngFilter filter) {
+  Bytes out = uninitialised(size_t(height) * (line_bytes + 1));
+  Bytes scratch = uninitialised(line_bytes + 1);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* line = &lines[size_t(y) * line_bytes];
-    const uint8_t* above = y > 0 ? line - line_bytes : nullptr;
+    const uint8_t* line = lines + size_t(y) * stride;
+    const uint8_t* above = y > 0 ? line - stride : nullptr;
     PngFilter f = filter;
-    if (f == PngFilter::Adaptive) f = cheapest_filter(line, above, line_bytes, bpp, scratch.data());
+    if (f == PngFilter::Adaptive) f = cheapest_filter(line, above, line_bytes, bpp, scratch.get());
     filter_line(f, line, above, line_bytes, bpp, &out[size_t(y) * (line_bytes + 1)]);
   }
   return out;
 }
 
-// The lines packed straight behind their filter bytes (0, none).
-std::vector<uint8_t> unfiltered_indexed_lines(const IndexedFrame& indexed, int width, int height, int depth,
-                                              size_t line_bytes) {
-  std::vector<uint8_t> out(size_t(height) * (line_bytes + 1));
-  for (int y = 0; y < height; ++y) {
-    uint8_t* line = &out[size_t(y) * (line_bytes + 1)];
-    line[0] = 0;
-    pack_line(&indexed.index[size_t(y) * size_t(width)], width, depth, line + 1);
+// A frame as palette indices, one line after another, each behind a byte for its filter type.
+struct IndexedFrame {
+  ColourTable colours;
+  Bytes lines;  // height x (1 + width) bytes, indices not yet packed
+};
+
+std::unique_ptr<IndexedFrame> index_colours(const Frame& frame) {
+  auto indexed = std::make_unique<IndexedFrame>();
+  const size_t stride = size_t(frame.width) + 1;
+  indexed->lines = uninitialised(size_t(frame.height) * stride);
+  for (int y = 0; y < frame.height; ++y) {
+    uint8_t* line = &indexed->lines[size_t(y) * stride];
+    line[0] = uint8_t(PngFilter::Unfiltered);
+    const uint8_t* rgb = &frame.rgb[size_t(y) * size_t(frame.width) * 3];
+    if (!index_line(rgb, frame.width, indexed->colours, line + 1)) return nullptr;
   }
-  return out;
+  return indexed;
+}
+
+// Packs every line in place, to `line_bytes` behind its filter byte: the lines end up one after
+// another at the front of the buffer.
+void pack_lines(IndexedFrame& indexed, int width, int height, int depth, size_t line_bytes) {
+  const size_t stride = size_t(width) + 1;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = &indexed.lines[size_t(y) * stride];
+    uint8_t* to = &indexed.lines[size_t(y) * (line_bytes + 1)];
+    to[0] = from[0];
+    pack_line(from + 1, width, depth, to + 1);
+  }
 }
 
 struct CompressorFree {
@@ -163,16 +175,21 @@ libdeflate_compressor* compressor(int level) {
   return compressors[size_t(level)].get();
 }
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+uint8_t* put32(uint8_t* out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) *out++ = uint8_t(v >> shift);
+  return out;
 }
 
-void put_chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, size_t size) {
+// A chunk whose data already stands at out + 8; answers the end of the chunk.
+uint8_t* close_chunk(uint8_t* out, const char (&type)[5], size_t size) {
   put32(out, uint32_t(size));
-  const size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  if (size) out.insert(out.end(), data, data + size);
-  put32(out, libdeflate_crc32(0, &out[start], out.size() - start));
+  std::memcpy(out + 4, type, 4);
+  return put32(out + 8 + size, libdeflate_crc32(0, out + 4, size + 4));
+}
+
+uint8_t* put_chunk(uint8_t* out, const char (&type)[5], const uint8_t* data, size_t size) {
+  if (size) std::memcpy(out + 8, data, size);
+  return close_chunk(out, type, size);
 }
 
 }  // namespace
@@ -180,45 +197,58 @@ void put_chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* 
 std::vector<uint8_t> encode_png(const Frame& frame, PngTuning tuning) {
   if (frame.width <= 0 || frame.height <= 0 || frame.rgb.size() < size_t(frame.width) * size_t(frame.height) * 3)
     return {};
-  std::optional<IndexedFrame> indexed = index_colours(frame);
-  const int depth = indexed ? bit_depth_for(indexed->palette.size()) : 8;
+  std::unique_ptr<IndexedFrame> indexed = index_colours(frame);
+  const int depth = indexed ? bit_depth_for(indexed->colours.size()) : 8;
   const size_t line_bytes = indexed ? (size_t(frame.width) * size_t(depth) + 7) / 8 : size_t(frame.width) * 3;
+  const PngFilter filter = tuning.filter.value_or(indexed ? PngFilter::Unfiltered : PngFilter::Adaptive);
 
-  std::vector<uint8_t> raw;
-  if (indexed && tuning.filter == PngFilter::Unfiltered) {
-    raw = unfiltered_indexed_lines(*indexed, frame.width, frame.height, depth, line_bytes);
-  } else if (indexed) {
-    std::vector<uint8_t> lines(line_bytes * size_t(frame.height));
-    for (int y = 0; y < frame.height; ++y) {
-      pack_line(&indexed->index[size_t(y) * size_t(frame.width)], frame.width, depth, &lines[size_t(y) * line_bytes]);
+  Bytes filtered;
+  const uint8_t* raw = nullptr;
+  if (indexed) {
+    pack_lines(*indexed, frame.width, frame.height, depth, line_bytes);
+    raw = indexed->lines.get();
+    if (filter != PngFilter::Unfiltered) {
+      // Filters see the packed bytes of the line above: lines of `line_bytes` behind their type byte.
+      filtered = filtered_lines(raw + 1, line_bytes + 1, frame.height, line_bytes, 1, filter);
+      raw = filtered.get();
     }
-    raw = filtered_lines(lines, frame.height, line_bytes, 1, tuning.filter);
   } else {
-    raw = filtered_lines(frame.rgb, frame.height, line_bytes, 3, tuning.filter);
+    filtered = filtered_lines(frame.rgb.data(), line_bytes, frame.height, line_bytes, 3, filter);
+    raw = filtered.get();
   }
-  if (indexed) indexed->index = {};
+  const size_t raw_size = size_t(frame.height) * (line_bytes + 1);
 
   libdeflate_compressor* z = compressor(tuning.level);
   if (!z) return {};
-  std::vector<uint8_t> idat(libdeflate_zlib_compress_bound(z, raw.size()));
-  idat.resize(libdeflate_zlib_compress(z, raw.data(), raw.size(), idat.data(), idat.size()));
-  if (idat.empty()) return {};
+  const size_t palette_bytes = indexed ? indexed->colours.size() * 3 : 0;
+  constexpr size_t kChunkFrame = 12;  // length, type, CRC
+  const size_t bound = libdeflate_zlib_compress_bound(z, raw_size);
+  std::vector<uint8_t> png(8 + (kChunkFrame + 13) + (kChunkFrame + palette_bytes) + (kChunkFrame + bound) +
+                           kChunkFrame);
+  uint8_t* at = png.data();
+  constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::memcpy(at, kSignature, sizeof kSignature);
+  at += sizeof kSignature;
 
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  png.reserve(idat.size() + 1024);
-  std::vector<uint8_t> header;
-  put32(header, uint32_t(frame.width));
-  put32(header, uint32_t(frame.height));
+  uint8_t header[13];
+  put32(put32(header, uint32_t(frame.width)), uint32_t(frame.height));
   // Bit depth, colour type (3 palette, 2 RGB), compression, filter method, no interlace.
-  header.insert(header.end(), {uint8_t(depth), uint8_t(indexed ? 3 : 2), 0, 0, 0});
-  put_chunk(png, "IHDR", header.data(), header.size());
+  const uint8_t rest[] = {uint8_t(depth), uint8_t(indexed ? 3 : 2), 0, 0, 0};
+  std::memcpy(header + 8, rest, sizeof rest);
+  at = put_chunk(at, "IHDR", header, sizeof header);
   if (indexed) {
-    std::vector<uint8_t> plte;
-    for (uint32_t c : indexed->palette) plte.insert(plte.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-    put_chunk(png, "PLTE", plte.data(), plte.size());
+    uint8_t plte[256 * 3];
+    for (size_t i = 0; i < indexed->colours.size(); ++i) {
+      const uint32_t c = indexed->colours.colour(i);
+      plte[i * 3] = uint8_t(c >> 16), plte[i * 3 + 1] = uint8_t(c >> 8), plte[i * 3 + 2] = uint8_t(c);
+    }
+    at = put_chunk(at, "PLTE", plte, palette_bytes);
   }
-  put_chunk(png, "IDAT", idat.data(), idat.size());
-  put_chunk(png, "IEND", nullptr, 0);
+  const size_t compressed = libdeflate_zlib_compress(z, raw, raw_size, at + 8, bound);
+  if (compressed == 0) return {};
+  at = close_chunk(at, "IDAT", compressed);
+  at = close_chunk(at, "IEND", 0);
+  png.resize(size_t(at - png.data()));
   return png;
 }
 
