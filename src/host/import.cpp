@@ -6,16 +6,18 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/jpeg_import.h"
 #include "host/picture_header.h"
 
-// stb_image from Debian's libstb-dev, compiled here with only the four decoders this tool takes.
+// stb_image from Debian's libstb-dev, compiled here with only the decoders this tool takes from
+// it; JPEG goes to libjpeg-turbo, whose decoder Debian keeps secure (stb's of this version
+// overflows its Huffman tables on a crafted file).
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_GIF
 #define STBI_ONLY_BMP
 #define STBI_MAX_DIMENSIONS (1 << 16)
@@ -64,8 +66,13 @@ ImportedPicture import_picture(std::span<const uint8_t> bytes) {
     case PictureHeader::State::Sized: break;
   }
   if (std::string why = size_refusal(header.width, header.height); !why.empty()) return refused(why);
-  if (header.format == PictureFormat::Jpeg && header.components == 4) {
-    return refused("a CMYK JPEG (printing inks): its colours need the printer's profile; save it as RGB first");
+  const std::string cmyk = "a CMYK JPEG (printing inks): its colours need the printer's profile; save it as RGB first";
+  if (header.format == PictureFormat::Jpeg) {
+    if (header.components == 4) return refused(cmyk);
+    DecodedJpeg jpeg = decode_jpeg(bytes, kMaxImportPixels);
+    if (jpeg.cmyk) return refused(cmyk);
+    if (!jpeg.picture) return refused(damaged(jpeg.error));
+    return ImportedPicture{std::move(jpeg.picture), {}};
   }
   int width = 0, height = 0, channels = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> rgba(

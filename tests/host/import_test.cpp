@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "host/png.h"
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <cstdio>
 
 namespace {
 
@@ -76,6 +83,12 @@ TEST(Import, WhatIsNoPictureOrClaimsTooMuchIsRefusedBeforeDecoding) {
       {"BMP of no width", bmp_header(0, 10), "has no pixels"},
       {"CMYK JPEG", jpeg_header(4), "a CMYK JPEG"},
       {"JPEG without a frame", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, "damaged or ends early"},
+      // A Huffman table of 16 x 255 codes, beyond the 256 symbols a table holds.
+      {"JPEG with an oversized Huffman table",
+       concat({{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 19, 0x00},
+               Bytes(16, 0xFF),
+               {0xFF, 0xC0, 0x00, 11, 8, 0x00, 0x10, 0x00, 0x10, 1, 1, 0x11, 0, 0xFF, 0xD9}}),
+       "damaged or ends early"},
       {"GIF header cut", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, "damaged or ends early"},
   };
   for (const Case& c : cases) {
@@ -83,6 +96,52 @@ TEST(Import, WhatIsNoPictureOrClaimsTooMuchIsRefusedBeforeDecoding) {
     EXPECT_FALSE(got.picture) << c.what;
     EXPECT_NE(got.error.find(c.says), std::string::npos) << c.what << ": " << got.error;
   }
+}
+
+// A JPEG file made by libjpeg from an RGB frame.
+Bytes jpeg_of(const platform::Frame& frame) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = JDIMENSION(frame.width);
+  info.image_height = JDIMENSION(frame.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  for (int y = 0; y < frame.height; ++y) {
+    JSAMPROW row = const_cast<JSAMPROW>(&frame.rgb[size_t(y) * size_t(frame.width) * 3]);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  Bytes bytes(out, out + size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return bytes;
+}
+
+TEST(Import, AJpegIsDecodedAndACutOneRefused) {
+  platform::Frame picture = platform::Frame::blank(48, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x) picture.set(x, y, {uint8_t(x * 5), uint8_t(y * 7), 90});
+  const Bytes jpeg = jpeg_of(picture);
+  const host::ImportedPicture got = host::import_picture(jpeg);
+  ASSERT_TRUE(got.picture) << got.error;
+  ASSERT_EQ(got.picture->width, 48);
+  ASSERT_EQ(got.picture->height, 32);
+  int worst = 0;
+  for (size_t i = 0; i < picture.rgb.size(); ++i)
+    worst = std::max(worst, std::abs(int(picture.rgb[i]) - int(got.picture->rgb[i])));
+  EXPECT_LE(worst, 16);
+  const host::ImportedPicture cut =
+      host::import_picture(Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2)));
+  EXPECT_FALSE(cut.picture);
+  EXPECT_NE(cut.error.find("ends early"), std::string::npos) << cut.error;
 }
 
 TEST(Import, APngGivesItsOwnPixels) {
