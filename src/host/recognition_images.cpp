@@ -119,7 +119,7 @@ std::optional<SizedLayout> vesa_layout(uint64_t size) {
 }
 
 // Is every line, as far as the file goes, one uncompressed bit-string record (0x80, count, bytes)?
-// The reader takes no other record.
+// Other files use the GEM records that pack lines (solid and pattern runs, repeated lines).
 bool bit_string_records(const RecognitionInput& in, uint64_t offset, uint16_t lines) {
   constexpr uint8_t kBitString = 0x80;
   for (uint16_t line = 0; line < lines && offset < in.size(); ++line) {
@@ -196,10 +196,8 @@ std::optional<Recognition> recognise_img(const RecognitionInput& in, const std::
                      (planes == 1 ? std::string("2 colours") : std::to_string(planes) + " planes");
   what += writer_form ? ", uncompressed lines" : ", header version " + std::to_string(version);
   Confidence confidence = writer_form ? Confidence::High : Confidence::Medium;
-  if (!writer_form && !bit_string_records(in, uint64_t(words) * 2, lines)) {
-    what += "; compressed records, which the reader does not unpack";
-    confidence = Confidence::Low;
-  }
+  if (!writer_form && !bit_string_records(in, uint64_t(words) * 2, lines))
+    what += "; compressed records (solid and pattern runs, repeated lines)";
   if (!fits) what += "; larger than the Hercules screen: cut", confidence = Confidence::Low;
   if (planes > 1) what += "; only its first plane shows", confidence = Confidence::Low;
   // The CGA file is the same from all three CGA graphics modes: they store their video bytes.

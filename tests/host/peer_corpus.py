@@ -138,7 +138,7 @@ def judge(fields, want):
     if fields[2] not in modes:
         return "wrong"
     if fields[0].endswith(".img") and "compressed" not in fields[4]:
-        return "wrong"  # pbmtogem packs its lines, which the reader does not unpack: the line must say so
+        return "wrong"  # pbmtogem packs its lines: the line must say so
     return "ambiguous" if "ambiguous" in fields[4] else "right"
 
 

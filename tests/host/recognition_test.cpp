@@ -200,7 +200,7 @@ TEST(Recognition, CompressedImgRecordsAreNamed) {
   EXPECT_EQ(p.mode, "6");
   EXPECT_EQ(s.mode, "6");
   EXPECT_EQ(p.confidence, Confidence::Medium);
-  EXPECT_EQ(s.confidence, Confidence::Low);
+  EXPECT_EQ(s.confidence, Confidence::Medium) << "the reader unpacks them";
   EXPECT_EQ(p.description.find("compressed"), std::string::npos) << p.description;
   EXPECT_NE(s.description.find("compressed"), std::string::npos) << s.description;
 }
