@@ -27,6 +27,7 @@ struct RunLengthForm {
   bool black_and_white = false;             // colour 0 black and colour 1 white
   bool first_two_alike = false;             // colours 0 and 1 show the same: a palette mode shows nothing
   bool mode_0f_palette = false;             // the palette registers of monochrome mode 0x0F
+  bool too_short = false;                   // the file ends before the least its picture takes
 
   int width() const { return xmax - xmin + 1; }
   int height() const { return ymax - ymin + 1; }
@@ -136,7 +137,10 @@ Recognition run_length_answer(int type, std::string description, const RunLength
   if (recorded_mode) pick = {*recorded_mode, true, true};
   const bool shown = f.readable() && f.shown_by_some_mode();
   Confidence confidence = Confidence::Medium;
-  if (!shown || !pick.whole) {
+  if (f.too_short) {
+    confidence = Confidence::Low;
+    description += "; too short to hold its picture";
+  } else if (!shown || !pick.whole) {
     confidence = Confidence::Low;
     description += !shown ? "; no mode shows this form as it is" : "; larger than every screen of its form: cut";
   } else if (!f.colours_loaded) {
@@ -194,6 +198,11 @@ std::optional<Recognition> recognise_pcx(const RecognitionInput& in, const std::
   } else if (f.bits == 1 && !(f.planes == 1 && f.black_and_white)) {
     f.colours_loaded = version != 0 && version != 3;
   }
+  // A run of the PCX code holds at most 63 bytes in two.
+  const uint64_t picture = uint64_t(f.planes) * uint64_t(f.plane_bytes) * uint64_t(f.height());
+  const uint64_t least = h.encoding == 1 ? (picture + 62) / 63 * 2 : picture;
+  const uint64_t block = f.eight_bit() && f.colours_loaded ? formats::kPcxPaletteBlockSize : 0;
+  f.too_short = in.size() < sizeof(formats::PcxHeader) + block + least;
   const bool writer_form = version == 5 && h.encoding == 1 && all_zero(h.filler);
   return run_length_answer(3, form_text("PCX", version, f), f, writer_form);
 }

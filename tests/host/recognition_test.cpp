@@ -155,6 +155,19 @@ TEST_F(Recognise, PcxAreaIsThePicturesOwn) {
   EXPECT_EQ(r.area->width, 100);
   EXPECT_EQ(r.area->height, 50);
   EXPECT_NE(r.confidence, Confidence::High);  // no palette block: the DAC keeps its colours
+
+  // A header alone: placed, but not sure.
+  formats::PcxHeader planar;
+  planar.bits_per_pixel = 1;
+  planar.planes = 4;
+  planar.xmax.set(639), planar.ymax.set(479);
+  planar.bytes_per_line.set(80);
+  Bytes bare(sizeof planar);
+  std::memcpy(bare.data(), &planar, sizeof planar);
+  const Recognition header_only = recognise(bare);
+  EXPECT_EQ(header_only.mode, "18");
+  EXPECT_EQ(header_only.confidence, Confidence::Low);
+  EXPECT_NE(header_only.description.find("too short"), std::string::npos) << header_only.description;
 }
 
 // A two-colour picture whose header palette gives colours 0 and 1 the same look would show blank in
