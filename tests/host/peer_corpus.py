@@ -6,7 +6,7 @@ netpbm's pbmtogem, and files that are no picture at all (PNG, GIF, JPEG, BMP, te
 random bytes) go through `mavrok --identify`: each picture must get its type and a mode that shows
 it whole, no other file may be taken for a picture. Then `mavrok --to-png` must give the pixels
 that Pillow and netpbm decode, exactly where the mode shows the file's colours, within the mode's
-levels where it does not. Prints a table right / ambiguous / wrong per format.
+levels where it does not, and the GEM IMG files the pixels of the PBM pictures they were made from. Prints a table right / ambiguous / wrong per format.
 
 Usage: peer_corpus.py MAVROK   (exit 77: a peer program is missing)
 """
@@ -188,6 +188,30 @@ def compare_pngs(mavrok, d, lines, expected):
     return problems
 
 
+def compare_gem_pngs(mavrok, d):
+    """A GEM IMG file's set bits are ink: the screen lights them, so the PNG's lit pixels are the
+    black pixels of the PBM picture pbmtogem made it from, the rest of the screen dark."""
+    sources = {"netpbm_640.img": "mono640.pbm", "netpbm_720.img": "mono720.pbm", "netpbm_320.img": "mono320.pbm"}
+    r = run([mavrok, "--to-png=gem", "--quiet"] + list(sources), cwd=d)
+    problems = []
+    for name, pbm in sources.items():
+        png = f"{d}/gem/{os.path.splitext(name)[0]}.png"
+        if not os.path.exists(png):
+            problems.append(f"{name}: no PNG ({r.stderr.decode().strip()})")
+            continue
+        ours = Image.open(png).convert("RGB")
+        ink = Image.open(f"{d}/{pbm}").convert("1")
+        wrong = 0
+        for y in range(ours.size[1]):
+            for x in range(ours.size[0]):
+                inked = x < ink.size[0] and y < ink.size[1] and ink.getpixel((x, y)) == 0
+                wrong += (ours.getpixel((x, y)) != (0, 0, 0)) != inked
+        print(f"  {name:24s} {ours.size[0]} x {ours.size[1]}: {wrong} pixels unlike the PBM picture")
+        if wrong:
+            problems.append(f"{name}: {wrong} pixels differ from {pbm}")
+    return problems
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -214,6 +238,7 @@ def main():
             print(f"{fmt:8s}  {row['right']:5d}  {row['ambiguous']:9d}  {row['wrong']:5d}")
         print("\nPNG copies against the peers' decoding:")
         problems += compare_pngs(mavrok, d, lines, expected)
+        problems += compare_gem_pngs(mavrok, d)
         for p in problems:
             print("FAULT: " + p)
         return 1 if problems else 0
