@@ -1,5 +1,7 @@
 #pragma once
+#include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -18,6 +20,17 @@ class Display : public platform::ConsoleHost {
   // A note for a few seconds: "printed to PRINT001.PNG", "converted to BILD.OGF".
   virtual void note(std::string_view /*text*/) {}
 };
+
+// How long a note stays in the title and the status line.
+inline constexpr std::chrono::seconds kNoteTime{4};
+
+// "MAVROK – BILD.PCX", and " – " with the note while one shows; the name already in UTF-8.
+inline std::string display_title(std::string_view name, std::string_view note) {
+  std::string title = "MAVROK";
+  if (!name.empty()) title.append(" \u2013 ").append(name);
+  if (!note.empty()) title.append(" \u2013 ").append(note);
+  return title;
+}
 
 // nullptr when no window can be opened (no window system reachable).
 std::unique_ptr<Display> make_window_host();

@@ -16,6 +16,7 @@
 
 #include "host/cp437.h"
 #include "host/display_host.h"
+#include "host/terminal_colours.h"
 
 extern char** environ;
 
@@ -187,6 +188,21 @@ ChafaCanvasMode best_canvas_mode(ChafaTermInfo* info) {
   return CHAFA_CANVAS_MODE_FGBG_BGFG;
 }
 
+// Bounds of the questions to the terminal at the start; a terminal answers within milliseconds.
+constexpr int kColourQueryMs = 200, kTmuxQueryMs = 300;
+
+// The environment with COLORTERM=truecolor, for a terminal found to show 24-bit colour.
+std::vector<char*> environment_with_true_colour() {
+  static char colorterm[] = "COLORTERM=truecolor";
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "COLORTERM=", 10) != 0) env.push_back(*e);
+  }
+  env.push_back(colorterm);
+  env.push_back(nullptr);
+  return env;
+}
+
 int open_key_fd(bool& own) {
   own = false;
   if (::isatty(STDIN_FILENO)) return STDIN_FILENO;
@@ -237,6 +253,25 @@ TerminalHost::TerminalHost(ChafaTermInfo* term_info, int key_fd, bool own_key_fd
   if (!exit_hook) exit_hook = std::atexit(leave_at_exit) == 0;
   install_handlers();
   enter_screen();
+  if (canvas_mode_ != CHAFA_CANVAS_MODE_TRUECOLOR && shows_true_colour()) {
+    std::vector<char*> env = environment_with_true_colour();
+    if (ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), env.data())) {
+      chafa_term_info_unref(term_info_);
+      term_info_ = info;
+      canvas_mode_ = best_canvas_mode(term_info_);
+    }
+  }
+}
+
+// tmux answers no colour query of its own: its client's features tell. Any other terminal is asked.
+bool TerminalHost::shows_true_colour() {
+  const char* tmux = std::getenv("TMUX");
+  if (tmux && *tmux) return features_have_true_colour(tmux_client_features(kTmuxQueryMs));
+  if (key_fd_ < 0 || g_terminal.key_fd != key_fd_) return false;  // no terminal to read an answer from
+  // The Linux console and dumb terminals know no such query and might print it.
+  const char* term = std::getenv("TERM");
+  if (!term || !*term || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0) return false;
+  return terminal_answers_true_colour(key_fd_, g_terminal.out_fd, kColourQueryMs, &early_bytes_);
 }
 
 TerminalHost::~TerminalHost() {
@@ -252,9 +287,37 @@ TerminalHost::~TerminalHost() {
 }
 
 void TerminalHost::picture_shown(platform::Machine& pc, std::string_view dos_name) {
-  // The terminal's title, as the window has one; the title saved on entry comes back at the end.
-  write_all(g_terminal.out_fd, "\x1b]2;MAVROK \u2013 " + cp437::to_utf8(dos_name) + "\x07");
+  picture_name_ = cp437::to_utf8(dos_name);
+  note_.clear();
+  say_where();
   service(pc, Redraw::Paced);
+}
+
+void TerminalHost::note(std::string_view text) {
+  note_ = text;
+  note_until_ = Clock::now() + kNoteTime;
+  say_where();
+}
+
+// The title saved on entry comes back at the end.
+void TerminalHost::say_where() {
+  std::string out = "\x1b]2;" + display_title(picture_name_, note_) + "\x07";
+  if (status_row_ >= 0) out += cursor_to(status_row_, 0) + "\x1b[0m\x1b[2K" + status_line();
+  write_all(g_terminal.out_fd, out);
+}
+
+// " BILD.PCX  printed to PRINT001.PNG", cut to the terminal's width (the names are plain text).
+std::string TerminalHost::status_line() const {
+  std::string line = " " + picture_name_;
+  if (!note_.empty()) line += "  " + note_;
+  const size_t width = size_t(std::max(drawn_layout_.cols - 1, 0));
+  size_t chars = 0, at = 0;
+  while (at < line.size() && chars < width) {
+    at += 1;
+    while (at < line.size() && (uint8_t(line[at]) & 0xC0) == 0x80) ++at;  // a UTF-8 character's tail
+    ++chars;
+  }
+  return line.substr(0, at);
 }
 
 void TerminalHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) {
@@ -278,6 +341,10 @@ void TerminalHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) 
 }
 
 void TerminalHost::service(platform::Machine& pc, Redraw when) {
+  if (!note_.empty() && Clock::now() >= note_until_) {
+    note_.clear();
+    say_where();
+  }
   if (g_terminal.resized) {
     g_terminal.resized = 0;
     drawn_layout_ = {};
@@ -305,6 +372,11 @@ void TerminalHost::wait_for_input(int timeout_ms) {
 
 void TerminalHost::read_keys(platform::Machine& pc) {
   std::vector<DosKey> keys;
+  if (!early_bytes_.empty()) {
+    parser_.feed(early_bytes_, keys);
+    early_bytes_.clear();
+    last_key_byte_ = Clock::now();
+  }
   if (key_fd_ >= 0 && !keys_ended_) {
     pollfd p{key_fd_, POLLIN, 0};
     while (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -319,6 +391,7 @@ void TerminalHost::read_keys(platform::Machine& pc) {
       last_key_byte_ = Clock::now();
     }
   }
+
   if (parser_.pending() && Clock::now() - last_key_byte_ >= std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs)) {
     parser_.flush(keys);
   }
@@ -360,8 +433,11 @@ void TerminalHost::draw(platform::Machine& pc) {
   if (layout != drawn_layout_) out += "\x1b[0m\x1b[2J";
   if (g_terminal.kitty) out += kKittyDeleteImages;
   out += render(frame, cells, layout, pixels ? pixel_mode_ : CHAFA_PIXEL_MODE_SYMBOLS);
-  out += "\x1b[0m\x1b[?2026l";
+  out += "\x1b[0m";
   drawn_layout_ = layout;
+  status_row_ = cells.y + cells.h < layout.rows ? layout.rows - 1 : -1;
+  if (status_row_ >= 0) out += cursor_to(status_row_, 0) + "\x1b[2K" + status_line();
+  out += "\x1b[?2026l";
   write_all(g_terminal.out_fd, out);
   last_draw_ = Clock::now();
 }

@@ -37,6 +37,7 @@ class TerminalHost final : public Display {
   void key_wait_started(platform::Machine& pc) override { service(pc, Redraw::Now); }
   void routine_returned(platform::Machine& pc) override { service(pc, Redraw::Paced); }
   void picture_shown(platform::Machine& pc, std::string_view dos_name) override;
+  void note(std::string_view text) override;
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 
  private:
@@ -56,6 +57,10 @@ class TerminalHost final : public Display {
   void wait_for_input(int timeout_ms);
   void draw(platform::Machine& pc);
   Layout measure() const;
+  bool shows_true_colour();
+  // The terminal's title and, when the picture leaves a row free, the status line below it.
+  void say_where();
+  std::string status_line() const;
   std::string render(const platform::Frame& frame, const Rect& cells, const Layout& layout, ChafaPixelMode mode);
 
   ChafaTermInfo* term_info_;
@@ -71,6 +76,11 @@ class TerminalHost final : public Display {
   uint64_t shown_generation_ = 0;
   bool has_frame_ = false;
   int interrupts_seen_ = 0;
+  std::string picture_name_;  // UTF-8
+  std::string note_;
+  std::chrono::steady_clock::time_point note_until_{};
+  int status_row_ = -1;      // -1: the picture takes every row
+  std::string early_bytes_;  // keys typed while the terminal was asked about its colours
 };
 
 }  // namespace host

@@ -107,16 +107,32 @@ WindowHost::~WindowHost() {
 void WindowHost::key_wait_started(platform::Machine& pc) { routine_returned(pc); }
 
 void WindowHost::routine_returned(platform::Machine& pc) {
+  if (!note_.empty() && SDL_GetTicks64() >= note_until_ms_) {
+    note_.clear();
+    set_title();
+  }
   pump_events(pc);
   if (!has_frame_ || pc.screen_generation() != shown_generation_) take_frame(pc);
   if (needs_render_) render();
 }
 
 void WindowHost::picture_shown(platform::Machine& pc, std::string_view dos_name) {
-  std::string title = std::string(kTitle) + " \u2013 " + cp437::to_utf8(dos_name);
+  picture_name_ = cp437::to_utf8(dos_name);
+  note_.clear();
+  set_title();
+  routine_returned(pc);
+}
+
+void WindowHost::note(std::string_view text) {
+  note_ = text;
+  note_until_ms_ = SDL_GetTicks64() + Uint64(std::chrono::milliseconds(kNoteTime).count());
+  set_title();
+}
+
+void WindowHost::set_title() {
+  const std::string title = display_title(picture_name_, note_);
   Utf8CharacterType utf8;
   SDL_SetWindowTitle(window_, title.c_str());
-  routine_returned(pc);
 }
 
 void WindowHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/display_host.h"
 #include "host/scaling.h"
@@ -25,6 +26,7 @@ class WindowHost final : public Display {
   void key_wait_started(platform::Machine& pc) override;
   void routine_returned(platform::Machine& pc) override;
   void picture_shown(platform::Machine& pc, std::string_view dos_name) override;
+  void note(std::string_view text) override;
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 
  private:
@@ -35,6 +37,7 @@ class WindowHost final : public Display {
   void render();
   void toggle_full_screen();
   void close(platform::Machine& pc);
+  void set_title();
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -45,6 +48,9 @@ class WindowHost final : public Display {
   bool needs_render_ = true;
   bool closed_ = false;
   bool screen_saver_allowed_ = true;
+  std::string picture_name_;  // UTF-8
+  std::string note_;
+  Uint64 note_until_ms_ = 0;
 };
 
 }  // namespace host

@@ -101,8 +101,28 @@ TEST_F(TerminalDisplay, TheViewersKeysFromTheTerminal) {
   }
   term_->press("p");
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(dir_ / "PRINT001.PNG"); })) << "P prints the screen";
+  EXPECT_TRUE(eventually([&] { return title_is("A.PCX \u2013 printed to PRINT001.PNG"); })) << "the note after P";
   term_->press("c");
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(dir_ / "A.OGF"); })) << "C converts to type 6";
+  EXPECT_TRUE(eventually([&] { return title_is("A.PCX \u2013 converted to A.OGF"); })) << "the note after C";
+  term_->press("Escape");
+  expect_terminal_back("0");
+}
+
+// A terminal taller than the 4:3 picture keeps its last row for the picture's name and the notes.
+TEST_F(TerminalDisplay, AStatusLineBelowThePictureWhenARowIsFree) {
+  put_picture("BILD.PCX", 0);
+  term_->resize(60, 40);
+  start("BILD.PCX 3 19");
+  auto last_row = [&] {
+    const std::string s = term_->screen();
+    const size_t end = s.find_last_not_of('\n');
+    return s.substr(s.rfind('\n', end) + 1, end - s.rfind('\n', end));
+  };
+  ASSERT_TRUE(eventually([&] { return drawn() && last_row() == " BILD.PCX"; })) << term_->screen();
+  term_->press("c");
+  EXPECT_TRUE(eventually([&] { return last_row() == " BILD.PCX  no target type given"; })) << last_row();
+  EXPECT_TRUE(title_is("BILD.PCX \u2013 no target type given"));
   term_->press("Escape");
   expect_terminal_back("0");
 }

@@ -126,8 +126,11 @@ TEST_F(WindowDisplay, TheViewersKeysFromTheRealKeyboard) {
   }
   EXPECT_TRUE(x_->send_keys(id, "p"));
   EXPECT_TRUE(appears(dir_ / "PRINT001.PNG")) << "P prints the screen";
+  EXPECT_TRUE(title_becomes(id, a + " \u2013 printed to PRINT001.PNG")) << "the note after P";
   EXPECT_TRUE(x_->send_keys(id, "c"));
   EXPECT_TRUE(appears(dir_ / "A.OGF")) << "C converts to type 6";
+  EXPECT_TRUE(title_becomes(id, a + " \u2013 converted to A.OGF")) << "the note after C";
+  EXPECT_TRUE(title_becomes(id, a)) << "the note goes after a few seconds";
   EXPECT_TRUE(x_->send_keys(id, "Escape"));
   EXPECT_EQ(run->wait_exit(10000), 0);
 }
