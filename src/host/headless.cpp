@@ -1,6 +1,7 @@
 #include "host/headless.h"
 
 #include <cstdio>
+#include <exception>
 #include <ostream>
 
 #include "host/png.h"
@@ -16,8 +17,20 @@ void HeadlessHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) 
 }
 
 RecordingHost::RecordingHost(Display& display, std::optional<std::filesystem::path> screenshots,
-                             std::optional<std::filesystem::path> pictures, std::ostream& warnings)
-    : display_(display), screenshots_(std::move(screenshots)), pictures_(std::move(pictures)), warnings_(warnings) {}
+                             std::optional<std::filesystem::path> pictures, std::ostream& warnings, WorkerPool* pool)
+    : display_(display),
+      screenshots_(std::move(screenshots)),
+      pictures_(std::move(pictures)),
+      warnings_(warnings),
+      pool_(pool) {}
+
+RecordingHost::~RecordingHost() { finish(); }
+
+void RecordingHost::finish() {
+  if (!pool_) return;
+  pool_->wait();
+  report_late_failures();
+}
 
 void RecordingHost::key_wait_started(platform::Machine& pc) {
   if (screenshots_) save(pc, *screenshots_ / screenshot_name(++screenshot_count_));
@@ -36,7 +49,54 @@ void RecordingHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit)
 }
 
 void RecordingHost::save(const platform::Machine& pc, const std::filesystem::path& path) {
-  if (host::write_png(path, pc.scanout()) || warned_) return;
+  if (!pool_) {
+    if (!host::write_png(path, pc.scanout())) warn(path);
+    return;
+  }
+  report_late_failures();
+  platform::Frame frame = pc.scanout();
+  if (frame.width <= 0 || frame.height <= 0) return warn(path);
+  save_in_pool(std::move(frame), path);
+}
+
+void RecordingHost::save_in_pool(platform::Frame frame, const std::filesystem::path& path) {
+  bool busy;
+  {
+    std::lock_guard lock(mutex_);
+    busy = in_pool_.contains(path);
+  }
+  if (busy) pool_->wait();  // the same file again: its first writing goes first, as without a pool
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return warn(path);
+  {
+    std::lock_guard lock(mutex_);
+    in_pool_.insert(path);
+  }
+  auto shared_frame = std::make_shared<platform::Frame>(std::move(frame));
+  pool_->submit([this, file, path, shared_frame] {
+    bool written = false;
+    try {
+      const std::vector<uint8_t> png = encode_png(*shared_frame);
+      written = !png.empty() && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    } catch (const std::exception&) { written = false; }
+    written = std::fclose(file) == 0 && written;
+    std::lock_guard lock(mutex_);
+    in_pool_.erase(path);
+    if (!written) late_failed_.push_back(path);
+  });
+}
+
+void RecordingHost::report_late_failures() {
+  std::vector<std::filesystem::path> failed;
+  {
+    std::lock_guard lock(mutex_);
+    failed.swap(late_failed_);
+  }
+  for (const std::filesystem::path& path : failed) warn(path);
+}
+
+void RecordingHost::warn(const std::filesystem::path& path) {
+  if (warned_) return;
   warnings_ << "mavrok: cannot write " << path.string() << std::endl;
   warned_ = true;
 }

@@ -2,11 +2,15 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/display_host.h"
+#include "host/worker_pool.h"
 #include "platform/machine.h"
 
 // The console without a monitor (--display=none), and the recorder that saves screenshots and
@@ -23,10 +27,18 @@ class HeadlessHost final : public Display {
 // Wraps the chosen display. At the start of every key wait it saves the screen as
 // <screenshots>/0001.png, 0002.png ...; each shown picture it saves as <pictures>/<name>.png.
 // Everything else goes on to the display it wraps.
+//
+// Given a pool, it takes the screen and creates the file at once, in the PC's order, and leaves
+// the encoding and writing to the pool's threads while the PC goes on; a write that fails
+// there is reported at the next save or at the end (finish, or the destructor).
 class RecordingHost final : public Display {
  public:
   RecordingHost(Display& display, std::optional<std::filesystem::path> screenshots,
-                std::optional<std::filesystem::path> pictures, std::ostream& warnings);
+                std::optional<std::filesystem::path> pictures, std::ostream& warnings, WorkerPool* pool = nullptr);
+  ~RecordingHost() override;
+
+  // Waits for every file given to the pool; reports a write that failed there.
+  void finish();
 
   void key_wait_started(platform::Machine& pc) override;
   void routine_returned(platform::Machine& pc) override;
@@ -38,6 +50,9 @@ class RecordingHost final : public Display {
 
  private:
   void save(const platform::Machine& pc, const std::filesystem::path& path);
+  void save_in_pool(platform::Frame frame, const std::filesystem::path& path);
+  void warn(const std::filesystem::path& path);
+  void report_late_failures();
 
   Display& display_;
   std::optional<std::filesystem::path> screenshots_;
@@ -45,6 +60,11 @@ class RecordingHost final : public Display {
   std::ostream& warnings_;
   int screenshot_count_ = 0;
   bool warned_ = false;
+
+  WorkerPool* pool_;
+  std::mutex mutex_;                                // guards the two below, shared with the pool
+  std::set<std::filesystem::path> in_pool_;         // files the pool is still writing
+  std::vector<std::filesystem::path> late_failed_;  // written in the pool, not completely
 };
 
 // "BILD.png" for BILD.PCX, "NAME.png" for NAME; never a path outside the directory it goes to.

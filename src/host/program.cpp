@@ -15,6 +15,7 @@
 #include "host/headless.h"
 #include "host/messages.h"
 #include "host/run_reporter.h"
+#include "host/worker_pool.h"
 
 namespace host {
 
@@ -105,9 +106,14 @@ int run_machine(const Options& options, Display* display, std::ostream& out, Mes
   platform::Machine pc(machine_options);
   RunReporter reporter(messages, options.adapter, machine_options.dos_root);
   reporter.set_printer(printer.get());
+  // A batch does not wait for its PNG files: other cores encode them while the PC goes on.
+  std::optional<WorkerPool> encoders;
+  if (display && options.batch && (options.screenshots || options.png)) {
+    encoders.emplace(WorkerPool::spare_cores(), WorkerPool::spare_cores());
+  }
   std::optional<RecordingHost> recorder;
   if (display) {
-    recorder.emplace(*display, options.screenshots, options.png, warnings);
+    recorder.emplace(*display, options.screenshots, options.png, warnings, encoders ? &*encoders : nullptr);
     pc.set_host(&*recorder);
     reporter.set_display(&*recorder);
   }
@@ -122,7 +128,9 @@ int run_machine(const Options& options, Display* display, std::ostream& out, Mes
     run_options.progress = &warnings;
     messages.take_line_from_progress();
   }
-  return frontend::run_program(pc, options.words, run_options);
+  const int code = frontend::run_program(pc, options.words, run_options);
+  if (recorder) recorder->finish();
+  return code;
 }
 
 }  // namespace
