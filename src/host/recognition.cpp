@@ -1,6 +1,7 @@
 #include "host/recognition.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,14 +133,15 @@ Recognition recognise(std::span<const uint8_t> bytes) { return recognise(SpanInp
 Recognition recognise_file(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return not_placed("a directory");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a named pipe would hold the open until someone writes to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return not_placed(std::string("cannot be read: ") + std::strerror(errno));
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  if (size < 0) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return not_placed("cannot be read: not a regular file");
   }
-  return recognise(FileInput(fd, uint64_t(size)));
+  return recognise(FileInput(fd, uint64_t(st.st_size)));
 }
 
 bool shows_whole(const Recognition& r, std::string_view word) {

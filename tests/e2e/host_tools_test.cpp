@@ -1,5 +1,7 @@
 // The host tools as a user runs them: --identify lines, PNG copies of pictures of any name,
 // thumbnails, their messages and exit status.
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "e2e_support.h"
@@ -43,6 +45,14 @@ TEST_F(HostTools, IdentifyGivesFiveFieldsAndFailsForFilesNotPlaced) {
   EXPECT_NE(lines[1][4].find("text"), std::string::npos);
   EXPECT_NE(lines[2][4].find("empty"), std::string::npos);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+
+  // A named pipe is no file to read: answered at once, not waited on.
+  ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
+  const auto pipe = mavrok({"--identify", "pipe"}, 20);
+  EXPECT_EQ(pipe.exit_code, 1);
+  EXPECT_NE(pipe.out.find("not a regular file"), std::string::npos) << pipe.out;
+  const auto pipe_png = mavrok({"--to-png=out", "--type=3", "--mode=19", "pipe"}, 20);
+  EXPECT_EQ(pipe_png.exit_code, 1);
 
   const auto placed = mavrok({"--identify", "my photo.pcx"});
   EXPECT_EQ(placed.exit_code, 0);
