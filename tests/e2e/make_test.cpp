@@ -42,19 +42,24 @@ TEST_F(Make, ARefusedWriterOrModeEndsBeforeAnyFile) {
   EXPECT_EQ(files(), (Names{"good.png"}));
 }
 
-// Other PCX readers (netpbm's, ImageMagick's) and this program's own show the same pixels.
+// Other PCX readers (netpbm's, ImageMagick's, Pillow's) and this program's own show the same
+// pixels.
 TEST_F(Make, MadePcxFilesOpenInOtherReadersToTheSamePixels) {
   struct Peer {
     const char* probe;
     const char* to_png;  // %s: the PCX file, then the PNG file
   };
   const Peer peers[] = {{"pcxtoppm", "pcxtoppm '%s' 2>/dev/null | pnmtopng > '%s' 2>/dev/null"},
-                        {"convert", "convert 'PCX:%s' 'PNG24:%s' 2>/dev/null"}};
+                        {"convert", "convert 'PCX:%s' 'PNG24:%s' 2>/dev/null"},
+                        {"/usr/bin/python3 -c 'import PIL'",
+                         "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                         "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])\" '%s' '%s'"}};
   std::vector<Peer> present;
   for (const Peer& peer : peers)
-    if (std::system((std::string("command -v ") + peer.probe + " >/dev/null 2>&1").c_str()) == 0)
+    if (std::system(
+            (std::string(peer.probe[0] == '/' ? "" : "command -v ") + peer.probe + " >/dev/null 2>&1").c_str()) == 0)
       present.push_back(peer);
-  if (present.empty()) GTEST_SKIP() << "neither netpbm nor ImageMagick is installed";
+  if (present.empty()) GTEST_SKIP() << "no other PCX reader is installed";
   put_photo("shot.png", 200, 150);
   for (const char* mode : {"19", "18"}) {
     SCOPED_TRACE(mode);
