@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "frontend/mavrok.h"
 #include "frontend/routines.h"
 #include "frontend/runtime.h"
+#include "host/headless.h"
 #include "host/import.h"
 #include "host/make_screen.h"
 #include "host/program.h"
@@ -104,8 +106,9 @@ PaletteSetup probe_setup(ColourGroup group) {
   return s;
 }
 
-platform::MachineOptions machine_in(const MakeRequest& request, const fs::path& dir) {
-  platform::MachineOptions o = platform::Machine::options_for(request.adapter);
+// A fresh PC whose DOS works in the directory (empty: the current one).
+platform::MachineOptions machine_in(platform::Profile adapter, const fs::path& dir) {
+  platform::MachineOptions o = platform::Machine::options_for(adapter);
   o.dos_root = dir.empty() ? fs::current_path() : dir;
   return o;
 }
@@ -116,15 +119,13 @@ bool survives(int type, const std::string& mode_word, platform::Profile adapter,
   ProbeDirectory dir;
   if (!routines || !routines->writer || !routines->reader || dir.path().empty()) return false;
   const std::string name = "PROBE" + frontend::type_table()[size_t(type)];
-  MakeRequest request;
-  request.adapter = adapter;
-  platform::Machine saving(machine_in(request, dir.path()));
+  platform::Machine saving(machine_in(adapter, dir.path()));
   const ModeGeometry* g = set_picture_mode(saving, mode_word);
   if (!g) return false;
   load_palette(saving, setup);
   draw_picture(saving, *g, probe_pixels(*g));
   if (!frontend::call(saving, routines->writer, {name})) return false;
-  platform::Machine showing(machine_in(request, dir.path()));
+  platform::Machine showing(machine_in(adapter, dir.path()));
   if (!set_picture_mode(showing, mode_word)) return false;
   frontend::call(showing, routines->reader, {name});
   return showing.scanout() == saving.scanout();
@@ -173,7 +174,7 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
   if (colours.shown.size() == 2) screen = in_two_colours(screen, colours.shown[0], colours.shown[1]);
   const std::vector<uint8_t> pixels = map_to_palette(screen, colours.shown, request.diffusion);
 
-  platform::Machine pc(machine_in(request, request.out_dir));
+  platform::Machine pc(machine_in(request.adapter, request.out_dir));
   pc.set_host(job.display);
   set_picture_mode(pc, request.mode_word);
   load_palette(pc, colours.setup);
@@ -280,6 +281,12 @@ void make_command(const Options& options, Messages& messages) {
       (fs::create_directories(request.out_dir, ec), !fs::is_directory(request.out_dir, ec))) {
     return messages.refusal("--out=" + request.out_dir.string(), "cannot create the directory");
   }
+  for (const auto& [dir, option] :
+       {std::pair{options.png, "--png="}, std::pair{options.screenshots, "--screenshots="}}) {
+    if (dir && (fs::create_directories(*dir, ec), !fs::is_directory(*dir, ec))) {
+      return messages.refusal(option + dir->string(), "cannot create the directory");
+    }
+  }
   std::vector<fs::path> images(options.words.begin(), options.words.end());
   const bool shown = !options.batch && options.display != DisplayChoice::None;
   OpenedDisplay display;
@@ -292,7 +299,16 @@ void make_command(const Options& options, Messages& messages) {
     }
     if (display.on_terminal) messages.hold();
   }
-  make_pictures(*plan, images, display.host.get(), shown, messages);
+  // --png and --screenshots record the made screens as they record the DOS program's.
+  Display* shows = display.host.get();
+  HeadlessHost headless;
+  std::optional<RecordingHost> recorder;
+  if (options.png || options.screenshots) {
+    recorder.emplace(shows ? *shows : headless, options.screenshots, options.png, std::cerr);
+    shows = &*recorder;
+  }
+  make_pictures(*plan, images, shows, shown, messages);
+  recorder.reset();
   display.host.reset();
   messages.release();
 }

@@ -42,6 +42,19 @@ TEST_F(Make, ARefusedWriterOrModeEndsBeforeAnyFile) {
   EXPECT_EQ(files(), (Names{"good.png"}));
 }
 
+TEST_F(Make, PngCopiesShowTheMadeScreens) {
+  put_photo("shot.png");
+  const auto r = mavrok({"--make=6", "--mode=4", "--adapter=cga", "--batch", "--png=copies", "shot.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::optional<platform::Frame> copy = host::read_png(file("copies/SHOT.png"));
+  ASSERT_TRUE(copy);
+  const auto shown = mavrok({"--adapter=cga", "--batch", "--display=none", "--png=back", "SHOT.OGF", "6", "4"});
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  const std::optional<platform::Frame> back = host::read_png(file("back/SHOT.png"));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(*copy == *back);
+}
+
 // Other PCX readers (netpbm's, ImageMagick's, Pillow's) and this program's own show the same
 // pixels.
 TEST_F(Make, MadePcxFilesOpenInOtherReadersToTheSamePixels) {
