@@ -61,6 +61,7 @@ struct ExportJob {
   fs::path directory;
   std::string dos_name;  // empty: DOS cannot see the file
   fs::path target;
+  std::string earlier;  // an earlier file whose PNG has the same name: this one is not saved
 };
 
 struct ExportResult {
@@ -135,6 +136,10 @@ bool write_whole(const fs::path& target, const std::vector<uint8_t>& bytes) {
 
 ExportResult export_picture(const Options& options, const ExportJob& job) {
   ExportResult result;
+  if (!job.earlier.empty()) {
+    result.failure = "not saved: " + job.target.string() + " is the picture of " + job.earlier;
+    return result;
+  }
   try {
     const std::optional<Showing> s = choose_showing(options, job, result);
     if (!s) return result;
@@ -208,42 +213,20 @@ int to_png(const Options& options, Messages& messages) {
   }
   std::vector<ExportJob> jobs;
   std::map<fs::path, std::string> taken;
-  std::vector<std::string> clashes(options.words.size());
   for (const std::string& file : options.words) {
-    ExportJob job{file, {}, {}, *options.to_png / fs::path(file).filename().stem()};
+    ExportJob job{file, {}, {}, *options.to_png / fs::path(file).filename().stem(), {}};
     job.target += ".png";
-    if (auto [it, fresh] = taken.emplace(job.target, file); !fresh) clashes[jobs.size()] = it->second;
+    if (auto [it, fresh] = taken.emplace(job.target, file); !fresh) job.earlier = it->second;
     jobs.push_back(std::move(job));
   }
   find_dos_names(jobs);
-  // A second file of the same base name would replace the first one's picture.
-  std::vector<ExportJob> runnable;
-  std::vector<size_t> index_of;
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    if (clashes[i].empty()) {
-      runnable.push_back(jobs[i]);
-      index_of.push_back(i);
-    }
-  }
   const bool progress = !messages.quiet() && isatty(STDERR_FILENO);
-  size_t reported = 0;
-  auto report_clashes_before = [&](size_t job_index) {
-    for (; reported < job_index; ++reported) {
-      if (!clashes[reported].empty()) {
-        messages.failure(jobs[reported].file,
-                         "not saved: " + jobs[reported].target.string() + " is the picture of " + clashes[reported]);
-      }
-    }
-  };
-  export_in_parallel(options, runnable, [&](size_t i, const ExportResult& r) {
+  export_in_parallel(options, jobs, [&](size_t i, const ExportResult& r) {
     if (progress) std::cerr << "\r\x1b[K" << std::flush;
-    report_clashes_before(index_of[i]);
-    report_result(messages, runnable[i].file, r);
-    reported = index_of[i] + 1;
-    if (progress) std::cerr << "PNG " << i + 1 << "/" << runnable.size() << ": " << runnable[i].file << std::flush;
+    report_result(messages, jobs[i].file, r);
+    if (progress) std::cerr << "PNG " << i + 1 << "/" << jobs.size() << ": " << jobs[i].file << std::flush;
   });
-  if (progress && !runnable.empty()) std::cerr << "\r\x1b[K" << std::flush;
-  report_clashes_before(jobs.size());
+  if (progress) std::cerr << "\r\x1b[K" << std::flush;
   return messages.exit_code();
 }
 
@@ -252,7 +235,7 @@ int thumbnail(const Options& options, Messages& messages) {
     messages.refusal("--thumbnail", "takes two files, IN and OUT");
     return messages.exit_code();
   }
-  std::vector<ExportJob> jobs{{options.words[0], {}, {}, options.words[1]}};
+  std::vector<ExportJob> jobs{{options.words[0], {}, {}, options.words[1], {}}};
   find_dos_names(jobs);
   Options thumbnail_options = options;
   thumbnail_options.aspect = Aspect::FourToThree;
@@ -266,7 +249,7 @@ int view(const Options& options, Messages& messages) {
     messages.refusal("--view", "takes one file");
     return messages.exit_code();
   }
-  std::vector<ExportJob> jobs{{options.words[0], {}, {}, {}}};
+  std::vector<ExportJob> jobs{{options.words[0], {}, {}, {}, {}}};
   find_dos_names(jobs);
   ExportResult result;
   const std::optional<Showing> s = choose_showing(options, jobs[0], result);
