@@ -1,5 +1,7 @@
 #include "host/picture_verdict.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -65,6 +67,67 @@ std::optional<PictureVerdict> misfit(const PictureAsked& asked, const Recognitio
   const std::string fits = fitting_mode(r, asked.profile);
   return PictureVerdict{Kind::Warning, "shown in " + mode_text(*asked.mode) + ", which does not fit " +
                                            article(form_of(r)) + (fits.empty() ? "" : "; use " + fits)};
+}
+
+std::vector<uint8_t> file_bytes(const std::filesystem::path& file);
+
+bool full_scale(uint8_t v) { return v == 0x00 || v == 0x55 || v == 0xAA || v == 0xFF; }
+bool level_bits_only(uint8_t v) { return (v & ~0x0C) == 0; }
+
+// One of the 16 colours of a CGA-type monitor: each of red, green, blue at 00 or AA, all raised
+// by 55 with the intensity, and dark yellow shown as brown (AA 55 00).
+bool rgbi_colour(uint8_t r, uint8_t g, uint8_t b) {
+  if (r == 0xAA && g == 0x55 && b == 0x00) return true;
+  for (uint8_t base : {uint8_t(0x00), uint8_t(0x55)}) {
+    auto on = [&](uint8_t v) { return v == base || v == base + 0xAA; };
+    if (on(r) && on(g) && on(b) && !(base == 0x00 && r == 0xAA && g == 0xAA && b == 0x00)) return true;
+  }
+  return false;
+}
+
+// The 16 colours a PCX or OGF picture of 16 colours brings along (8-bit levels), else none.
+std::optional<std::array<uint8_t, 48>> sixteen_colours(const std::filesystem::path& file, int type) {
+  const std::vector<uint8_t> bytes = file_bytes(file);
+  std::array<uint8_t, 48> palette{};
+  if (type == 3 && bytes.size() >= sizeof(formats::PcxHeader)) {
+    const auto h = formats::header_from<formats::PcxHeader>(bytes);
+    if (h.bits_per_pixel * std::max<int>(h.planes, 1) != 4) return std::nullopt;
+    std::copy_n(h.palette.begin(), 48, palette.begin());
+    return palette;
+  }
+  if (type == 6 && bytes.size() >= sizeof(formats::OgfHeader)) {
+    const auto h = formats::header_from<formats::OgfHeader>(bytes);
+    const size_t length = h.palette_length.get();
+    if (h.bits_per_pixel * std::max<int>(h.planes, 1) != 4 || h.palette_kind != 1 || length < 48) return std::nullopt;
+    if (bytes.size() < sizeof h + length) return std::nullopt;
+    std::copy_n(bytes.end() - std::ptrdiff_t(length), 48, palette.begin());
+    return palette;
+  }
+  return std::nullopt;
+}
+
+// The EGA has no DAC: its 350-line modes show 64 colours, its 200-line modes the 16 of a
+// CGA-type monitor. A palette outside those is shown by the nearest.
+std::optional<PictureVerdict> palette_misfit(const PictureAsked& asked) {
+  if (asked.profile != platform::Profile::Ega || !asked.mode) return std::nullopt;
+  const std::optional<std::array<uint8_t, 48>> palette = sixteen_colours(asked.file, asked.type);
+  if (!palette) return std::nullopt;
+  bool exact = true;
+  std::string shows;
+  if (*asked.mode == "13" || *asked.mode == "14") {
+    shows = "only the 16 colours of a CGA-type monitor";
+    for (size_t i = 0; i < 48; i += 3)
+      exact = exact && rgbi_colour((*palette)[i], (*palette)[i + 1], (*palette)[i + 2]);
+  } else if (*asked.mode == "15" || *asked.mode == "16") {
+    shows = "its 64 colours";
+    exact = std::all_of(palette->begin(), palette->end(), full_scale) ||
+            std::all_of(palette->begin(), palette->end(), level_bits_only);
+  }
+  if (exact || shows.empty()) return std::nullopt;
+  return PictureVerdict{Kind::Warning, "shown in " + mode_text(*asked.mode) + " on the ega adapter, which shows " +
+                                           shows +
+                                           ": the picture's palette by the nearest; --adapter=vga shows it "
+                                           "exactly"};
 }
 
 std::vector<uint8_t> file_bytes(const std::filesystem::path& file) {
@@ -145,7 +208,8 @@ PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer) {
     return {Kind::Failure, "shown only in part: the file ends early, in picture line " + std::to_string(*missing + 1) +
                                " of " + std::to_string(r.area ? r.area->height : 0)};
   }
-  return misfit(asked, r).value_or(PictureVerdict{});
+  if (std::optional<PictureVerdict> form = misfit(asked, r)) return *form;
+  return palette_misfit(asked).value_or(PictureVerdict{});
 }
 
 }  // namespace host

@@ -37,6 +37,12 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
   test_support::write_file(file("PICTURE.GIF"), gif_start());
   test_support::write_file(file("NOTES.TXT"), text_bytes("just some words\n"));
   std::filesystem::create_directory(file("DIR.PCX"));
+  test_support::PcxPicture tinted;  // 16 colours in shades no EGA monitor shows
+  tinted.width = 64;
+  tinted.height = 48;
+  tinted.pixel = [](int x, int) { return uint8_t(x / 4 % 16); };
+  for (size_t i = 0; i < 48; ++i) tinted.palette16[i] = uint8_t(i * 5);
+  test_support::write_file(file("TINTED.PCX"), test_support::pcx_planar16(tinted));
   const std::string types = "(0 OVI, 1 PIC, 2 IMG, 3 PCX, 6 OGF, 7 GX)";
   const Case cases[] = {
       {"shown as it should look", {"A.PCX", "3", "19"}, 0, ""},
@@ -73,6 +79,12 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
        0,
        "mavrok: A.PCX: shown in mode 18 (640 x 480, 16 colours), which does not fit a PCX version 5, 32 x 20, 256 "
        "colours; use mode 19 (320 x 200, 256 colours)\n"},
+      {"a palette the EGA cannot show",
+       {"--adapter=ega", "TINTED.PCX", "3", "16"},
+       0,
+       "mavrok: TINTED.PCX: shown in mode 16 (640 x 350, 16 colours) on the ega adapter, which shows its 64 colours: "
+       "the picture's palette by the nearest; --adapter=vga shows it exactly\n"},
+      {"the same palette on the VGA", {"--adapter=vga", "TINTED.PCX", "3", "18"}, 0, ""},
       {"converted", {"--batch", "A.PCX", "3", "19", "0", "6"}, 0, "mavrok: A.PCX: converted into A.OGF\n"},
       {"--quiet leaves the failures",
        {"--quiet", "--batch", "*.PCX", "3", "19", "0", "6"},

@@ -179,6 +179,9 @@ TEST_F(ThreePictures, BatchProgressLineOnATerminal) {
   // A message takes the line and the next picture's line follows.
   const auto converted = mavrok({"--batch", "--display=none", "A.PCX", "3", "19", "0", "6"}, on_terminal);
   EXPECT_EQ(converted.err, "\rBild 1/1: A.PCX\x1b[K\r\x1b[Kmavrok: A.PCX: converted into A.OGF\r\n\r\n");
+  // --quiet drops the line of a conversion written, never the progress line.
+  const auto quiet = mavrok({"--batch", "--quiet", "--display=none", "A.PCX", "3", "19", "0", "6"}, on_terminal);
+  EXPECT_EQ(quiet.err, "\rBild 1/1: A.PCX\x1b[K\r\n");
 }
 
 TEST_F(Viewing, PatternsWithADirectoryShowAndConvertThere) {
