@@ -13,12 +13,21 @@ done
 [[ -d /usr/share/mime/packages ]] || { echo "missing: the shared MIME database"; exit 77; }
 
 work=$(mktemp -d /tmp/mavrok-desktop-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# The install below writes the build's install manifest: the user's own one comes back afterwards,
+# so that the uninstall target still removes what the user installed.
+manifest=$build_dir/install_manifest.txt
+[[ -f $manifest ]] && cp "$manifest" "$work/users_manifest"
+restore() {
+  if [[ -f $work/users_manifest ]]; then cp "$work/users_manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$work"
+}
+trap restore EXIT
 fail() { echo "FAULT: $*"; exit 1; }
 bounded() { timeout 60 "$@"; }
 
 prefix=$work/prefix
 bounded cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+cp "$manifest" "$work/manifest"
 for f in bin/mavrok share/man/man1/mavrok.1 share/mime/packages/mavrok.xml share/thumbnailers/mavrok.thumbnailer \
   share/applications/mavrok.desktop share/icons/hicolor/scalable/apps/mavrok.svg; do
   [[ -f $prefix/$f ]] || fail "not installed: $f"
@@ -86,7 +95,7 @@ for name in "${!by_name[@]}"; do
   echo "$name: thumbnail $size"
 done
 
-bounded cmake -DMANIFEST="$build_dir/install_manifest.txt" -DPREFIX="$prefix" -P "$source_dir/cmake/uninstall.cmake" >/dev/null
+bounded cmake -DMANIFEST="$work/manifest" -DPREFIX="$prefix" -P "$source_dir/cmake/uninstall.cmake" >/dev/null
 left=$(find "$prefix" -type f ! -path "$prefix/share/mime/*" ! -name mimeinfo.cache)
 [[ -z $left ]] || fail "left after the uninstall: $left"
 echo "desktop files: all checks passed"
