@@ -120,21 +120,58 @@ bool read_lines(Machine& pc, uint16_t handle, const ImgLayout& layout) {
 
 // ---- Files in the writer's form: 80- or 90-byte bit-string records, read as they stand ----
 
+// The file's bytes from the current position, through a block of the data area that DOS reads
+// refill. The end of the file and a failed read both end the bytes.
+class FileBytes {
+ public:
+  FileBytes(Machine& pc, uint16_t handle) : pc_(pc), handle_(handle), block_(pc.data(), kBlockSize) {}
+  std::optional<uint8_t> next() {
+    if (at_ == bytes_.size() && !refill()) return std::nullopt;
+    return bytes_[at_++];
+  }
+  // Passes over n bytes; false when the file ends first.
+  bool skip(size_t n) {
+    while (n > bytes_.size() - at_) {
+      n -= bytes_.size() - at_;
+      if (!refill()) return false;
+    }
+    at_ += n;
+    return true;
+  }
+
+ private:
+  static constexpr uint16_t kBlockSize = 4096;
+  bool refill() {
+    const std::optional<uint16_t> got = ended_ ? std::nullopt : dos::read(pc_, handle_, block_.ptr(), kBlockSize);
+    ended_ = !got || *got == 0;
+    bytes_ = block_.bytes().first(ended_ ? 0 : *got);
+    at_ = 0;
+    return !ended_;
+  }
+
+  Machine& pc_;
+  uint16_t handle_;
+  platform::Scratch block_;
+  std::span<const uint8_t> bytes_;
+  size_t at_ = 0;
+  bool ended_ = false;
+};
+
 // Whether every record the reader takes is a bit string of one screen line (80 or 90 bytes):
 // the records are walked as the reader walks them, from offset 16, and a record cut short by
 // the end of the file still counts. A failed read leaves the file to the reader, which reports
 // it. The file position ends anywhere.
 bool in_writer_form(Machine& pc, uint16_t handle, const ImgLayout& layout) {
-  platform::Scratch head(pc.data(), kRecordHeadSize);
   if (!dos::seek(pc, handle, dos::kSeekSet, kHeaderSize)) return true;
+  FileBytes file(pc, handle);
   for (uint32_t record = 0; record < uint32_t{layout.groups} * layout.banks; ++record) {
-    const std::optional<uint16_t> got = dos::read(pc, handle, head.ptr(), kRecordHeadSize);
-    if (!got || *got == 0) return true;
-    const uint8_t kind = head.bytes()[0], count = head.bytes()[1];
-    if (kind != kBitStringRecord) return false;
-    if (*got < kRecordHeadSize) return true;
-    if (count != kCgaLayout.bytes_per_line && count != kHerculesLayout.bytes_per_line) return false;
-    if (!dos::seek(pc, handle, dos::kSeekCur, count)) return true;
+    const std::optional<uint8_t> kind = file.next();
+    if (!kind) return true;
+    if (*kind != kBitStringRecord) return false;
+    const std::optional<uint8_t> count = file.next();
+    if (!count) return true;
+    if (*count != kCgaLayout.bytes_per_line && *count != kHerculesLayout.bytes_per_line) return false;
+    if (!file.skip(*count)) return true;
   }
   return true;
 }
@@ -161,34 +198,6 @@ constexpr uint8_t kPatternRun = 0x00;
 constexpr uint8_t kLineRepeatMark = 0xFF;
 // A scan line decodes at most this many bytes per plane: 65,535 pixels.
 constexpr size_t kMaxGemLine = 8192;
-
-// The file's bytes from the current position, through a block of the data area that DOS reads
-// refill. The end of the file and a failed read both end the bytes.
-class FileBytes {
- public:
-  FileBytes(Machine& pc, uint16_t handle) : pc_(pc), handle_(handle), block_(pc.data(), kBlockSize) {}
-  std::optional<uint8_t> next() {
-    if (at_ == bytes_.size() && !refill()) return std::nullopt;
-    return bytes_[at_++];
-  }
-
- private:
-  static constexpr uint16_t kBlockSize = 4096;
-  bool refill() {
-    const std::optional<uint16_t> got = ended_ ? std::nullopt : dos::read(pc_, handle_, block_.ptr(), kBlockSize);
-    ended_ = !got || *got == 0;
-    bytes_ = block_.bytes().first(ended_ ? 0 : *got);
-    at_ = 0;
-    return !ended_;
-  }
-
-  Machine& pc_;
-  uint16_t handle_;
-  platform::Scratch block_;
-  std::span<const uint8_t> bytes_;
-  size_t at_ = 0;
-  bool ended_ = false;
-};
 
 // Decodes the scan lines of a GEM bit image from a file's bytes: plane 0 of each line, the other
 // planes decoded and passed over. A record that would run past the end of a plane's line is cut
