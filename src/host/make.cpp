@@ -131,6 +131,17 @@ bool survives(int type, const std::string& mode_word, platform::Profile adapter,
   return showing.scanout() == saving.scanout();
 }
 
+// "; --adapter=hercules has it": the first adapter on which the mode word sets a graphics mode.
+std::string adapter_with_mode(const std::string& mode_word) {
+  using platform::Profile;
+  for (Profile adapter : {Profile::Svga, Profile::Vga, Profile::Ega, Profile::Cga, Profile::Hercules}) {
+    platform::Machine pc(adapter);
+    if (set_picture_mode(pc, mode_word))
+      return "; --adapter=" + std::string(platform::profile_name(adapter)) + " has it";
+  }
+  return "";
+}
+
 std::vector<std::string> names_in(const fs::path& directory) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -227,9 +238,9 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
   platform::Machine pc(request.adapter);
   const ModeGeometry* geometry = set_picture_mode(pc, request.mode_word);
   if (!geometry) {
-    messages.refusal(
-        "--mode=" + request.mode_word,
-        "sets no graphics mode on the " + std::string(platform::profile_name(request.adapter)) + " adapter");
+    messages.refusal("--mode=" + request.mode_word, "sets no graphics mode on the " +
+                                                        std::string(platform::profile_name(request.adapter)) +
+                                                        " adapter" + adapter_with_mode(request.mode_word));
     return std::nullopt;
   }
   const WriterAbility ability = probe_writer(request.type, request.mode_word, request.adapter);
