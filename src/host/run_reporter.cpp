@@ -106,6 +106,9 @@ void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureSte
   if (answer && display_) display_->picture_shown(pc, step.name);
   const PictureVerdict verdict =
       judge_picture({host_file(step.path), step.path, int(step.type), mode_, profile_}, answer);
+  if (verdict.kind == PictureVerdict::Kind::Fine) return;
+  // Paging back and forth shows a picture again: its line is said once.
+  if (!told_.insert(step.path + '\n' + verdict.text).second) return;
   if (verdict.kind == PictureVerdict::Kind::Failure) messages_.failure(step.name, verdict.text);
   if (verdict.kind == PictureVerdict::Kind::Warning) messages_.warning(step.name, verdict.text);
 }

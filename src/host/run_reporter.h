@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "frontend/run_report.h"
@@ -53,6 +54,7 @@ class RunReporter final : public frontend::RunReport {
   std::optional<std::string> mode_;  // the screen's mode word, when it is one the adapter has
   std::string shown_;                // the picture the title names
   FileState before_save_;
+  std::set<std::string> told_;  // the pictures' lines already written
 };
 
 }  // namespace host

@@ -3,7 +3,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <tuple>
 
 #include "display/modes.h"
 #include "frontend/routines.h"
@@ -48,9 +51,7 @@ void set_mode(platform::Machine& pc, std::string_view word) {
   }
 }
 
-}  // namespace
-
-bool writer_saves(platform::Profile profile, int type, std::string_view mode_word) {
+bool probe(platform::Profile profile, int type, std::string_view mode_word) {
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
   if (!routines || !routines->writer || !adapter_has_mode(profile, mode_word)) return false;
   ScratchDirectory scratch;
@@ -63,6 +64,18 @@ bool writer_saves(platform::Profile profile, int type, std::string_view mode_wor
   std::error_code ec;
   const auto size = fs::file_size(scratch.path() / "PROBE.BIN", ec);
   return !ec && size > 0;
+}
+
+}  // namespace
+
+// A batch of refused conversions asks the same questions again: each is answered once a run.
+bool writer_saves(platform::Profile profile, int type, std::string_view mode_word) {
+  static std::mutex guard;
+  static std::map<std::tuple<platform::Profile, int, std::string>, bool> answers;
+  const std::lock_guard lock(guard);
+  const auto key = std::make_tuple(profile, type, std::string(mode_word));
+  if (const auto found = answers.find(key); found != answers.end()) return found->second;
+  return answers[key] = probe(profile, type, mode_word);
 }
 
 std::vector<std::string> modes_saved(platform::Profile profile, int type) {

@@ -130,6 +130,16 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
   }
 }
 
+TEST_F(Messages, APictureShownAgainIsToldOnce) {
+  put_pcx("A.PCX");
+  test_support::write_file(file("B.PCX"), {});
+  const auto r = mavrok({"--display=none", "--keys=Enter,Home,Enter,Home,Esc", "*.PCX", "3", "18"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "mavrok: A.PCX: shown in mode 18 (640 x 480, 16 colours), which does not fit a PCX version 5, 32 x 20, 256 "
+            "colours; use mode 19 (320 x 200, 256 colours)\nmavrok: B.PCX: not shown: the file is empty\n");
+}
+
 // Every mode of each adapter, every target type: a refused conversion leaves no file, one that is
 // written says so.
 TEST_F(Messages, RefusedConversionsLeaveNoFile) {
