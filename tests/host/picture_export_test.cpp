@@ -101,9 +101,7 @@ TEST(PictureArea, ClipsTheAreaToTheScreen) {
     EXPECT_EQ(part.width, c.width);
     EXPECT_EQ(part.height, c.height);
     ASSERT_EQ(part.rgb.size(), size_t(part.width) * size_t(part.height) * 3);
-    if (part.width > 0 && part.height > 0) {
-      EXPECT_EQ(part.at(0, 0), c.first);
-    }
+    if (part.width > 0 && part.height > 0) { EXPECT_EQ(part.at(0, 0), c.first); }
   }
   EXPECT_TRUE(picture_area(screen, std::nullopt) == screen);
 }
