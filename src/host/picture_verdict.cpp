@@ -130,6 +130,19 @@ std::optional<PictureVerdict> palette_misfit(const PictureAsked& asked) {
                                            "exactly"};
 }
 
+// A GEM IMG file of several planes (decoded by the reader, as every file with runs, patterns or
+// lines of another length) shows its first plane only.
+std::optional<PictureVerdict> planes_left_out(const PictureAsked& asked) {
+  if (asked.type != 2) return std::nullopt;
+  std::ifstream in(asked.file, std::ios::binary);
+  std::array<char, 6> head{};
+  if (!in.read(head.data(), head.size())) return std::nullopt;
+  const unsigned planes = unsigned(uint8_t(head[4])) << 8 | uint8_t(head[5]);
+  if (planes <= 1) return std::nullopt;
+  return PictureVerdict{Kind::Warning,
+                        "shown with its first plane only: a GEM IMG file of " + std::to_string(planes) + " planes"};
+}
+
 std::vector<uint8_t> file_bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -209,6 +222,7 @@ PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer) {
                                " of " + std::to_string(r.area ? r.area->height : 0)};
   }
   if (std::optional<PictureVerdict> form = misfit(asked, r)) return *form;
+  if (std::optional<PictureVerdict> planes = planes_left_out(asked)) return *planes;
   return palette_misfit(asked).value_or(PictureVerdict{});
 }
 

@@ -43,6 +43,9 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
   tinted.pixel = [](int x, int) { return uint8_t(x / 4 % 16); };
   for (size_t i = 0; i < 48; ++i) tinted.palette16[i] = uint8_t(i * 5);
   test_support::write_file(file("TINTED.PCX"), test_support::pcx_planar16(tinted));
+  Bytes planes{0, 1, 0, 8, 0, 2, 0, 2, 0, 0x55, 0, 0x55, 0x02, 0x80, 0, 2};           // GEM IMG, 640 x 2, 2 planes
+  for (int line = 0; line < 2 * 2; ++line) planes.push_back(line % 2 ? 0xD0 : 0x50);  // solid runs of 80 bytes
+  test_support::write_file(file("PLANES.IMG"), planes);
   const std::string types = "(0 OVI, 1 PIC, 2 IMG, 3 PCX, 6 OGF, 7 GX)";
   const Case cases[] = {
       {"shown as it should look", {"A.PCX", "3", "19"}, 0, ""},
@@ -85,6 +88,10 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
        "mavrok: TINTED.PCX: shown in mode 16 (640 x 350, 16 colours) on the ega adapter, which shows its 64 colours: "
        "the picture's palette by the nearest; --adapter=vga shows it exactly\n"},
       {"the same palette on the VGA", {"--adapter=vga", "TINTED.PCX", "3", "18"}, 0, ""},
+      {"a GEM IMG of two planes",
+       {"PLANES.IMG", "2", "6"},
+       0,
+       "mavrok: PLANES.IMG: shown with its first plane only: a GEM IMG file of 2 planes\n"},
       {"converted", {"--batch", "A.PCX", "3", "19", "0", "6"}, 0, "mavrok: A.PCX: converted into A.OGF\n"},
       {"--quiet leaves the failures",
        {"--quiet", "--batch", "*.PCX", "3", "19", "0", "6"},
