@@ -143,9 +143,17 @@ std::optional<PictureVerdict> planes_left_out(const PictureAsked& asked) {
                         "shown with its first plane only: a GEM IMG file of " + std::to_string(planes) + " planes"};
 }
 
+// In one read: a picture of a megabyte taken a character at a time costs more than decoding it.
 std::vector<uint8_t> file_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  bytes.resize(size_t(in.gcount()));
+  return bytes;
 }
 
 struct StreamForm {
