@@ -1,6 +1,7 @@
 #include "host/file_printer.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <system_error>
@@ -28,28 +29,25 @@ std::set<std::string> taken_names(const fs::path& dir) {
   return names;
 }
 
-std::string first_free_name(const fs::path& dir) {
-  std::set<std::string> taken = taken_names(dir);
+}  // namespace
+
+// A page is written whole under a name that no file takes, also when another run prints into
+// the same directory at the same time: a name taken meanwhile is passed over.
+bool FilePrinter::print(const platform::Frame& page) {
+  last_page_.clear();
+  const std::vector<uint8_t> png = encode_png(page);
+  if (png.empty()) return false;
+  const std::set<std::string> taken = taken_names(directory_);
   for (int n = 1; n <= 999; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "PRINT%03d.PNG", n);
-    if (!taken.contains(name)) return name;
+    if (taken.contains(name)) continue;
+    if (write_whole_file(directory_ / name, png, WhenPresent::Refuse)) {
+      last_page_ = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
   }
-  return {};
-}
-
-}  // namespace
-
-bool FilePrinter::print(const platform::Frame& page) {
-  last_page_.clear();
-  const std::string name = first_free_name(directory_);
-  if (name.empty()) return false;
-  if (write_png(directory_ / name, page)) {
-    last_page_ = name;
-    return true;
-  }
-  std::error_code ec;
-  fs::remove(directory_ / name, ec);  // no half-written page left behind
   return false;
 }
 

@@ -119,21 +119,6 @@ std::optional<Showing> choose_showing(const Options& options, const ExportJob& j
   return s;
 }
 
-// Written beside the target under a name DOS never shows, then renamed over it: an existing
-// file stays whole until the new one is.
-bool write_whole(const fs::path& target, const std::vector<uint8_t>& bytes) {
-  const fs::path temporary =
-      target.parent_path() / (std::string(platform::dos::kTemporaryPrefix) + target.filename().string());
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 ExportResult export_picture(const Options& options, const ExportJob& job) {
   ExportResult result;
   if (!job.earlier.empty()) {
@@ -160,7 +145,7 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
       picture = as_monitor_shows(picture, screen->width, screen->height);
     }
     const std::vector<uint8_t> png = encode_png(picture);
-    if (png.empty() || !write_whole(job.target, png)) {
+    if (png.empty() || !write_whole_file(job.target, png)) {
       result.failure = "cannot write " + job.target.string();
       return result;
     }

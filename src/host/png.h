@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/whole_file.h"
 #include "platform/frame.h"
 
 // PNG files of frames. A frame of at most 256 colours (every screen of the modelled PC) is
@@ -26,7 +27,9 @@ struct PngTuning {
 
 // The whole file in memory; empty for a frame without pixels.
 std::vector<uint8_t> encode_png(const platform::Frame& frame, PngTuning tuning = {});
-bool write_png(const std::filesystem::path& path, const platform::Frame& frame);
+// Written whole or not at all (see write_whole_file).
+bool write_png(const std::filesystem::path& path, const platform::Frame& frame,
+               WhenPresent present = WhenPresent::Replace);
 std::optional<platform::Frame> read_png(const std::filesystem::path& path);
 
 }  // namespace host

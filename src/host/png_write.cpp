@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -252,13 +251,9 @@ std::vector<uint8_t> encode_png(const Frame& frame, PngTuning tuning) {
   return png;
 }
 
-bool write_png(const std::filesystem::path& path, const Frame& frame) {
+bool write_png(const std::filesystem::path& path, const Frame& frame, WhenPresent present) {
   const std::vector<uint8_t> png = encode_png(frame);
-  if (png.empty()) return false;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return (std::fclose(f) == 0) && written;
+  return !png.empty() && write_whole_file(path, png, present);
 }
 
 }  // namespace host

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <set>
 
 #include "host/file_printer.h"
+#include "host/whole_file.h"
+#include "platform/dos/names.h"
 #include "platform/machine.h"
 #include "support/temp_dir.h"
 
@@ -144,6 +150,28 @@ TEST(FilePrinter, FailsWithoutTouchingAFileWhenNoNameIsFreeOrTheDirectoryIsMissi
   }
   EXPECT_FALSE(host::FilePrinter(dir.path()).print(striped(2)));
   EXPECT_EQ(test_support::read_file(dir / "PRINT999.PNG"), std::vector<uint8_t>{uint8_t(999)});
+}
+
+// A file is replaced whole or, when asked, an existing one refused; the temporary file never
+// stays, and those left by writers that have ended go at the first write in their directory.
+TEST(WholeFile, ReplacesOrRefusesAndLeavesNoTemporaryFile) {
+  test_support::TempDir dir;
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  test_support::write_file(dir / platform::dos::temporary_name(ended, 7), {9});
+  test_support::write_file(dir / "A.PNG", {1, 2});
+  const std::vector<uint8_t> bytes = {3, 4, 5};
+  errno = 0;
+  EXPECT_FALSE(host::write_whole_file(dir / "A.PNG", bytes, host::WhenPresent::Refuse));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(test_support::read_file(dir / "A.PNG"), (std::vector<uint8_t>{1, 2}));
+  EXPECT_TRUE(host::write_whole_file(dir / "B.PNG", bytes, host::WhenPresent::Refuse));
+  EXPECT_TRUE(host::write_whole_file(dir / "A.PNG", bytes));
+  EXPECT_EQ(test_support::read_file(dir / "A.PNG"), bytes);
+  EXPECT_FALSE(host::write_whole_file(dir / "missing" / "C.PNG", bytes));
+  EXPECT_EQ(test_support::list_dir(dir.path()), (std::vector<std::string>{"A.PNG", "B.PNG"}));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // DOS file handles (functions 3Ch to 42h) over host files.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,14 +114,9 @@ bool Dos::open_temporary(const fs::path& directory, OpenFile& f) {
   return false;
 }
 
-// Temporary files whose writer has ended were left by a run that was killed or lost its power.
+// Once a run for each directory.
 void Dos::remove_leftovers(const fs::path& directory) {
-  if (!swept_.insert(directory).second) return;
-  std::error_code ec;
-  for (fs::directory_iterator d(directory, ec), end; !ec && d != end; d.increment(ec)) {
-    const std::optional<long> owner = temporary_owner(d->path().filename().string());
-    if (owner && ::kill(pid_t(*owner), 0) != 0 && errno == ESRCH) ::unlink(d->path().c_str());
-  }
+  if (swept_.insert(directory).second) remove_leftover_temporaries(directory);
 }
 
 const Dos::OpenFile* Dos::create_in_progress(const fs::path& named) const {

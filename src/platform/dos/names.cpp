@@ -1,6 +1,10 @@
 #include "platform/dos/names.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -172,6 +176,14 @@ std::optional<long> temporary_owner(std::string_view host_name) {
   auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
   if (ec != std::errc() || pid <= 0 || end == rest.data() + rest.size() || *end != '-') return std::nullopt;
   return pid;
+}
+
+void remove_leftover_temporaries(const fs::path& directory) {
+  std::error_code ec;
+  for (fs::directory_iterator d(directory, ec), end; !ec && d != end; d.increment(ec)) {
+    const std::optional<long> owner = temporary_owner(d->path().filename().string());
+    if (owner && ::kill(pid_t(*owner), 0) != 0 && errno == ESRCH) ::unlink(d->path().c_str());
+  }
 }
 
 HostDirectories::HostDirectories(const fs::path& current) {

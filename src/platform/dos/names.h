@@ -55,6 +55,9 @@ bool is_hidden_from_dos(std::string_view host_name);
 std::string temporary_name(long pid, uint64_t serial);
 // The id of the process that wrote the temporary file; nullopt for any other name.
 std::optional<long> temporary_owner(std::string_view host_name);
+// Removes the temporary files in the directory whose writing process has ended (left by a run
+// that was killed); those of running processes stay.
+void remove_leftover_temporaries(const std::filesystem::path& directory);
 
 // Where a DOS path leads on the host: the directory its last component lies in, and that
 // component as given. error is a DOS error code (0 when resolved).

@@ -1,0 +1,80 @@
+#include "host/whole_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <random>
+#include <set>
+
+#include "platform/dos/names.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+uint64_t next_serial() {
+  static std::atomic<uint64_t> serial{(uint64_t(std::random_device{}()) << 32) | std::random_device{}()};
+  return serial++;
+}
+
+// Once a run for each directory, as the DOS file layer does for its own.
+void remove_leftovers_once(const fs::path& directory) {
+  static std::mutex guard;
+  static std::set<fs::path> swept;
+  std::lock_guard lock(guard);
+  if (swept.insert(directory).second) platform::dos::remove_leftover_temporaries(directory);
+}
+
+int open_temporary(const fs::path& directory, fs::path& temporary) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temporary = directory / platform::dos::temporary_name(long(::getpid()), next_serial());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool write_all(int fd, std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool put_in_place(const fs::path& temporary, const fs::path& target, WhenPresent present) {
+  if (present == WhenPresent::Replace) return ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a second link fails the same way on a taken name.
+  if (::link(temporary.c_str(), target.c_str()) != 0) return false;
+  ::unlink(temporary.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool write_whole_file(const fs::path& target, std::span<const uint8_t> bytes, WhenPresent present) {
+  const fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  remove_leftovers_once(directory);
+  fs::path temporary;
+  const int fd = open_temporary(directory, temporary);
+  if (fd < 0) return false;
+  const bool complete = write_all(fd, bytes) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (complete && closed && put_in_place(temporary, target, present)) return true;
+  const int why = errno;
+  ::unlink(temporary.c_str());
+  errno = why;
+  return false;
+}
+
+}  // namespace host

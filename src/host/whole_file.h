@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace host {
+
+// What a write does when the target is there already.
+enum class WhenPresent { Replace, Refuse };
+
+// Writes the bytes to a temporary file beside the target, named as the DOS file layer names its
+// own (hidden from DOS; removed by a later run when its writer was killed), and renames it to
+// the target once it is complete and on the disk: the target is its old self or the whole new
+// file, never a part of it, and a write that fails leaves nothing behind. With Refuse a target
+// that exists (also one that appears meanwhile) is left alone and the answer is false with
+// errno EEXIST.
+bool write_whole_file(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                      WhenPresent present = WhenPresent::Replace);
+
+}  // namespace host
