@@ -1,5 +1,7 @@
 #include "host/headless.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <ostream>
@@ -66,20 +68,19 @@ void RecordingHost::save_in_pool(platform::Frame frame, const std::filesystem::p
     busy = in_pool_.contains(path);
   }
   if (busy) pool_->wait();  // the same file again: its first writing goes first, as without a pool
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return warn(path);
+  // A directory that takes no file is reported at once; the file itself appears only whole.
+  const std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) return warn(path);
   {
     std::lock_guard lock(mutex_);
     in_pool_.insert(path);
   }
   auto shared_frame = std::make_shared<platform::Frame>(std::move(frame));
-  pool_->submit([this, file, path, shared_frame] {
+  pool_->submit([this, path, shared_frame] {
     bool written = false;
     try {
-      const std::vector<uint8_t> png = encode_png(*shared_frame);
-      written = !png.empty() && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+      written = write_png(path, *shared_frame);
     } catch (const std::exception&) { written = false; }
-    written = std::fclose(file) == 0 && written;
     std::lock_guard lock(mutex_);
     in_pool_.erase(path);
     if (!written) late_failed_.push_back(path);

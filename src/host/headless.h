@@ -28,9 +28,10 @@ class HeadlessHost final : public Display {
 // <screenshots>/0001.png, 0002.png ...; each shown picture it saves as <pictures>/<name>.png.
 // Everything else goes on to the display it wraps.
 //
-// Given a pool, it takes the screen and creates the file at once, in the PC's order, and leaves
-// the encoding and writing to the pool's threads while the PC goes on; a write that fails
-// there is reported at the next save or at the end (finish, or the destructor).
+// Given a pool, it takes the screen at once, in the PC's order, and leaves the encoding and
+// writing to the pool's threads while the PC goes on; each file appears only whole (see
+// write_whole_file). A directory that takes no file is reported at once, a write that fails in
+// the pool at the next save or at the end (finish, or the destructor).
 class RecordingHost final : public Display {
  public:
   RecordingHost(Display& display, std::optional<std::filesystem::path> screenshots,

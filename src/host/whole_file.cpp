@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -60,17 +62,45 @@ bool put_in_place(const fs::path& temporary, const fs::path& target, WhenPresent
   return true;
 }
 
+// Through a symbolic link to the file it names. A target that is there but no plain file (a
+// directory, a device, a pipe) is never replaced: the answer is nullopt.
+std::optional<fs::path> real_target(const fs::path& target, struct stat& st, bool& exists) {
+  exists = false;
+  fs::path real = target;
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    real = fs::canonical(target, ec);
+    if (ec) return std::nullopt;  // a link to nowhere
+  }
+  if (::stat(real.c_str(), &st) != 0) return errno == ENOENT ? std::optional(real) : std::nullopt;
+  exists = true;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
+  return real;
+}
+
 }  // namespace
 
 bool write_whole_file(const fs::path& target, std::span<const uint8_t> bytes, WhenPresent present) {
-  const fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  struct stat st {};
+  bool exists = false;
+  const std::optional<fs::path> real = real_target(target, st, exists);
+  if (!real) return false;
+  if (exists && present == WhenPresent::Refuse) {
+    errno = EEXIST;
+    return false;
+  }
+  const fs::path directory = real->parent_path().empty() ? fs::path(".") : real->parent_path();
   remove_leftovers_once(directory);
   fs::path temporary;
   const int fd = open_temporary(directory, temporary);
   if (fd < 0) return false;
+  if (exists) ::fchmod(fd, st.st_mode & 07777);  // a replaced file keeps its permissions
   const bool complete = write_all(fd, bytes) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  if (complete && closed && put_in_place(temporary, target, present)) return true;
+  if (complete && closed && put_in_place(temporary, *real, present)) return true;
   const int why = errno;
   ::unlink(temporary.c_str());
   errno = why;

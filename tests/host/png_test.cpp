@@ -172,6 +172,14 @@ TEST(WholeFile, ReplacesOrRefusesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(test_support::read_file(dir / "A.PNG"), bytes);
   EXPECT_FALSE(host::write_whole_file(dir / "missing" / "C.PNG", bytes));
   EXPECT_EQ(test_support::list_dir(dir.path()), (std::vector<std::string>{"A.PNG", "B.PNG"}));
+
+  // Through a link to the file it names; never over a device.
+  std::filesystem::create_symlink("A.PNG", dir / "LINK.PNG");
+  EXPECT_TRUE(host::write_whole_file(dir / "LINK.PNG", std::vector<uint8_t>{6}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.PNG"));
+  EXPECT_EQ(test_support::read_file(dir / "A.PNG"), std::vector<uint8_t>{6});
+  EXPECT_FALSE(host::write_whole_file("/dev/null", bytes));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 }  // namespace
