@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils xdotool imagemagick tmux netpbm python3 python3-pil
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
+  clang libclang-rt-dev
 )
 
 missing=()

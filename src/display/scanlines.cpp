@@ -210,7 +210,9 @@ size_t read_scanline(Machine& pc, const ModeGeometry& g, int32_t y, std::span<ui
     case L::Linear: pc.memory().read(g.segment, uint16_t(uint32_t(y) * pbytes), out.first(total)); break;
     case L::Planar: read_planar(pc, g, y, out); break;
     case L::VesaBanked: read_vesa_banked(pc, g, y, out); break;
-    case L::CgaInterleaved: pc.memory().read(g.segment, uint16_t(cga_offset(y, pbytes)), out.first(total)); break;
+    case L::CgaInterleaved:
+      pc.memory().read(g.segment, uint16_t(cga_offset(y, uint32_t(pbytes))), out.first(total));
+      break;
     case L::HerculesBanked: pc.memory().read(g.segment, uint16_t(hercules_offset(y)), out.first(total)); break;
   }
   return total;

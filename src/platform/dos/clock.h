@@ -28,7 +28,7 @@ class SystemClock : public Clock {
 class ManualClock : public Clock {
  public:
   explicit ManualClock(TimeOfDay start = {}) : ms_(start.total_hundredths() * 10u) {}
-  TimeOfDay now() override { return TimeOfDay::from_hundredths(ms_ / 10u); }
+  TimeOfDay now() override { return TimeOfDay::from_hundredths(uint32_t(ms_ / 10u)); }
   void sleep_ms(int ms) override { advance_ms(ms); }
   void advance_ms(int ms) { ms_ = (ms_ + uint64_t(ms > 0 ? ms : 0)) % kDayMs; }
   void set(TimeOfDay t) { ms_ = t.total_hundredths() * 10u; }

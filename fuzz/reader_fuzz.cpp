@@ -3,7 +3,7 @@
 // reader (fuzz/reader_harness.h). Any fault the checks find after the call aborts with a
 // description; a crash or sanitizer report does the same on its own.
 // Built with -DFUZZ_READER=n it fuzzes reader n alone (the reader byte is then passed over).
-// Build and run: fuzz/build_formats_fuzz.sh (clang with libFuzzer, AddressSanitizer, UBSan).
+// Built by -DMAVROK_FUZZ=ON (clang, libFuzzer, AddressSanitizer, UBSan); run by scripts/fuzz.sh.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
