@@ -45,8 +45,8 @@ std::optional<platform::Frame> show_picture(const PictureShowing& showing, std::
 platform::Frame picture_area(const platform::Frame& screen, const std::optional<PixelArea>& area) {
   if (!area) return screen;
   const int x0 = std::clamp(area->x, 0, screen.width), y0 = std::clamp(area->y, 0, screen.height);
-  const int x1 = std::clamp(int64_t(area->x) + area->width, int64_t(x0), int64_t(screen.width));
-  const int y1 = std::clamp(int64_t(area->y) + area->height, int64_t(y0), int64_t(screen.height));
+  const int x1 = int(std::clamp(int64_t(area->x) + area->width, int64_t(x0), int64_t(screen.width)));
+  const int y1 = int(std::clamp(int64_t(area->y) + area->height, int64_t(y0), int64_t(screen.height)));
   platform::Frame out = platform::Frame::blank(x1 - x0, y1 - y0);
   for (int y = y0; y < y1; ++y) {
     const auto row = screen.rgb.begin() + (ptrdiff_t(y) * screen.width + x0) * 3;
