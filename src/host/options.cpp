@@ -211,7 +211,7 @@ ParsedOptions parse_options(std::span<const std::string> arguments) {
     }
     if (answer == '?' || answer == ':') {
       const std::string_view word = copies[size_t(optind - 1)];
-      parsed.error = word.starts_with("--") ? refused(word) : "-" + std::string(1, char(optopt)) + ": unknown option";
+      parsed.error = word.starts_with("--") ? refused(word) : std::string{'-', char(optopt)} + ": unknown option";
       return parsed;
     }
     parsed.error = apply(spec_by_answer(answer)->name, optarg ? optarg : "", parsed.options);

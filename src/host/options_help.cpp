@@ -58,9 +58,9 @@ constexpr std::string_view kExamples =
 
 std::string option_label(const OptionSpec& spec) {
   std::string label = spec.short_name ? std::string("-") + spec.short_name + ", " : "";
-  label += "--" + std::string(spec.name);
-  if (!spec.value.empty()) label += "=" + std::string(spec.value);
-  if (!spec.words.empty()) label += " " + std::string(spec.words);
+  label.append("--").append(spec.name);
+  if (!spec.value.empty()) label.append("=").append(spec.value);
+  if (!spec.words.empty()) label.append(" ").append(spec.words);
   return label;
 }
 
@@ -79,7 +79,8 @@ std::string wrapped(std::string line, std::string_view text, size_t indent) {
       line.assign(indent, ' ');
       line_has_words = false;
     }
-    line += (line_has_words ? " " : "") + std::string(word);
+    if (line_has_words) line += ' ';
+    line += word;
     line_has_words = true;
     pos = end + 1;
   }
@@ -119,8 +120,8 @@ std::string troff(std::string_view text) {
 
 // The option as the manual shows it: names bold, placeholders italic.
 std::string manual_label(const OptionSpec& spec) {
-  const std::string name = troff("--" + std::string(spec.name));
-  const std::string words = spec.words.empty() ? "" : "\"" + troff(spec.words) + "\"";
+  const std::string name = troff(std::string("--").append(spec.name));
+  const std::string words = spec.words.empty() ? "" : std::string("\"").append(troff(spec.words)).append("\"");
   if (spec.short_name) return ".BR \\-" + std::string(1, spec.short_name) + " \", \" " + name;
   if (spec.value.empty()) return words.empty() ? ".B " + name : ".BI \"" + name + " \" " + words;
   const std::string valued = ".BI " + name + "= " + troff(spec.value);
