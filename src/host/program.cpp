@@ -139,8 +139,18 @@ std::string shell_expansion_hint(const std::vector<std::string>& words) {
   if (words.size() < 2 || begins_with_number(words[1])) return {};
   std::error_code ec;
   if (!std::filesystem::exists(words[1], ec)) return {};
+  // The words the user typed after the pattern follow the names the shell put in its place.
+  size_t typed = 1;
+  while (typed < words.size() && !begins_with_number(words[typed]) && std::filesystem::exists(words[typed], ec)) {
+    ++typed;
+  }
+  const std::filesystem::path first(words[0]);
+  const std::string extension = first.has_extension() ? first.extension().string() : ".PCX";
+  std::string example = "mavrok '" + (first.parent_path() / ("*" + extension)).string() + "'";
+  if (typed == words.size()) example += " 3 19";
+  for (size_t i = typed; i < words.size(); ++i) example += " " + words[i];
   return "mavrok: hint: the picture type '" + words[1] +
-         "' is a file name; the shell has expanded the pattern. Quote it: mavrok '*.PCX' 3 19";
+         "' is a file name; the shell has expanded the pattern. Quote it: " + example;
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {

@@ -204,7 +204,9 @@ TEST_F(Messages, GuardedWordsStopBeforeAnythingIsDrawnOrWritten) {
   put_pcx("B.PCX");
   std::filesystem::create_directory(file("pics"));
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"A.PCX", "B.PCX", "3", "19", "0", "6"}, "mavrok: hint: the picture type 'B.PCX' is a file name"},
+      {{"A.PCX", "B.PCX", "3", "19", "0", "6"},
+       "mavrok: hint: the picture type 'B.PCX' is a file name; the shell has expanded the pattern. Quote it: mavrok "
+       "'*.PCX' 3 19 0 6\n"},
       {{"A.PCX", "pics", "19", "0", "6"}, "mavrok: hint: the picture type 'pics' is a file name"},
       {{"A.PCX", "3", "19", "0", "6", "--batch"}, "mavrok: --batch: options come before"},
       {{"A.PCX", "3", "--png=out", "0", "6"}, "mavrok: --png=out: options come before"},
