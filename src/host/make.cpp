@@ -169,6 +169,14 @@ void wait_for_key(Job& job, platform::Machine& pc) {
   while (std::optional<uint8_t> left = pc.keyboard().pop()) job.keys.push_back(*left);
 }
 
+// Draws the pixel values into the screen and saves it with the writer; answers whether the file
+// is there.
+bool draw_and_write(Job& job, platform::Machine& pc, const std::vector<uint8_t>& pixels, const std::string& dos_name) {
+  draw_picture(pc, *job.plan.geometry, pixels);
+  pc.routine_returned();
+  return frontend::call(pc, job.plan.writer, {dos_name}) && frontend::file_exists(pc, dos_name);
+}
+
 // Makes one picture; answers whether it was written.
 bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
   const ImportedPicture imported = import_picture_file(image);
@@ -183,18 +191,24 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
       job.plan.fixed ? *job.plan.fixed
                      : choose_colours(job.plan.group, request.adapter, request.mode_word, screen, request.diffusion);
   if (colours.shown.size() == 2) screen = in_two_colours(screen, colours.shown[0], colours.shown[1]);
-  const std::vector<uint8_t> pixels = map_to_palette(screen, colours.shown, request.diffusion);
-
   platform::Machine pc(machine_in(request.adapter, request.out_dir));
   pc.set_host(job.display);
   set_picture_mode(pc, request.mode_word);
   load_palette(pc, colours.setup);
-  draw_picture(pc, g, pixels);
-  pc.routine_returned();
-  const bool written = frontend::call(pc, job.plan.writer, {dos_name}) && frontend::file_exists(pc, dos_name);
+  bool written = draw_and_write(job, pc, map_to_palette(screen, colours.shown, request.diffusion), dos_name);
+  // A dithered screen may pack too large for its format (a GX file holds 64 KB); flat colours
+  // pack smaller.
+  if (!written && request.diffusion) {
+    written = draw_and_write(job, pc, map_to_palette(screen, colours.shown, false), dos_name);
+    if (written) {
+      job.messages.warning(image.string(), "dithered, the screen is too detailed for a " +
+                                               std::string(type_name(request.type)) + " file: made without dithering");
+    }
+  }
   if (!written) {
     job.messages.failure(image.string(), "not made: the " + std::string(type_name(request.type)) +
-                                             " writer could not write " + dos_name);
+                                             " writer could not write " + dos_name +
+                                             " (a screen too detailed for the format, or a full disk)");
     return false;
   }
   job.messages.done(image.string(), "made " + dos_name + " (" + describe(g) + ")");

@@ -18,6 +18,10 @@ constexpr int kSwapPasses = 2;
 // colours or more a near colour is always at hand and clamping keeps the noise lowest; with 2
 // or 4, areas would lose their brightness without the margin (measured: bench/make_quality.sh).
 float carried_margin(size_t colours) { return colours >= 16 ? 0.f : 0.5f; }
+// The share of a pixel's error passed on: among the close colours of a large palette the whole
+// error mostly adds noise (measured: 9/10 lowers both the per-pixel and the blurred error with
+// 256 colours, and raises the blurred error with 16 or fewer).
+float diffused_share(size_t colours) { return colours > 16 ? 0.9f : 1.f; }
 
 struct Sums {
   double w = 0, L = 0, a = 0, b = 0, sq = 0;
@@ -186,6 +190,38 @@ std::vector<int> snap_to_candidates(std::span<const ColourBin> bins, std::span<c
   return chosen;
 }
 
+// Linear light 0 to 1 in kEncodedSteps + 1 steps, as gamma-encoded values 0 to 255.
+constexpr int kEncodedSteps = 16384;
+const std::vector<float>& encoded_table() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(kEncodedSteps + 1);
+    for (int i = 0; i <= kEncodedSteps; ++i) {
+      const double c = double(i) / kEncodedSteps;
+      t[size_t(i)] = float(255 * (c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The dithering's choice: the palette colour nearest in gamma-encoded RGB. In the feedback of
+// error diffusion it follows the carried error better than OKLab, whose weight on chroma
+// picks neutral colours for dull saturated areas (measured, bench/make_quality.sh: the mean
+// blurred difference fell in every 16-colour case, to a third in some).
+size_t nearest_encoded(const float linear[3], const std::vector<std::array<float, 3>>& encoded) {
+  const std::vector<float>& table = encoded_table();
+  float c[3];
+  for (int k = 0; k < 3; ++k) c[k] = table[size_t(std::lround(linear[k] * kEncodedSteps))];
+  size_t best = 0;
+  float best_d = std::numeric_limits<float>::max();
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    const float dr = c[0] - encoded[i][0], dg = c[1] - encoded[i][1], db = c[2] - encoded[i][2];
+    const float d = dr * dr + dg * dg + db * db;
+    if (d < best_d) best_d = d, best = i;
+  }
+  return best;
+}
+
 }  // namespace
 
 Oklab oklab_from_linear(const float rgb[3]) {
@@ -312,7 +348,9 @@ std::vector<uint8_t> map_to_palette(const LinearPicture& picture, std::span<cons
   std::vector<std::array<float, 3>> linear;
   for (const platform::Rgb& c : palette)
     linear.push_back({srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)});
-  const float margin = carried_margin(palette.size());
+  std::vector<std::array<float, 3>> encoded;
+  for (const platform::Rgb& c : palette) encoded.push_back({float(c.r), float(c.g), float(c.b)});
+  const float margin = carried_margin(palette.size()), share = diffused_share(palette.size());
   // The errors carried to this line and to the next, with a pixel of margin at either end.
   std::vector<float> here(size_t(w + 2) * 3), below(size_t(w + 2) * 3);
   for (int y = 0; y < h; ++y) {
@@ -328,11 +366,11 @@ std::vector<uint8_t> map_to_palette(const LinearPicture& picture, std::span<cons
         carried[k] = std::clamp(picture.at(x, y)[k] + here[size_t(x + 1) * 3 + size_t(k)], -margin, 1.f + margin);
         c[k] = std::clamp(carried[k], 0.f, 1.f);
       }
-      const size_t index = nearest(oklab_from_linear(c), lab);
+      const size_t index = diffusion ? nearest_encoded(c, encoded) : nearest(oklab_from_linear(c), lab);
       out[size_t(y) * size_t(w) + size_t(x)] = uint8_t(index);
       if (!diffusion) continue;
       for (int k = 0; k < 3; ++k) {
-        const float e = carried[k] - linear[index][size_t(k)];
+        const float e = (carried[k] - linear[index][size_t(k)]) * share;
         here[size_t(x + 1 + step) * 3 + size_t(k)] += e * (7.f / 16);
         below[size_t(x + 1 - step) * 3 + size_t(k)] += e * (3.f / 16);
         below[size_t(x + 1) * 3 + size_t(k)] += e * (5.f / 16);

@@ -7,7 +7,7 @@
 #include "platform/frame.h"
 
 // Choosing the colours a DOS screen can show for a picture, and mapping the picture onto them.
-// Colours are compared in OKLab (Ottosson 2020, "A perceptual color space for image processing"),
+// Colours are chosen in OKLab (Ottosson 2020, "A perceptual color space for image processing"),
 // where equal distances look about equally different; errors are diffused in linear light, so
 // that a dithered area shows the mean brightness of the picture's.
 namespace host {
@@ -54,8 +54,8 @@ LinearPicture in_two_colours(const LinearPicture& picture, platform::Rgb dark, p
 // mean OKLab distance of the two pictures after a small blur in linear light.
 double dithered_error(const LinearPicture& picture, std::span<const platform::Rgb> palette);
 
-// Every pixel of the picture as the index of a palette colour: the nearest one, or with error
-// diffusion (Floyd and Steinberg, 1976, serpentine) when diffusion is true.
+// Every pixel of the picture as the index of a palette colour: the nearest one in OKLab, or with
+// error diffusion (Floyd and Steinberg, 1976, serpentine) when diffusion is true.
 std::vector<uint8_t> map_to_palette(const LinearPicture& picture, std::span<const platform::Rgb> palette,
                                     bool diffusion);
 

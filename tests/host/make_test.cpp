@@ -180,14 +180,21 @@ TEST(Make, EveryModeGroupAndTypeReadsBackWithinTheModesColours) {
   // the picture is made in those.
   // The default CGA palettes cast their colour over greys: their bound is wider.
   const RoundTrip cases[] = {
-      {"19", Profile::Svga, {0, 3, 6}, Limit::Dac, 2},   {"19", Profile::Svga, {1}, Limit::Dac, 2},
-      {"257", Profile::Svga, {0}, Limit::Dac, 2},        {"18", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},
-      {"18", Profile::Vga, {0, 1}, Limit::Rgbi, 6},      {"16", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},
-      {"16", Profile::Ega, {3, 6}, Limit::EgaOf64, 6},   {"16", Profile::Ega, {7}, Limit::Rgbi, 6},
-      {"13", Profile::Ega, {7}, Limit::Rgbi, 6},         {"13", Profile::Vga, {3}, Limit::Rgbi, 6},
-      {"4", Profile::Cga, {2, 3, 6, 7}, Limit::Cga, 24}, {"5", Profile::Cga, {3}, Limit::Cga, 24},
-      {"5", Profile::Cga, {6}, Limit::Cga, 10},          {"6", Profile::Cga, {2, 3}, Limit::Mono, 4},
-      {"17", Profile::Vga, {3}, Limit::Mono, 4},         {"HG", Profile::Hercules, {2, 3, 7}, Limit::Mono, 4},
+      {"19", Profile::Svga, {0, 3, 6}, Limit::Dac, 2},
+      {"19", Profile::Svga, {1}, Limit::Dac, 2},
+      {"257", Profile::Svga, {0}, Limit::Dac, 2},
+      {"18", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},
+      {"18", Profile::Vga, {0, 1}, Limit::Rgbi, 6},
+      {"16", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},
+      {"16", Profile::Ega, {3, 6}, Limit::EgaOf64, 6},
+      {"13", Profile::Ega, {7}, Limit::Rgbi, 6},
+      {"13", Profile::Vga, {3}, Limit::Rgbi, 6},
+      {"4", Profile::Cga, {2, 3, 6, 7}, Limit::Cga, 24},
+      {"5", Profile::Cga, {3}, Limit::Cga, 24},
+      {"5", Profile::Cga, {6}, Limit::Cga, 10},
+      {"6", Profile::Cga, {2, 3}, Limit::Mono, 4},
+      {"17", Profile::Vga, {3}, Limit::Mono, 4},
+      {"HG", Profile::Hercules, {2, 3, 7}, Limit::Mono, 4},
   };
   for (const RoundTrip& c : cases) {
     for (int type : c.types) {
@@ -246,6 +253,18 @@ TEST(Make, PicturesInTheModesOwnColoursComeBackExactly) {
       EXPECT_TRUE(made.screen == source) << made.messages;
     }
   }
+}
+
+// A GX file holds 64 KB packed: a dithered photo of 640 x 350 does not fit, its flat colours do.
+TEST(Make, AScreenTooDetailedForItsFormatIsMadeWithoutDithering) {
+  test_support::TempDir dir;
+  save_png(dir / "shot.png", photo(400, 300));
+  const Made made = make(dir / "shot.png", 7, "16", Profile::Ega);
+  EXPECT_EQ(made.status, host::Status::Done) << made.messages;
+  EXPECT_NE(made.messages.find("shot.png: dithered, the screen is too detailed for a GX file: made without dithering"),
+            std::string::npos)
+      << made.messages;
+  EXPECT_EQ(outside_limit(colours_of(made.screen), Limit::Rgbi), "");
 }
 
 TEST(Make, AWriterThatCannotSaveTheModeIsRefusedBeforeAnythingIsDone) {
