@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/child_process.h"
 #include "support/pcx_fixture.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -163,6 +164,28 @@ TEST_F(TerminalDisplay, CtrlZSuspendsWithTheShellBackAndFgShowsThePictureAgain) 
   ASSERT_TRUE(eventually([&] { return term_->pane("#{alternate_on}") == "0"; }));
   term_->run_line("echo \"DONE=$?\"; stty -g > after.txt");
   expect_terminal_back("0");
+}
+
+// COLORTERM unset and a TERM without direct colour: tmux's client features decide. A client on a
+// terminal with the RGB feature gets 24-bit colours, one without it 256.
+TEST_F(TerminalDisplay, TrueColourWhenTmuxsClientHasIt) {
+  if (!test_support::have_program("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  put_picture("BILD.PCX", 0);
+  for (bool rgb : {false, true}) {
+    term_->tmux(std::string("set-option -s terminal-features ") + (rgb ? "'xterm*:RGB'" : "''"));
+    test_support::ChildProcess client("/usr/bin/env", {"script", "-qfc", term_->attach_command(), "/dev/null"},
+                                      dir_.path(), {"TERM=xterm-256color"});
+    ASSERT_TRUE(eventually([&] { return !term_->tmux("list-clients").empty(); })) << "no client attached";
+    term_->run_line("env -u COLORTERM TERM=tmux-256color " + mavrok_ +
+                    " --display=terminal BILD.PCX 3 19; echo \"DONE=$?\"");
+    ASSERT_TRUE(eventually([&] { return drawn(); })) << term_->screen();
+    const std::string shown = term_->screen(true);
+    EXPECT_EQ(shown.find("38;2;") != std::string::npos, rgb) << "RGB feature: " << rgb;
+    EXPECT_EQ(shown.find("38;5;") != std::string::npos, !rgb) << "RGB feature: " << rgb;
+    term_->press("Escape");
+    ASSERT_TRUE(eventually([&] { return term_->screen().find("DONE=0") != std::string::npos; })) << term_->screen();
+    term_->run_line("clear");
+  }
 }
 
 struct SignalCase {

@@ -27,6 +27,8 @@ class TmuxSession {
   // A tmux format of the pane: #{alternate_on}, #{cursor_flag}, #{pane_title}, ...
   std::string pane(const std::string& format) const;
   void resize(int cols, int rows) const;
+  // The command that attaches a client to the session (for a terminal that shows it).
+  std::string attach_command() const { return "tmux -u -L " + socket_ + " attach"; }
 
  private:
   std::string socket_;
