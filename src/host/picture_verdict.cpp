@@ -19,10 +19,16 @@ namespace {
 
 using Kind = PictureVerdict::Kind;
 
-// The recogniser's description up to where it names a mode: "PCX version 5, 320 x 200, 256 colours (...)".
+// The recogniser's description up to where it names a mode, without its details in brackets:
+// "PCX version 5, 320 x 200, 256 colours".
 std::string form_of(const Recognition& r) {
   std::string form = r.description.substr(0, r.description.find("; shown in"));
-  return form.substr(0, form.find(" ("));
+  for (size_t open = form.find(" ("); open != std::string::npos; open = form.find(" (", open)) {
+    const size_t close = form.find(')', open);
+    if (close == std::string::npos) break;
+    form.erase(open, close + 1 - open);
+  }
+  return form;
 }
 
 std::string article(const std::string& noun) {

@@ -121,8 +121,14 @@ std::string RunReporter::refusal(const frontend::PictureStep& step) const {
   const int type = int(step.type);
   const std::string format = format_tag(type);
   if (!platform::dos::parse_dos_name(step.name, false)) return "'" + step.name + "' is no DOS file name";
+  const fs::path directory = host_file(step.path).parent_path();
+  if (::access(directory.c_str(), W_OK) != 0) return "the directory cannot be written: " + system_reason(errno);
   if (!mode_) return format + " cannot save this screen";
-  if (writer_saves(profile_, type, *mode_)) return "the " + format + " writer failed";
+  if (writer_saves(profile_, type, *mode_)) {
+    // The one limit of a screen the mode allows: GX keeps a file in one 64 KB block.
+    if (type == 7) return "the GX writer failed: a GX file holds at most 64 KB, and this screen packs into more";
+    return "the " + format + " writer failed";
+  }
   const std::vector<std::string> saved = modes_saved(profile_, type);
   std::string text = format + " cannot save " + mode_text(*mode_);
   if (saved.empty()) return text + " nor any other mode of the " + std::string(platform::profile_name(profile_));

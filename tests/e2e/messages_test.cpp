@@ -30,6 +30,7 @@ struct Case {
 // Each case runs in a directory of A.PCX (a 32 x 20 picture of 256 colours) and the files below.
 TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
   put_pcx("A.PCX");
+  put_pcx("BUSY.PCX", 0, 320, 200);  // every line differs from the one above
   const Bytes a = test_support::read_file(file("A.PCX"));
   test_support::write_file(file("EMPTY.PCX"), {});
   test_support::write_file(file("HALF.PCX"), Bytes(a.begin(), a.begin() + 128 + 100));
@@ -107,6 +108,11 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
        1,
        "mavrok: A.PCX: not converted into A.IMG: IMG cannot save mode 19 (320 x 200, 256 colours); on the svga "
        "adapter it saves modes 4-6\n"},
+      {"a screen too big for GX",
+       {"--batch", "BUSY.PCX", "3", "19", "0", "7"},
+       1,
+       "mavrok: BUSY.PCX: not converted into BUSY.GX1: the GX writer failed: a GX file holds at most 64 KB, and this "
+       "screen packs into more\n"},
       {"no such mode",
        {"A.PCX", "3", "99"},
        1,
@@ -133,7 +139,8 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
     } else {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ":\n" << r.err;
     }
-    for (const char* made : {"A.OGF", "HALF.OGF", "A.IMG"}) std::filesystem::remove(file(made));
+    for (const char* made : {"A.OGF", "HALF.OGF", "BUSY.OGF", "TINTED.OGF", "A.IMG"})
+      std::filesystem::remove(file(made));
   }
 }
 
@@ -197,6 +204,20 @@ TEST_F(Messages, ARefusedConversionLeavesAnExistingFileAsItWas) {
   EXPECT_NE(r.err.find("mavrok: A.PCX: not converted into A.OGF: OGF cannot save mode 257"), std::string::npos)
       << r.err;
   EXPECT_EQ(test_support::read_file(file("A.OGF")), old);
+}
+
+TEST_F(Messages, AConversionIntoADirectoryThatCannotBeWritten) {
+  std::filesystem::create_directory(file("ro"));
+  put_pcx("ro/A.PCX");
+  std::filesystem::permissions(file("ro"), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+  const auto r = mavrok_unprivileged({"--display=none", "--batch", "ro/A.PCX", "3", "19", "0", "6"});
+  if (!ran_unprivileged(r)) GTEST_SKIP() << "cannot run the program as the user nobody";
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "mavrok: A.PCX: not converted into A.OGF: the directory cannot be written: permission denied\n");
+  EXPECT_EQ(test_support::list_dir(file("ro")), Names{"A.PCX"});
 }
 
 TEST_F(Messages, GuardedWordsStopBeforeAnythingIsDrawnOrWritten) {
