@@ -5,7 +5,6 @@
 #include <ostream>
 #include <string>
 
-#include "support/child_process.h"
 #include "support/pcx_fixture.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -166,22 +165,27 @@ TEST_F(TerminalDisplay, CtrlZSuspendsWithTheShellBackAndFgShowsThePictureAgain) 
   expect_terminal_back("0");
 }
 
-// COLORTERM unset and a TERM without direct colour: tmux's client features decide. A client on a
-// terminal with the RGB feature gets 24-bit colours, one without it 256.
+// COLORTERM unset and a TERM without direct colour: tmux's client features decide. A session
+// without a client has none (256 colours); a client on a terminal with the RGB feature (here a
+// second tmux) gets 24-bit colours.
 TEST_F(TerminalDisplay, TrueColourWhenTmuxsClientHasIt) {
-  if (!test_support::have_program("script")) GTEST_SKIP() << "script (util-linux) is not installed";
   put_picture("BILD.PCX", 0);
+  std::unique_ptr<TmuxSession> outer;
   for (bool rgb : {false, true}) {
-    term_->tmux(std::string("set-option -s terminal-features ") + (rgb ? "'xterm*:RGB'" : "''"));
-    test_support::ChildProcess client("/usr/bin/env", {"script", "-qfc", term_->attach_command(), "/dev/null"},
-                                      dir_.path(), {"TERM=xterm-256color"});
-    ASSERT_TRUE(eventually([&] { return !term_->tmux("list-clients").empty(); })) << "no client attached";
+    if (rgb) {
+      term_->tmux("set-option -s terminal-features 'xterm*:RGB'");
+      outer = std::make_unique<TmuxSession>(kCols, kRows, dir_.path());
+      ASSERT_TRUE(outer->ok());
+      ASSERT_TRUE(eventually([&] { return outer->screen().find('$') != std::string::npos; }));
+      outer->run_line("TERM=xterm-256color " + term_->attach_command());
+      ASSERT_TRUE(eventually([&] { return !term_->tmux("list-clients").empty(); })) << "no client attached";
+    }
     term_->run_line("env -u COLORTERM TERM=tmux-256color " + mavrok_ +
                     " --display=terminal BILD.PCX 3 19; echo \"DONE=$?\"");
     ASSERT_TRUE(eventually([&] { return drawn(); })) << term_->screen();
     const std::string shown = term_->screen(true);
-    EXPECT_EQ(shown.find("38;2;") != std::string::npos, rgb) << "RGB feature: " << rgb;
-    EXPECT_EQ(shown.find("38;5;") != std::string::npos, !rgb) << "RGB feature: " << rgb;
+    EXPECT_EQ(shown.find("38;2;") != std::string::npos, rgb) << "with a client of RGB: " << rgb;
+    EXPECT_EQ(shown.find("38;5;") != std::string::npos, !rgb) << "with a client of RGB: " << rgb;
     term_->press("Escape");
     ASSERT_TRUE(eventually([&] { return term_->screen().find("DONE=0") != std::string::npos; })) << term_->screen();
     term_->run_line("clear");
