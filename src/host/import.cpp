@@ -54,6 +54,32 @@ platform::Frame over_black(const uint8_t* rgba, int width, int height) {
   return frame;
 }
 
+// The picture turned as its Exif orientation says the camera held it: 2 mirrored, 3 turned
+// half round, 4 upside down mirrored, 5 to 8 with rows and columns exchanged (6: a quarter turn
+// clockwise shows it, 8: anticlockwise).
+platform::Frame upright(const platform::Frame& stored, int orientation) {
+  if (orientation <= 1 || orientation > 8) return stored;
+  const int w = stored.width, h = stored.height;
+  const bool exchanged = orientation >= 5;
+  platform::Frame out = platform::Frame::blank(exchanged ? h : w, exchanged ? w : h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int tx = x, ty = y;
+      switch (orientation) {
+        case 2: tx = w - 1 - x; break;
+        case 3: tx = w - 1 - x, ty = h - 1 - y; break;
+        case 4: ty = h - 1 - y; break;
+        case 5: tx = y, ty = x; break;
+        case 6: tx = h - 1 - y, ty = x; break;
+        case 7: tx = h - 1 - y, ty = w - 1 - x; break;
+        case 8: tx = y, ty = w - 1 - x; break;
+      }
+      out.set(tx, ty, stored.at(x, y));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 ImportedPicture import_picture(std::span<const uint8_t> bytes) {
@@ -72,7 +98,7 @@ ImportedPicture import_picture(std::span<const uint8_t> bytes) {
     DecodedJpeg jpeg = decode_jpeg(bytes, kMaxImportPixels);
     if (jpeg.cmyk) return refused(cmyk);
     if (!jpeg.picture) return refused(damaged(jpeg.error));
-    return ImportedPicture{std::move(jpeg.picture), {}};
+    return ImportedPicture{upright(*jpeg.picture, header.orientation), {}};
   }
   int width = 0, height = 0, channels = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> rgba(

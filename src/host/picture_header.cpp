@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <optional>
 
 namespace host {
 
@@ -26,10 +28,10 @@ uint32_t little_endian(Bytes b, size_t at, int n) {
 }
 
 PictureHeader sized(PictureFormat format, int64_t width, int64_t height, int components = 0) {
-  return {PictureHeader::State::Sized, format, width, height, components};
+  return {PictureHeader::State::Sized, format, width, height, components, 1};
 }
 
-PictureHeader cut(PictureFormat format) { return {PictureHeader::State::Cut, format, 0, 0, 0}; }
+PictureHeader cut(PictureFormat format) { return {PictureHeader::State::Cut, format, 0, 0, 0, 1}; }
 
 // The signature, then the IHDR chunk first: its length, its name, width and height.
 PictureHeader png_header(Bytes b) {
@@ -58,6 +60,29 @@ PictureHeader bmp_header(Bytes b) {
   return sized(PictureFormat::Bmp, width, height < 0 ? -height : height);
 }
 
+// The orientation tag (0112h, a SHORT) in the first IFD of an Exif APP1 segment's TIFF data;
+// 1 (upright) when there is none or it is out of bounds.
+int exif_orientation(Bytes payload) {
+  constexpr uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+  if (payload.size() < sizeof kExif + 8 || !std::equal(std::begin(kExif), std::end(kExif), payload.begin())) return 1;
+  const Bytes tiff = payload.subspan(sizeof kExif);
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+  const auto read = [&](uint64_t at, int n) -> std::optional<uint32_t> {
+    if (at + uint64_t(n) > tiff.size()) return std::nullopt;
+    return little ? little_endian(tiff, size_t(at), n) : big_endian(tiff, size_t(at), n);
+  };
+  const std::optional<uint32_t> ifd = read(4, 4);
+  const std::optional<uint32_t> entries = ifd ? read(*ifd, 2) : std::nullopt;
+  for (uint32_t i = 0; entries && i < *entries; ++i) {
+    const uint64_t entry = uint64_t(*ifd) + 2 + 12 * uint64_t(i);
+    const std::optional<uint32_t> tag = read(entry, 2), type = read(entry + 2, 2), value = read(entry + 8, 2);
+    if (!tag || !type || !value) return 1;
+    if (*tag == 0x0112) return *type == 3 && *value >= 1 && *value <= 8 ? int(*value) : 1;
+  }
+  return 1;
+}
+
 bool is_start_of_frame(uint8_t marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
@@ -66,6 +91,7 @@ bool is_start_of_frame(uint8_t marker) {
 // the height, the width and the number of components.
 PictureHeader jpeg_header(Bytes b) {
   size_t at = 2;
+  int orientation = 1;
   while (at + 4 <= b.size()) {
     if (b[at] != 0xFF) return cut(PictureFormat::Jpeg);
     const uint8_t marker = b[at + 1];
@@ -80,9 +106,12 @@ PictureHeader jpeg_header(Bytes b) {
     if (marker == 0xD9 || marker == 0xDA) return cut(PictureFormat::Jpeg);  // end or scan before a frame
     const size_t length = big_endian(b, at + 2, 2);
     if (length < 2) return cut(PictureFormat::Jpeg);
+    if (marker == 0xE1 && at + 2 + length <= b.size()) orientation = exif_orientation(b.subspan(at + 4, length - 2));
     if (is_start_of_frame(marker)) {
       if (length < 8 || at + 10 > b.size()) return cut(PictureFormat::Jpeg);
-      return sized(PictureFormat::Jpeg, big_endian(b, at + 7, 2), big_endian(b, at + 5, 2), b[at + 9]);
+      PictureHeader header = sized(PictureFormat::Jpeg, big_endian(b, at + 7, 2), big_endian(b, at + 5, 2), b[at + 9]);
+      header.orientation = orientation;
+      return header;
     }
     at += 2 + length;
   }

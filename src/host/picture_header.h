@@ -18,7 +18,8 @@ struct PictureHeader {
   PictureFormat format = PictureFormat::None;
   int64_t width = 0;
   int64_t height = 0;
-  int components = 0;  // JPEG only: 1 grey, 3 colour, 4 CMYK or YCCK
+  int components = 0;   // JPEG only: 1 grey, 3 colour, 4 CMYK or YCCK
+  int orientation = 1;  // JPEG only: the Exif orientation, 1 to 8 (1: stored upright)
 };
 
 PictureHeader read_picture_header(std::span<const uint8_t> bytes);

@@ -98,8 +98,9 @@ TEST(Import, WhatIsNoPictureOrClaimsTooMuchIsRefusedBeforeDecoding) {
   }
 }
 
-// A JPEG file made by libjpeg from an RGB frame.
-Bytes jpeg_of(const platform::Frame& frame) {
+// A JPEG file made by libjpeg from an RGB frame, at full chroma resolution, with an Exif
+// orientation when one is given.
+Bytes jpeg_of(const platform::Frame& frame, int orientation = 0) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -113,7 +114,15 @@ Bytes jpeg_of(const platform::Frame& frame) {
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
+  for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
+  if (orientation) {
+    const Bytes exif = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42,
+                        0,    0,    0,   8,   0, 1,  // one entry
+                        0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, uint8_t(orientation),
+                        0,    0,    0,   0,   0, 0};
+    jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+  }
   for (int y = 0; y < frame.height; ++y) {
     JSAMPROW row = const_cast<JSAMPROW>(&frame.rgb[size_t(y) * size_t(frame.width) * 3]);
     jpeg_write_scanlines(&info, &row, 1);
@@ -142,6 +151,35 @@ TEST(Import, AJpegIsDecodedAndACutOneRefused) {
       host::import_picture(Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2)));
   EXPECT_FALSE(cut.picture);
   EXPECT_NE(cut.error.find("ends early"), std::string::npos) << cut.error;
+}
+
+// A 32 x 16 picture of four colours, red green above blue white, as each orientation shows it.
+TEST(Import, AJpegIsTurnedAsItsExifOrientationSays) {
+  const platform::Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  platform::Frame picture = platform::Frame::blank(32, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) picture.set(x, y, y < 8 ? (x < 16 ? red : green) : (x < 16 ? blue : white));
+  struct Case {
+    int orientation;
+    platform::Rgb top_left, top_right, bottom_left, bottom_right;
+  };
+  const Case cases[] = {{1, red, green, blue, white}, {2, green, red, white, blue}, {3, white, blue, green, red},
+                        {4, blue, white, red, green}, {5, red, blue, green, white}, {6, blue, red, white, green},
+                        {7, white, green, blue, red}, {8, green, white, red, blue}};
+  const auto near = [](platform::Rgb a, platform::Rgb b) {
+    return std::abs(a.r - b.r) < 40 && std::abs(a.g - b.g) < 40 && std::abs(a.b - b.b) < 40;
+  };
+  for (const Case& c : cases) {
+    const host::ImportedPicture got = host::import_picture(jpeg_of(picture, c.orientation));
+    ASSERT_TRUE(got.picture) << got.error;
+    const platform::Frame& f = *got.picture;
+    const bool turned = c.orientation >= 5;
+    ASSERT_EQ(f.width, turned ? 16 : 32) << c.orientation;
+    EXPECT_TRUE(near(f.at(1, 1), c.top_left)) << c.orientation;
+    EXPECT_TRUE(near(f.at(f.width - 2, 1), c.top_right)) << c.orientation;
+    EXPECT_TRUE(near(f.at(1, f.height - 2), c.bottom_left)) << c.orientation;
+    EXPECT_TRUE(near(f.at(f.width - 2, f.height - 2), c.bottom_right)) << c.orientation;
+  }
 }
 
 TEST(Import, APngGivesItsOwnPixels) {
