@@ -62,6 +62,10 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
        {"A.PCX", "6", "19"},
        1,
        "mavrok: A.PCX: not shown: it is a PCX file (type 3), not an OGF file; try mavrok A.PCX 3 19\n"},
+      {"another format to a reader that checks nothing",
+       {"A.PCX", "7", "19"},
+       1,
+       "mavrok: A.PCX: not shown: it is a PCX file (type 3), not a GX screen dump; try mavrok A.PCX 3 19\n"},
       {"a PNG as PCX",
        {"PICTURE.PNG", "3", "19"},
        1,
@@ -119,6 +123,7 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
        "mavrok: mode 99: the svga adapter has no such mode (it has 0-7, 13-19 and VESA 256-262); the screen is in "
        "mode 3 (80 x 25 text)\n"},
       {"a word for no mode", {"A.PCX", "3", "abc"}, 1, "mavrok: mode abc: the svga adapter has no such mode"},
+      {"a negative mode", {"A.PCX", "3", "-19"}, 1, "mavrok: mode -19: the svga adapter has no such mode"},
       {"VESA without a VESA BIOS",
        {"--adapter=vga", "A.PCX", "3", "257"},
        1,
