@@ -14,10 +14,6 @@ namespace {
 constexpr uint16_t kFirstVesaWord = 256, kLastVesaWord = 262;  // the VESA modes the program sets
 constexpr uint8_t kVesaModeByteBase = 0x60;                    // the mode byte in VESA mode 0x1nn
 
-bool is_hercules_graphics_word(std::string_view word) {
-  return word.size() >= 2 && (word[0] == 'H' || word[0] == 'h') && (word[1] == 'G' || word[1] == 'g');
-}
-
 std::vector<uint16_t> bios_mode_numbers(platform::Profile profile) {
   std::vector<uint16_t> numbers;
   for (const platform::BiosMode& mode : platform::bios_modes(profile)) {
@@ -40,6 +36,10 @@ std::string runs(const std::vector<uint16_t>& numbers) {
 }
 
 }  // namespace
+
+bool is_hercules_graphics_word(std::string_view word) {
+  return word.size() >= 2 && (word[0] == 'H' || word[0] == 'h') && (word[1] == 'G' || word[1] == 'g');
+}
 
 std::string adapter_modes(platform::Profile profile) {
   std::string text = runs(bios_mode_numbers(profile));

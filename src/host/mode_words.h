@@ -10,6 +10,9 @@
 // The mode word of the command line against the modes an adapter has.
 namespace host {
 
+// A word the program takes for Hercules graphics: it begins with HG, in either case.
+bool is_hercules_graphics_word(std::string_view word);
+
 // "0-7, 13-19 and VESA 256-262": the mode words that set a mode on the adapter.
 std::string adapter_modes(platform::Profile profile);
 

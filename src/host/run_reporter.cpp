@@ -68,8 +68,7 @@ void RunReporter::note(const std::string& text) {
 }
 
 void RunReporter::mode_selected(platform::Machine& pc, std::string_view mode_word) {
-  const bool hercules_graphics = profile_ == platform::Profile::Hercules && mode_word.size() >= 2 &&
-                                 std::toupper(mode_word[0]) == 'H' && std::toupper(mode_word[1]) == 'G';
+  const bool hercules_graphics = profile_ == platform::Profile::Hercules && is_hercules_graphics_word(mode_word);
   mode_ = current_mode_word(pc, hercules_graphics);
   if (adapter_has_mode(profile_, mode_word)) return;
   std::string text = "the " + std::string(platform::profile_name(profile_)) + " adapter has no such mode (it has " +

@@ -42,8 +42,10 @@ class ScratchDirectory {
 
 void set_mode(platform::Machine& pc, std::string_view word) {
   const std::optional<uint16_t> n = mode_number(word);
-  if (word.size() >= 2 && (word[0] == 'H' || word[0] == 'h')) {
+  if (is_hercules_graphics_word(word)) {
     display::GRAPHMODE(pc, {});
+  } else if (!n) {
+    return;
   } else if (*n >= 256) {
     display::SVESAMODE(pc, std::vector<platform::Value>{double(*n)});
   } else {
