@@ -1,6 +1,7 @@
 #include "host/make.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <deque>
@@ -305,6 +306,10 @@ void make_command(const Options& options, Messages& messages) {
   if (!request.out_dir.empty() &&
       (fs::create_directories(request.out_dir, ec), !fs::is_directory(request.out_dir, ec))) {
     return messages.refusal("--out=" + request.out_dir.string(), "cannot create the directory");
+  }
+  const fs::path out = request.out_dir.empty() ? fs::path(".") : request.out_dir;
+  if (access(out.c_str(), W_OK | X_OK) != 0) {
+    return messages.failure(out.string(), "no file can be written in this directory; nothing made");
   }
   for (const auto& [dir, option] :
        {std::pair{options.png, "--png="}, std::pair{options.screenshots, "--screenshots="}}) {

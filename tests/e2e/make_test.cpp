@@ -42,6 +42,19 @@ TEST_F(Make, ARefusedWriterOrModeEndsBeforeAnyFile) {
   EXPECT_EQ(files(), (Names{"good.png"}));
 }
 
+TEST_F(Make, ADirectoryThatCannotBeWrittenIsSaidOnceBeforeAnything) {
+  put_photo("shot.png");
+  std::filesystem::create_directory(file("locked"));
+  std::filesystem::permissions(file("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                                   std::filesystem::perms::others_read |
+                                                   std::filesystem::perms::others_exec);
+  const auto r = mavrok_unprivileged({"--make=3", "--mode=19", "--batch", "--out=locked", "shot.png"});
+  if (!ran_unprivileged(r)) GTEST_SKIP() << "cannot run as another user";
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.err, "mavrok: locked: no file can be written in this directory; nothing made\n");
+  EXPECT_TRUE(test_support::list_dir(file("locked")).empty());
+}
+
 TEST_F(Make, PngCopiesShowTheMadeScreens) {
   put_photo("shot.png");
   const auto r = mavrok({"--make=6", "--mode=4", "--adapter=cga", "--batch", "--png=copies", "shot.png"});
