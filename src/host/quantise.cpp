@@ -222,6 +222,30 @@ size_t nearest_encoded(const float linear[3], const std::vector<std::array<float
   return best;
 }
 
+// Single swaps of a chosen candidate for one not chosen, kept while they lower the error.
+void improve_by_swaps(std::span<const ColourBin> bins, const std::vector<float>& table, size_t candidates,
+                      std::vector<int>& chosen) {
+  double error = subset_error(bins, table, candidates, chosen);
+  for (int pass = 0; pass < kSwapPasses; ++pass) {
+    bool improved = false;
+    for (size_t slot = 0; slot < chosen.size(); ++slot) {
+      for (size_t c = 0; c < candidates; ++c) {
+        if (std::find(chosen.begin(), chosen.end(), int(c)) != chosen.end()) continue;
+        const int old = chosen[slot];
+        chosen[slot] = int(c);
+        const double e = subset_error(bins, table, candidates, chosen);
+        if (e < error) {
+          error = e;
+          improved = true;
+        } else {
+          chosen[slot] = old;
+        }
+      }
+    }
+    if (!improved) return;
+  }
+}
+
 }  // namespace
 
 Oklab oklab_from_linear(const float rgb[3]) {
@@ -305,26 +329,7 @@ std::vector<int> choose_subset(std::span<const ColourBin> bins, std::span<const 
   for (size_t c = 0; int(chosen.size()) < count && c < candidates.size(); ++c) {
     if (std::find(chosen.begin(), chosen.end(), int(c)) == chosen.end()) chosen.push_back(int(c));
   }
-  const std::vector<float> table = distance_table(bins, lab);
-  double error = subset_error(bins, table, lab.size(), chosen);
-  for (int pass = 0; pass < kSwapPasses; ++pass) {
-    bool improved = false;
-    for (size_t slot = 0; slot < chosen.size(); ++slot) {
-      for (size_t c = 0; c < candidates.size(); ++c) {
-        if (std::find(chosen.begin(), chosen.end(), int(c)) != chosen.end()) continue;
-        const int old = chosen[slot];
-        chosen[slot] = int(c);
-        const double e = subset_error(bins, table, lab.size(), chosen);
-        if (e < error) {
-          error = e;
-          improved = true;
-        } else {
-          chosen[slot] = old;
-        }
-      }
-    }
-    if (!improved) break;
-  }
+  improve_by_swaps(bins, distance_table(bins, lab), lab.size(), chosen);
   std::sort(chosen.begin(), chosen.end());
   return chosen;
 }
