@@ -37,6 +37,22 @@ namespace {
 // 0xFF, the count, the value: a run; every other byte stands for itself.
 struct OgfRunCode {
   static size_t length(uint8_t first) { return first == kRun ? 3 : 1; }
+  static constexpr size_t kLongestRun = 255;
+  static size_t room(size_t length) { return 2 * length + 1; }
+  static size_t put_run(uint8_t* out, size_t count, uint8_t value) {
+    out[0] = kRun;
+    out[1] = static_cast<uint8_t>(count);
+    out[2] = value;
+    return 3;
+  }
+  // The run byte itself goes out as a run of one.
+  static size_t put_single(uint8_t* out, uint8_t value) {
+    if (value != kRun) {
+      out[0] = value;
+      return 1;
+    }
+    return put_run(out, 1, value);
+  }
   static RunToken token(uint64_t w) {
     const uint8_t first = uint8_t(w);
     const bool run = first == kRun;
@@ -48,29 +64,7 @@ struct OgfRunCode {
 size_t decode_ogf_line(ByteSource& in, std::span<uint8_t> line) { return decode_run_line<OgfRunCode>(in, line); }
 
 size_t encode_ogf_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
-  const size_t length = unit.size();
-  if (out.size() < 2 * length + 1) return 0;
-  size_t o = 0;
-  for (size_t i = 0; i < length;) {
-    const uint8_t v = unit[i];
-    if (i + 1 < length && unit[i + 1] == v) {
-      const size_t limit = std::min<size_t>(255, length - i);
-      size_t k = 2;
-      while (k < limit && unit[i + k] == v) ++k;
-      out[o++] = kRun;
-      out[o++] = static_cast<uint8_t>(k);
-      out[o++] = v;
-      i += k;
-      continue;
-    }
-    if (v == kRun) {
-      out[o++] = kRun;
-      out[o++] = 1;
-    }
-    out[o++] = v;
-    ++i;
-  }
-  return o;
+  return encode_run_line<OgfRunCode>(unit, out);
 }
 
 namespace {
@@ -78,8 +72,7 @@ namespace {
 std::optional<LineFormat> parse_ogf_header(std::span<const uint8_t> bytes) {
   const OgfHeader h = header_from<OgfHeader>(bytes);
   if (h.signature != OgfHeader{}.signature || h.must_be_zero != 0) return std::nullopt;
-  return LineFormat{h.planes,     h.bits_per_pixel, h.bytes_per_line.get(), h.xmin.get(), h.ymin.get(),
-                    h.xmax.get(), h.ymax.get()};
+  return line_format_of(h);
 }
 
 // Loads the first registers of a block shorter than 16 triples, whole triples only; the other

@@ -62,6 +62,20 @@ constexpr uint64_t zero_bytes(uint64_t x) { return ~(((x & kLow7) + kLow7) | x |
 // A byte with both top bits set is a run: its low six bits count, the next byte is the value.
 struct PcxRunCode {
   static size_t length(uint8_t first) { return first >= 0xC0 ? 2 : 1; }
+  static constexpr size_t kLongestRun = 63;
+  static size_t room(size_t length) { return 2 * length; }
+  static size_t put_run(uint8_t* out, size_t count, uint8_t value) {
+    out[0] = static_cast<uint8_t>(0xC0 + count);
+    out[1] = value;
+    return 2;
+  }
+  // A single byte from 0x80 up goes out as C1 v; written without a branch on the value.
+  static size_t put_single(uint8_t* out, uint8_t value) {
+    const size_t high = value >> 7;
+    out[0] = 0xC1;
+    out[high] = value;
+    return 1 + high;
+  }
   // Masks rather than branches: in noisy pictures runs and literals alternate at random.
   static RunToken token(uint64_t w) {
     const uint8_t first = uint8_t(w), second = uint8_t(w >> 8);
@@ -98,28 +112,7 @@ struct PcxRunCode {
 size_t decode_pcx_line(ByteSource& in, std::span<uint8_t> line) { return decode_run_line<PcxRunCode>(in, line); }
 
 size_t encode_pcx_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
-  const size_t length = unit.size();
-  if (out.size() < 2 * length) return 0;
-  size_t o = 0;
-  for (size_t i = 0; i < length;) {
-    const uint8_t v = unit[i];
-    if (i + 1 < length && unit[i + 1] == v) {
-      const size_t limit = std::min<size_t>(63, length - i);
-      size_t k = 2;
-      while (k < limit && unit[i + k] == v) ++k;
-      out[o++] = static_cast<uint8_t>(0xC0 + k);
-      out[o++] = v;
-      i += k;
-      continue;
-    }
-    // A single byte from 0x80 up goes out as C1 v; written without a branch on the value.
-    const size_t high = v >> 7;
-    out[o] = 0xC1;
-    out[o + high] = v;
-    o += 1 + high;
-    ++i;
-  }
-  return o;
+  return encode_run_line<PcxRunCode>(unit, out);
 }
 
 namespace {
@@ -127,8 +120,7 @@ namespace {
 std::optional<LineFormat> parse_pcx_header(std::span<const uint8_t> bytes) {
   const PcxHeader h = header_from<PcxHeader>(bytes);
   if (h.manufacturer != kPcxManufacturer) return std::nullopt;
-  return LineFormat{h.planes,     h.bits_per_pixel, h.bytes_per_line.get(), h.xmin.get(), h.ymin.get(),
-                    h.xmax.get(), h.ymax.get()};
+  return line_format_of(h);
 }
 
 void int10(platform::Machine& pc, uint16_t ax, uint16_t bx) {

@@ -24,6 +24,12 @@ struct LineFormat {
   uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
 };
 
+// The line format of a header that has these fields under these names (PCX's and OGF's).
+template <class Header>
+LineFormat line_format_of(const Header& h) {
+  return {h.planes, h.bits_per_pixel, h.bytes_per_line.get(), h.xmin.get(), h.ymin.get(), h.xmax.get(), h.ymax.get()};
+}
+
 // The decoded line length n = planes x B, or nullopt for a header the readers refuse: more than
 // four planes, bits per pixel 0 or above 8, or a line longer than the line buffer.
 std::optional<size_t> decoded_line_length(const LineFormat& format);

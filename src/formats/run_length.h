@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 #include "formats/byte_source.h"
 
-// The run-length line decoder the PCX and OGF codes share.
+// The run-length line decoder and encoder the PCX and OGF codes share.
 namespace formats {
 
 // One token of a run-length code: a value stored count times (0: the rest of the line), taken
@@ -77,6 +78,32 @@ size_t decode_run_line(ByteSource& in, std::span<uint8_t> line) {
     store(RunCode::token(word));
   }
   return k;
+}
+
+// Encodes one line of a run code. RunCode gives kLongestRun, room(length), the most bytes a line
+// of that length may take, and put_run(out, count, value) for two bytes or more alike and
+// put_single(out, value) for a byte alone, each answering the bytes it wrote. Answers the
+// encoded length, 0 when out has less than room(length).
+template <class RunCode>
+size_t encode_run_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
+  const size_t length = unit.size();
+  if (out.size() < RunCode::room(length)) return 0;
+  uint8_t* const first = out.data();
+  uint8_t* o = first;
+  for (size_t i = 0; i < length;) {
+    const uint8_t v = unit[i];
+    if (i + 1 < length && unit[i + 1] == v) {
+      const size_t limit = std::min<size_t>(RunCode::kLongestRun, length - i);
+      size_t k = 2;
+      while (k < limit && unit[i + k] == v) ++k;
+      o += RunCode::put_run(o, k, v);
+      i += k;
+      continue;
+    }
+    o += RunCode::put_single(o, v);
+    ++i;
+  }
+  return size_t(o - first);
 }
 
 }  // namespace formats
