@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <map>
@@ -56,7 +57,10 @@ std::string describe(const ModeGeometry& g) {
 class ProbeDirectory {
  public:
   ProbeDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "mavrok-make-XXXXXX").string();
+    std::error_code ec;
+    const fs::path parent = fs::temp_directory_path(ec);
+    if (ec) return;
+    std::string pattern = (parent / "mavrok-make-XXXXXX").string();
     if (mkdtemp(pattern.data())) path_ = pattern;
   }
   ~ProbeDirectory() {
@@ -114,11 +118,12 @@ platform::MachineOptions machine_in(platform::Profile adapter, const fs::path& d
   return o;
 }
 
-// Saves a probe screen with the set-up and reads it back on a second PC: the same screen?
-bool survives(int type, const std::string& mode_word, platform::Profile adapter, const PaletteSetup& setup) {
+// Saves a probe screen with the set-up in the scratch directory and reads it back on a second
+// PC: the same screen?
+bool survives(int type, const std::string& mode_word, platform::Profile adapter, const PaletteSetup& setup,
+              const ProbeDirectory& dir) {
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
-  ProbeDirectory dir;
-  if (!routines || !routines->writer || !routines->reader || dir.path().empty()) return false;
+  if (!routines || !routines->writer || !routines->reader) return false;
   const std::string name = "PROBE" + frontend::type_table()[size_t(type)];
   platform::Machine saving(machine_in(adapter, dir.path()));
   const ModeGeometry* g = set_picture_mode(saving, mode_word);
@@ -223,12 +228,14 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
 WriterAbility probe_writer(int type, const std::string& mode_word, platform::Profile adapter) {
   platform::Machine pc(adapter);
   const ModeGeometry* g = set_picture_mode(pc, mode_word);
-  if (!g) return {};
+  const ProbeDirectory dir;
+  if (!g || dir.path().empty()) return {};
   WriterAbility ability;
-  ability.pixels = survives(type, mode_word, adapter, PaletteSetup{});
+  ability.probed = true;
+  ability.pixels = survives(type, mode_word, adapter, PaletteSetup{}, dir);
   const ColourGroup group = colour_group(*g);
   ability.palette =
-      ability.pixels && group != ColourGroup::Fixed && survives(type, mode_word, adapter, probe_setup(group));
+      ability.pixels && group != ColourGroup::Fixed && survives(type, mode_word, adapter, probe_setup(group), dir);
   return ability;
 }
 
@@ -259,6 +266,12 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
     return std::nullopt;
   }
   const WriterAbility ability = probe_writer(request.type, request.mode_word, request.adapter);
+  if (!ability.probed) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    messages.failure(tmpdir && *tmpdir ? tmpdir : "/tmp",
+                     "no scratch directory can be made here (TMPDIR); nothing made");
+    return std::nullopt;
+  }
   if (!ability.pixels) {
     messages.failure(make_option, "conversion refused: " + std::string(type_name(request.type)) +
                                       " files cannot hold " + describe(*geometry) + "; nothing made");

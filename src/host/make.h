@@ -29,8 +29,9 @@ struct MakeRequest {
 };
 
 // What a writer keeps of a screen in a mode: its pixels, and a palette other than the mode's
-// own (found by saving a test screen and reading it back on a second PC).
+// own (found by saving a test screen in a scratch directory and reading it back on a second PC).
 struct WriterAbility {
+  bool probed = false;  // the mode is a graphics mode and the scratch directory could be made
   bool pixels = false;
   bool palette = false;
 };

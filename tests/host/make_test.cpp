@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -283,6 +284,24 @@ TEST(Make, AWriterThatCannotSaveTheModeIsRefusedBeforeAnythingIsDone) {
   EXPECT_NE(err.str().find("mavrok: --make=2: conversion refused"), std::string::npos) << err.str();
   EXPECT_FALSE(fs::exists(dir / "made"));
   EXPECT_EQ(test_support::list_dir(dir.path()), std::vector<std::string>{"shot.png"});
+}
+
+// The writer's probe needs a scratch directory; without one nothing is made, and nothing fails
+// worse than a message.
+TEST(Make, WithoutAScratchDirectoryNothingIsMade) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved ? saved : "";
+  setenv("TMPDIR", "/nonexistent/scratch", 1);
+  host::MakeRequest request;
+  request.mode_word = "19";
+  std::ostringstream err;
+  host::Messages messages(err, false);
+  const bool planned = host::plan_pictures(request, messages).has_value();
+  if (saved) setenv("TMPDIR", before.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_FALSE(planned);
+  EXPECT_EQ(messages.exit_code(), 1);
+  EXPECT_EQ(err.str(), "mavrok: /nonexistent/scratch: no scratch directory can be made here (TMPDIR); nothing made\n");
 }
 
 TEST(Make, WrongModesAndMissingWordsAreRefusalsOfTheOptions) {
