@@ -12,6 +12,7 @@
 #include "host/mode_words.h"
 #include "host/picture_verdict.h"
 #include "host/save_probe.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
 namespace host {
@@ -46,8 +47,8 @@ std::string open_failure(const fs::path& file) {
 
 }  // namespace
 
-fs::path RunReporter::host_file(std::string_view dos_path) const {
-  platform::dos::HostDirectories directories(root_);
+fs::path RunReporter::host_file(platform::Machine& pc, std::string_view dos_path) const {
+  platform::dos::HostDirectories& directories = pc.dos().directories();
   const platform::dos::ResolvedPath resolved = directories.resolve(dos_path);
   if (resolved.error != 0) return root_ / std::string(dos_path);
   if (const platform::dos::NamedEntry* entry = directories.find(resolved.directory, resolved.last)) {
@@ -77,22 +78,22 @@ void RunReporter::mode_selected(platform::Machine& pc, std::string_view mode_wor
   messages_.warning("mode " + std::string(mode_word), text);
 }
 
-void RunReporter::files_found(platform::Machine&, std::string_view pattern, int count) {
+void RunReporter::files_found(platform::Machine& pc, std::string_view pattern, int count) {
   if (count > 0) return;
   if (has_wildcards(pattern)) {
     messages_.failure(pattern, "no file matches");
     return;
   }
   std::error_code ec;
-  if (fs::is_directory(host_file(pattern), ec)) {
+  if (fs::is_directory(host_file(pc, pattern), ec)) {
     messages_.failure(pattern, "not shown: a directory, not a picture file");
   } else {
     messages_.failure(pattern, "not found");
   }
 }
 
-void RunReporter::passed_over(platform::Machine&, const frontend::PictureStep& step) {
-  messages_.failure(step.name, "not shown: " + open_failure(host_file(step.path)));
+void RunReporter::passed_over(platform::Machine& pc, const frontend::PictureStep& step) {
+  messages_.failure(step.name, "not shown: " + open_failure(host_file(pc, step.path)));
 }
 
 void RunReporter::unknown_type(platform::Machine&, const frontend::PictureStep& step) {
@@ -104,7 +105,7 @@ void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureSte
   shown_ = step.name;
   if (answer && display_) display_->picture_shown(pc, step.name);
   const PictureVerdict verdict =
-      judge_picture({host_file(step.path), step.path, int(step.type), mode_, profile_}, answer);
+      judge_picture({host_file(pc, step.path), step.path, int(step.type), mode_, profile_}, answer);
   if (verdict.kind == PictureVerdict::Kind::Fine) return;
   // Paging back and forth shows a picture again: its line is said once.
   if (!told_.insert(step.path + '\n' + verdict.text).second) return;
@@ -112,15 +113,15 @@ void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureSte
   if (verdict.kind == PictureVerdict::Kind::Warning) messages_.warning(step.name, verdict.text);
 }
 
-void RunReporter::saving(platform::Machine&, const frontend::PictureStep& step) {
-  before_save_ = state_of(host_file(step.path));
+void RunReporter::saving(platform::Machine& pc, const frontend::PictureStep& step) {
+  before_save_ = state_of(host_file(pc, step.path));
 }
 
-std::string RunReporter::refusal(const frontend::PictureStep& step) const {
+std::string RunReporter::refusal(const frontend::PictureStep& step, const fs::path& file) const {
   const int type = int(step.type);
   const std::string format = format_tag(type);
   if (!platform::dos::parse_dos_name(step.name, false)) return "'" + step.name + "' is no DOS file name";
-  const fs::path directory = host_file(step.path).parent_path();
+  const fs::path directory = file.parent_path();
   if (::access(directory.c_str(), W_OK) != 0) return "the directory cannot be written: " + system_reason(errno);
   if (!mode_) return format + " cannot save this screen";
   if (writer_saves(profile_, type, *mode_)) {
@@ -135,8 +136,8 @@ std::string RunReporter::refusal(const frontend::PictureStep& step) const {
          std::string(saved.size() > 1 ? "modes " : "mode ") + mode_list(saved);
 }
 
-void RunReporter::saved(platform::Machine&, const frontend::PictureStep& step, bool) {
-  const fs::path file = host_file(step.path);
+void RunReporter::saved(platform::Machine& pc, const frontend::PictureStep& step, bool) {
+  const fs::path file = host_file(pc, step.path);
   const FileState after = state_of(file);
   const bool written = after.exists && after.size > 0 && (!before_save_.exists || after != before_save_);
   if (written) {
@@ -144,7 +145,7 @@ void RunReporter::saved(platform::Machine&, const frontend::PictureStep& step, b
     note("converted to " + step.name);
     return;
   }
-  messages_.failure(shown_, "not converted into " + step.name + ": " + refusal(step));
+  messages_.failure(shown_, "not converted into " + step.name + ": " + refusal(step, file));
   note("not converted into " + step.name);
 }
 

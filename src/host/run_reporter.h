@@ -40,10 +40,12 @@ class RunReporter final : public frontend::RunReport {
     bool operator==(const FileState&) const = default;
   };
 
-  // The host file a DOS path leads to, the name as DOS would create it when there is none yet.
-  std::filesystem::path host_file(std::string_view dos_path) const;
+  // The host file a DOS path leads to, the name as DOS would create it when there is none yet;
+  // asked of the PC's DOS, whose name tables follow its own saves without reading the
+  // directory again.
+  std::filesystem::path host_file(platform::Machine& pc, std::string_view dos_path) const;
   FileState state_of(const std::filesystem::path& file) const;
-  std::string refusal(const frontend::PictureStep& step) const;
+  std::string refusal(const frontend::PictureStep& step, const std::filesystem::path& file) const;
   void note(const std::string& text);
 
   Messages& messages_;

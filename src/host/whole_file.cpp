@@ -98,7 +98,8 @@ bool write_whole_file(const fs::path& target, std::span<const uint8_t> bytes, Wh
   const int fd = open_temporary(directory, temporary);
   if (fd < 0) return false;
   if (exists) ::fchmod(fd, st.st_mode & 07777);  // a replaced file keeps its permissions
-  const bool complete = write_all(fd, bytes) && ::fsync(fd) == 0;
+  // A replace is flushed before the rename, as the DOS file layer does; a new file need not be.
+  const bool complete = write_all(fd, bytes) && (!exists || ::fsync(fd) == 0);
   const bool closed = ::close(fd) == 0;
   if (complete && closed && put_in_place(temporary, *real, present)) return true;
   const int why = errno;

@@ -66,6 +66,8 @@ class Dos {
     SaveOutcome outcome = SaveOutcome::Written;
   };
   const std::optional<Save>& last_save() const { return last_save_; }
+  // The DOS view of the host directories, for the host to ask which file a DOS name stands for.
+  dos::HostDirectories& directories() { return directories_; }
   void forget_last_save() { last_save_.reset(); }
 
  private:
@@ -78,6 +80,7 @@ class Dos {
     std::filesystem::path temporary;  // non-empty while a create is in progress
     bool failed = false;              // a write failed or came back short
     bool read_only_at_close = false;  // created with the read-only attribute
+    bool replacing = false;           // the target is an existing file
   };
   struct Handle {
     enum class Kind { Closed, Device, File } kind = Kind::Closed;

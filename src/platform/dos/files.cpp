@@ -85,6 +85,7 @@ bool Dos::create_replacement(Regs& r, const fs::path& named, OpenFile& f) {
   ::fchmod(f.fd, st.st_mode & 07777);
   f.target = real;
   f.named = named;
+  f.replacing = true;
   return true;
 }
 
@@ -103,8 +104,10 @@ bool Dos::open_temporary(const fs::path& directory, OpenFile& f) {
   if (next_temporary_ == 0) next_temporary_ = (uint64_t(std::random_device{}()) << 32) | std::random_device{}();
   for (int attempt = 0; attempt < 16; ++attempt) {
     const fs::path temporary = directory / temporary_name(long(::getpid()), next_temporary_++);
+    const bool current = directories_.current(directory);
     const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      directories_.changed(directory, current);
       f.fd = fd;
       f.temporary = temporary;
       return true;
@@ -176,7 +179,11 @@ bool Dos::finish(OpenFile& f) {
   const bool complete = !f.failed && !empty;
   if (!complete) ::close(f.fd);
   const bool placed = complete && put_in_place(f);
-  if (!placed) ::unlink(f.temporary.c_str());
+  if (!placed) {
+    const bool current = directories_.current(f.temporary.parent_path());
+    ::unlink(f.temporary.c_str());
+    directories_.changed(f.temporary.parent_path(), current);
+  }
   last_save_ = Save{f.target, placed                   ? SaveOutcome::Written
                               : (complete || f.failed) ? SaveOutcome::Failed
                                                        : SaveOutcome::Empty};
@@ -185,16 +192,20 @@ bool Dos::finish(OpenFile& f) {
   return placed || !complete;
 }
 
-// Closes the temporary file and renames it to the target. Flushed first, so that the name never
-// stands for contents still on their way to the disk.
+// Closes the temporary file and renames it to the target. A replace is flushed first, so that the
+// old contents go only once the new are on the disk; a new file is not (a flush costs more than
+// the whole save, and a power cut then loses no old contents).
 bool Dos::put_in_place(OpenFile& f) {
   if (f.read_only_at_close) {
     struct stat st {};
     if (::fstat(f.fd, &st) == 0) ::fchmod(f.fd, st.st_mode & ~mode_t(0222));
   }
-  const bool flushed = ::fsync(f.fd) == 0;
-  if (::close(f.fd) != 0 || !flushed || ::rename(f.temporary.c_str(), f.target.c_str()) != 0) return false;
-  directories_.forget(f.target.parent_path());
+  const bool flushed = !f.replacing || ::fsync(f.fd) == 0;
+  if (::close(f.fd) != 0 || !flushed) return false;
+  const fs::path directory = f.target.parent_path();
+  const bool current = directories_.current(directory);
+  if (::rename(f.temporary.c_str(), f.target.c_str()) != 0) return false;
+  directories_.changed(directory, current, f.target.filename().string());
   return true;
 }
 

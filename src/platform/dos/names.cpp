@@ -1,9 +1,11 @@
 #include "platform/dos/names.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -218,9 +220,54 @@ const std::vector<NamedEntry>* HostDirectories::entries(const fs::path& director
 const NamedEntry* HostDirectories::find(const fs::path& directory, std::string_view name) {
   if (const NamedEntry* e = find_in_table(directory, name)) return e;
   // A file made by someone else within the timestamp granularity leaves the modification time
-  // as it was: a name not found is looked for once more in a fresh table.
+  // as it was: a name not found is looked for once more in a fresh table, unless the host has
+  // no file of that name as given, in capitals or in small letters.
+  if (missing_on_host(directory, name)) return nullptr;
   forget(directory);
   return find_in_table(directory, name);
+}
+
+bool HostDirectories::missing_on_host(const fs::path& directory, std::string_view name) {
+  if (name.empty() || name.find_first_of("/\\") != std::string_view::npos || name == "." || name == "..") return false;
+  std::string upper(name), lower(name);
+  for (char& c : upper) c = to_upper(c);
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  struct stat st {};
+  for (const std::string& host : {std::string(name), upper, lower}) {
+    if (::lstat((directory / host).c_str(), &st) == 0 || errno != ENOENT) return false;
+  }
+  return true;
+}
+
+HostDirectories::Table* HostDirectories::table_of(const fs::path& directory) {
+  auto it = std::find_if(tables_.begin(), tables_.end(), [&](const Table& t) { return t.directory == directory; });
+  return it == tables_.end() ? nullptr : &*it;
+}
+
+bool HostDirectories::current(const fs::path& directory) {
+  const Table* t = table_of(directory);
+  std::error_code ec;
+  return t && t->modified == fs::last_write_time(directory, ec) && !ec;
+}
+
+void HostDirectories::changed(const fs::path& directory, bool was_current, const std::string& placed) {
+  Table* t = table_of(directory);
+  std::error_code ec;
+  const fs::file_time_type modified = fs::last_write_time(directory, ec);
+  if (!t || !was_current || ec) return forget(directory);
+  t->modified = modified;
+  if (placed.empty() || is_hidden_from_dos(placed)) return;
+  if (std::any_of(t->entries.begin(), t->entries.end(), [&](const NamedEntry& e) { return e.host_name == placed; })) {
+    return;  // a file replaced: its name stays
+  }
+  // A new name that DOS made is an 8.3 name of its own, in capitals, which no entry had (else
+  // the create would have replaced that file): assigned afresh, every other name stays as it is.
+  const std::optional<FcbName> own = exact_dos_name(placed);
+  auto at = own ? std::lower_bound(t->entries.begin(), t->entries.end(), *own,
+                                   [](const NamedEntry& e, const FcbName& n) { return e.dos_name < n; })
+                : t->entries.end();
+  if (!own || (at != t->entries.end() && at->dos_name == *own)) return forget(directory);
+  t->entries.insert(at, NamedEntry{placed, *own});
 }
 
 const NamedEntry* HostDirectories::find_in_table(const fs::path& directory, std::string_view name) {

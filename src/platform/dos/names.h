@@ -89,6 +89,13 @@ class HostDirectories {
   const NamedEntry* find(const std::filesystem::path& directory, std::string_view name);
   void forget(const std::filesystem::path& directory);
 
+  // DOS's own changes, so that a batch of saves does not read the directory again after each:
+  // current() before a change says whether the table holds the directory as it is; changed()
+  // after it brings such a table up to date (a hidden file came or went, or a file was put in
+  // place under host_name), and forgets any other.
+  bool current(const std::filesystem::path& directory);
+  void changed(const std::filesystem::path& directory, bool was_current, const std::string& placed = {});
+
  private:
   struct Table {
     std::filesystem::path directory;
@@ -98,6 +105,8 @@ class HostDirectories {
   static constexpr size_t kCachedTables = 8;
 
   const NamedEntry* find_in_table(const std::filesystem::path& directory, std::string_view name);
+  Table* table_of(const std::filesystem::path& directory);
+  bool missing_on_host(const std::filesystem::path& directory, std::string_view name);
 
   std::filesystem::path current_;
   std::list<Table> tables_;  // most recently used first

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "dos_fixture.h"
 #include "platform/dos/calls.h"
 
@@ -181,6 +183,34 @@ TEST_F(DosPaths, TablesFollowChangesOfTheDirectory) {
   dir_.put(temporary_name(123, 4), "t");
   dirs.forget(dir_.path());
   EXPECT_EQ(dirs.entries(dir_.path())->size(), 2u);
+}
+
+// DOS's own saves keep a table that was current up to date without reading the directory again;
+// a table that was not current is read again.
+TEST_F(DosPaths, OwnChangesKeepACurrentTable) {
+  HostDirectories dirs(dir_.path());
+  dir_.put("b.pcx", "b");
+  dir_.put("verylongname.pcx", "v");
+  ASSERT_EQ(dirs.entries(dir_.path())->size(), 2u);
+  ASSERT_TRUE(dirs.current(dir_.path()));
+  bool current = dirs.current(dir_.path());
+  dir_.put("A.OGF", "a");
+  dirs.changed(dir_.path(), current, "A.OGF");
+  EXPECT_TRUE(dirs.current(dir_.path()));
+  std::vector<std::string> names;
+  for (const NamedEntry& e : *dirs.entries(dir_.path())) names.push_back(e.dos_name.to_string());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.OGF", "B.PCX", "VERYLO~1.PCX"}));
+
+  // Made by someone else: the table no longer holds the directory (the time set apart, as the
+  // clock may not have moved on since the last change).
+  dir_.put("outside.pcx", "o");
+  std::filesystem::last_write_time(dir_.path(),
+                                   std::filesystem::last_write_time(dir_.path()) - std::chrono::seconds(5));
+  current = dirs.current(dir_.path());
+  EXPECT_FALSE(current);
+  dir_.put("C.OGF", "c");
+  dirs.changed(dir_.path(), current, "C.OGF");
+  EXPECT_EQ(dirs.entries(dir_.path())->size(), 5u);
 }
 
 TEST(TemporaryNames, NameTheirWriter) {
