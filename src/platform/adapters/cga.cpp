@@ -56,12 +56,12 @@ void Cga::attach(Memory& memory, PortBus& ports) {
 }
 
 uint8_t Cga::in(uint16_t port) {
-  if (port >= kCrtcFirst && port <= kCrtcLast) return (port & 1) ? crtc_.read() : 0xFF;
+  if (port >= kCrtcFirst && port <= kCrtcLast) return crtc_.port_in(port);
   if (port == kStatusPort) {
     crtc_.advance_beam();
     uint8_t status = 0xF0;
     if (!crtc_.display_enabled()) status |= 0x01;  // memory may be touched without snow
-    if (light_pen_latched_) status |= 0x02;
+    if (crtc_.light_pen()) status |= 0x02;
     status |= 0x04;  // light-pen switch open
     if (crtc_.in_vertical_sync()) status |= 0x08;
     return status;
@@ -71,18 +71,14 @@ uint8_t Cga::in(uint16_t port) {
 
 void Cga::out(uint16_t port, uint8_t value) {
   if (port >= kCrtcFirst && port <= kCrtcLast) {
-    if (port & 1) crtc_.write(value);
-    else crtc_.select(value);
+    crtc_.port_out(port, value);
     return;
   }
   switch (port) {
     case kModeControlPort: mode_control_ = value & 0x3F; break;
     case kColourSelectPort: colour_select_ = value & 0x3F; break;
-    case kLightPenClearPort: light_pen_latched_ = false; break;
-    case kLightPenSetPort:
-      if (!light_pen_latched_) crtc_.strobe_light_pen();
-      light_pen_latched_ = true;
-      break;
+    case kLightPenClearPort: crtc_.clear_light_pen(); break;
+    case kLightPenSetPort: crtc_.set_light_pen(); break;
     default: break;
   }
 }
@@ -111,10 +107,8 @@ void Cga::write_block(uint32_t addr, std::span<const uint8_t> src) {
 }
 
 Frame Cga::scanout() const {
-  Frame frame = (mode_control_ & kGraphics) ? graphics_frame() : text_frame();
-  if (frame.width == 0 || frame.height == 0) return Frame::blank(640, 200);
-  if (!(mode_control_ & kVideoEnable)) std::fill(frame.rgb.begin(), frame.rgb.end(), 0);
-  return frame;
+  return monitor_frame((mode_control_ & kGraphics) ? graphics_frame() : text_frame(), mode_control_ & kVideoEnable, 640,
+                       200);
 }
 
 std::array<Rgb, 4> Cga::graphics_palette() const {
@@ -140,7 +134,7 @@ Frame Cga::graphics_frame() const {
   uint8_t* p = frame.rgb.data();
   for (int y = 0; y < height; ++y) {
     // Scan line bit 0 picks the 8 KB bank; the counter gives the word within it.
-    const uint32_t row_address = uint32_t(crtc_.start_address() + (y / lines_per_row) * crtc_.displayed_columns());
+    const uint32_t row_address = crtc_.row_address(y);
     const uint32_t bank = uint32_t(y % lines_per_row & 1) << 13;
     for (int x = 0; x < columns * 2; ++x) {
       const uint8_t byte = vram_[bank | (((row_address * 2) + uint32_t(x)) & 0x1FFF)];
@@ -167,8 +161,7 @@ Frame Cga::text_frame() const {
   const bool blink = mode_control_ & kBlink;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      const uint32_t address =
-          ((crtc_.start_address() + row * crtc_.displayed_columns() + column) * 2u) & (kVramSize - 1);
+      const uint32_t address = (crtc_.cell_address(row, column) * 2u) & (kVramSize - 1);
       const uint8_t code = vram_[address], attribute = vram_[address + 1];
       for (int r = 0; r < cell_height; ++r) glyph[size_t(r)] = font[size_t(code) * 8 + size_t(r & 7)];
       draw_text_cell(
@@ -183,10 +176,7 @@ void cga_load_mode_registers(PortBus& ports, const BiosMode& mode) {
   if (mode.number >= kModeRegisters.size()) return;
   const ModeRegisters& m = kModeRegisters[mode.number];
   ports.out(kModeControlPort, uint8_t(m.mode_control & ~Cga::kVideoEnable));  // no snow while loading
-  for (uint8_t r = 0; r < m.crtc->size(); ++r) {
-    ports.out(0x3D4, r);
-    ports.out(0x3D5, (*m.crtc)[r]);
-  }
+  load_crtc(ports, 0x3D4, *m.crtc);
   ports.out(kModeControlPort, m.mode_control);
   ports.out(kColourSelectPort, m.colour_select);
 }

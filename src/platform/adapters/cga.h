@@ -43,7 +43,6 @@ class Cga : public Adapter, public PortDevice, public MemoryDevice {
   Crtc6845 crtc_;
   uint8_t mode_control_ = 0;
   uint8_t colour_select_ = 0;
-  bool light_pen_latched_ = false;
   std::array<uint8_t, kVramSize> vram_{};
 };
 

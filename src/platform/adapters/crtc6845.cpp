@@ -1,5 +1,7 @@
 #include "platform/adapters/crtc6845.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -45,13 +47,28 @@ uint16_t Crtc6845::address_counter() const {
   // columns at the end of each row; in the horizontal retrace it stands past the row's end.
   const int row = current_line() / scan_lines_per_row();
   const int column = in_horizontal_retrace() ? displayed_columns() : 0;
-  return uint16_t((start_address() + row * displayed_columns() + column) & 0x3FFF);
+  return uint16_t(cell_address(row, column) & 0x3FFF);
 }
 
-void Crtc6845::strobe_light_pen() {
+void Crtc6845::set_light_pen() {
+  if (light_pen_) return;
+  light_pen_ = true;
   const uint16_t address = address_counter();
   regs_[16] = uint8_t(address >> 8);
   regs_[17] = uint8_t(address);
+}
+
+void load_crtc(PortBus& ports, uint16_t index_port, std::span<const uint8_t> values) {
+  for (size_t r = 0; r < values.size(); ++r) {
+    ports.out(index_port, uint8_t(r));
+    ports.out(uint16_t(index_port + 1), values[r]);
+  }
+}
+
+Frame monitor_frame(Frame decoded, bool video_on, int monitor_width, int monitor_height) {
+  if (decoded.width == 0 || decoded.height == 0) return Frame::blank(monitor_width, monitor_height);
+  if (!video_on) std::fill(decoded.rgb.begin(), decoded.rgb.end(), 0);
+  return decoded;
 }
 
 }  // namespace platform

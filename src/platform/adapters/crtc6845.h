@@ -2,6 +2,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "platform/frame.h"
+#include "platform/ports.h"
 
 namespace platform {
 
@@ -13,6 +17,13 @@ namespace platform {
 class Crtc6845 {
  public:
   static constexpr int kRegisters = 18;
+
+  // The card's CRT controller ports: an even one selects a register, an odd one reaches it.
+  uint8_t port_in(uint16_t port) const { return (port & 1) ? read() : 0xFF; }
+  void port_out(uint16_t port, uint8_t value) {
+    if (port & 1) write(value);
+    else select(value);
+  }
 
   void select(uint8_t index) { index_ = index & 0x1F; }
   uint8_t selected() const { return index_; }
@@ -26,6 +37,12 @@ class Crtc6845 {
   int displayed_rows() const { return regs_[6] & 0x7F; }
   int scan_lines_per_row() const { return (regs_[9] & 0x1F) + 1; }
   uint16_t start_address() const { return uint16_t(((regs_[12] & 0x3F) << 8) | regs_[13]); }
+  // The address counter (one a character clock) at a text cell, and at the first cell of the
+  // character row that holds scan line `line`.
+  uint32_t cell_address(int row, int column) const {
+    return uint32_t(start_address() + row * displayed_columns() + column);
+  }
+  uint32_t row_address(int line) const { return cell_address(line / scan_lines_per_row(), 0); }
 
   // One poll of the status port.
   void advance_beam();
@@ -35,8 +52,11 @@ class Crtc6845 {
 
   // The memory address counter where the beam is now.
   uint16_t address_counter() const;
-  // The light-pen strobe: keeps the address counter in registers 16 and 17.
-  void strobe_light_pen();
+  // The light-pen input, as the card's flip-flop holds it: the controller keeps the address
+  // counter in registers 16 and 17 when it rises.
+  void set_light_pen();
+  void clear_light_pen() { light_pen_ = false; }
+  bool light_pen() const { return light_pen_; }
 
  private:
   int total_lines() const;
@@ -45,6 +65,14 @@ class Crtc6845 {
   std::array<uint8_t, kRegisters> regs_{};
   uint8_t index_ = 0;
   uint32_t beam_ = 0;  // half scan lines since the frame began
+  bool light_pen_ = false;
 };
+
+// Loads registers 0 onwards from values through the index port and the data port after it.
+void load_crtc(PortBus& ports, uint16_t index_port, std::span<const uint8_t> values);
+
+// What a 6845 card sends its monitor: the frame it decoded, dark with the video off, and a dark
+// screen of the monitor's size where the registers give no picture.
+Frame monitor_frame(Frame decoded, bool video_on, int monitor_width, int monitor_height);
 
 }  // namespace platform

@@ -40,12 +40,12 @@ void Hercules::attach(Memory& memory, PortBus& ports) {
 bool Hercules::decodes(uint32_t addr) const { return vram_offset(addr) < kPageSize || (configuration_ & kMapPage1); }
 
 uint8_t Hercules::in(uint16_t port) {
-  if (port >= kCrtcFirst && port <= kCrtcLast) return (port & 1) ? crtc_.read() : 0xFF;
+  if (port >= kCrtcFirst && port <= kCrtcLast) return crtc_.port_in(port);
   if (port == kStatusPort) {
     crtc_.advance_beam();
     uint8_t status = 0;
     if (crtc_.in_horizontal_retrace()) status |= 0x01;
-    if (light_pen_latched_) status |= 0x02;
+    if (crtc_.light_pen()) status |= 0x02;
     if (!crtc_.in_vertical_sync()) status |= 0x80;  // the card reports vertical sync inverted
     return status;
   }
@@ -54,18 +54,14 @@ uint8_t Hercules::in(uint16_t port) {
 
 void Hercules::out(uint16_t port, uint8_t value) {
   if (port >= kCrtcFirst && port <= kCrtcLast) {
-    if (port & 1) crtc_.write(value);
-    else crtc_.select(value);
+    crtc_.port_out(port, value);
     return;
   }
   switch (port) {
     case kModeControlPort: mode_control_ = value; break;
     case kConfigurationPort: configuration_ = value & (kAllowGraphics | kMapPage1); break;
-    case kLightPenClearPort: light_pen_latched_ = false; break;
-    case kLightPenSetPort:
-      if (!light_pen_latched_) crtc_.strobe_light_pen();  // the 6845 latches on the rising edge
-      light_pen_latched_ = true;
-      break;
+    case kLightPenClearPort: crtc_.clear_light_pen(); break;
+    case kLightPenSetPort: crtc_.set_light_pen(); break;
     default: break;
   }
 }
@@ -97,10 +93,7 @@ void Hercules::write_block(uint32_t addr, std::span<const uint8_t> src) {
 }
 
 Frame Hercules::scanout() const {
-  Frame frame = shows_graphics() ? graphics_frame() : text_frame();
-  if (frame.width == 0 || frame.height == 0) return Frame::blank(720, 350);
-  if (!(mode_control_ & kVideoOn)) std::fill(frame.rgb.begin(), frame.rgb.end(), 0);
-  return frame;
+  return monitor_frame(shows_graphics() ? graphics_frame() : text_frame(), mode_control_ & kVideoOn, 720, 350);
 }
 
 Frame Hercules::graphics_frame() const {
@@ -112,7 +105,7 @@ Frame Hercules::graphics_frame() const {
   const uint32_t page = shown_page_offset();
   uint8_t* p = frame.rgb.data();
   for (int y = 0; y < height; ++y) {
-    const uint32_t row_address = uint32_t(crtc_.start_address() + (y / lines_per_row) * crtc_.displayed_columns());
+    const uint32_t row_address = crtc_.row_address(y);
     const uint32_t bank = uint32_t(y % lines_per_row & 3) << 13;
     for (int x = 0; x < columns * 2; ++x) {
       const uint8_t byte = vram_[page | bank | ((row_address * 2 + uint32_t(x)) & 0x1FFF)];
@@ -140,8 +133,7 @@ Frame Hercules::text_frame() const {
   std::array<uint8_t, 32> glyph{};
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      const uint32_t address =
-          page | (((crtc_.start_address() + row * crtc_.displayed_columns() + column) * 2u) & kTextMask);
+      const uint32_t address = page | ((crtc_.cell_address(row, column) * 2u) & kTextMask);
       const uint8_t code = vram_[address], attribute = vram_[address + 1];
       for (int r = 0; r < cell_height; ++r) glyph[size_t(r)] = r < 14 ? font[size_t(code) * 14 + size_t(r)] : 0;
       const CellColours colours = mono_attribute(attribute, blink);
@@ -156,10 +148,7 @@ Frame Hercules::text_frame() const {
 void hercules_load_text_registers(PortBus& ports) {
   ports.out(kConfigurationPort, 0x00);
   ports.out(kModeControlPort, 0x20);  // text, video off while the controller is loaded
-  for (uint8_t r = 0; r < kTextCrtc.size(); ++r) {
-    ports.out(0x3B4, r);
-    ports.out(0x3B5, kTextCrtc[r]);
-  }
+  load_crtc(ports, 0x3B4, kTextCrtc);
   ports.out(kModeControlPort, 0x28);  // text, video on, blinking as the BIOS leaves it
 }
 

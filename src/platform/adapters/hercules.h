@@ -40,7 +40,7 @@ class Hercules : public Adapter, public PortDevice, public MemoryDevice {
   uint8_t crtc(int index) const { return crtc_.reg(index); }
   uint8_t mode_control() const { return mode_control_; }
   uint8_t configuration() const { return configuration_; }
-  bool light_pen_latched() const { return light_pen_latched_; }
+  bool light_pen_latched() const { return crtc_.light_pen(); }
   bool shows_graphics() const { return (mode_control_ & kGraphics) && (configuration_ & kAllowGraphics); }
   uint32_t shown_page_offset() const {
     return (mode_control_ & kPage1) && (configuration_ & kMapPage1) ? kPageSize : 0;
@@ -55,7 +55,6 @@ class Hercules : public Adapter, public PortDevice, public MemoryDevice {
   Crtc6845 crtc_;
   uint8_t mode_control_ = 0;
   uint8_t configuration_ = 0;
-  bool light_pen_latched_ = false;
   std::array<uint8_t, kVramSize> vram_{};
 };
 
