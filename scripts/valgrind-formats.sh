@@ -40,7 +40,8 @@ pictures=(PLASMA.SCN PLASMA.PIC PLASMA.IMG PLASMA.PCX PLASMA.OGF PLASMA.GX1)
 for p in "${pictures[@]}"; do [ -s "$p" ] || { echo "--make left no $p" >&2; exit 1; }; done
 
 memcheck --identify "${pictures[@]}" "$samples"/*
-memcheck --to-png=png "${pictures[@]}" "$samples"/*
+memcheck --to-png=png "$samples"/*
+for p in "${pictures[@]}"; do memcheck --to-png="png-${p##*.}" "$p"; done  # one base name: one each
 for i in "${!makes[@]}"; do
   read -r type mode adapter <<<"${makes[$i]}"
   for target in 0 1 2 3 6 7; do
@@ -53,5 +54,5 @@ for i in "${!makes[@]}"; do
   done
 done
 converted=$(find conv* -maxdepth 1 -type f | wc -l)
-echo "memcheck: $runs runs, $failed with errors; $((converted - 30)) conversions written, $(find png conv*/png -type f | wc -l) PNG files"
+echo "memcheck: $runs runs, $failed with errors; $((converted - 30)) conversions written, $(find png* conv*/png -type f | wc -l) PNG files"
 ((failed == 0))
