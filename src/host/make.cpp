@@ -19,6 +19,7 @@
 #include "host/headless.h"
 #include "host/import.h"
 #include "host/make_screen.h"
+#include "host/picture_verdict.h"
 #include "host/program.h"
 #include "platform/dos/names.h"
 
@@ -28,18 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using display::ModeGeometry;
-
-std::string_view type_name(int type) {
-  switch (type) {
-    case 0: return "OVI";
-    case 1: return "PIC";
-    case 2: return "IMG";
-    case 3: return "PCX";
-    case 6: return "OGF";
-    case 7: return "GX";
-    default: return "?";
-  }
-}
 
 std::string hex_mode(unsigned mode) {
   char text[8];
@@ -207,14 +196,13 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
   if (!written && request.diffusion) {
     written = draw_and_write(job, pc, map_to_palette(screen, colours.shown, false), dos_name);
     if (written) {
-      job.messages.warning(image.string(), "dithered, the screen is too detailed for a " +
-                                               std::string(type_name(request.type)) + " file: made without dithering");
+      job.messages.warning(image.string(), "dithered, the screen is too detailed for a " + format_tag(request.type) +
+                                               " file: made without dithering");
     }
   }
   if (!written) {
-    job.messages.failure(image.string(), "not made: the " + std::string(type_name(request.type)) +
-                                             " writer could not write " + dos_name +
-                                             " (a screen too detailed for the format, or a full disk)");
+    job.messages.failure(image.string(), "not made: the " + format_tag(request.type) + " writer could not write " +
+                                             dos_name + " (a screen too detailed for the format, or a full disk)");
     return false;
   }
   job.messages.done(image.string(), "made " + dos_name + " (" + describe(g) + ")");
@@ -273,8 +261,8 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
     return std::nullopt;
   }
   if (!ability.pixels) {
-    messages.failure(make_option, "conversion refused: " + std::string(type_name(request.type)) +
-                                      " files cannot hold " + describe(*geometry) + "; nothing made");
+    messages.failure(make_option, "conversion refused: " + format_tag(request.type) + " files cannot hold " +
+                                      describe(*geometry) + "; nothing made");
     return std::nullopt;
   }
   MakePlan plan{request, geometry, colour_group(*geometry), std::nullopt, routines->writer};
