@@ -10,6 +10,7 @@
 #include "display/palettes.h"
 #include "formats/ogf.h"
 #include "formats/pcx.h"
+#include "formats/picture_pipeline.h"
 #include "host/recognition_detail.h"
 
 namespace host::recognition_detail {
@@ -41,6 +42,17 @@ struct RunLengthForm {
   // 24-bit colour, packed 4-bit pixels, and other forms no mode's transfer shows as they are.
   bool shown_by_some_mode() const { return eight_bit() || one_bit_planes() || cga_four_colour(); }
 };
+
+// The form of the lines as the readers take it from the header, and the screen the header names.
+RunLengthForm form_of(const formats::LineFormat& line, int screen_width, int screen_height) {
+  RunLengthForm f;
+  f.bits = line.bits_per_pixel;
+  f.planes = std::max<int>(line.planes, 1);
+  f.plane_bytes = line.plane_bytes;
+  f.xmin = line.xmin, f.ymin = line.ymin, f.xmax = line.xmax, f.ymax = line.ymax;
+  f.screen_width = screen_width, f.screen_height = screen_height;
+  return f;
+}
 
 uint8_t level(uint8_t byte) { return (byte >> 2) & 3; }
 
@@ -178,12 +190,7 @@ std::optional<Recognition> recognise_pcx(const RecognitionInput& in, const std::
   if (h.manufacturer != formats::kPcxManufacturer || (version != 0 && (version < 2 || version > 5)))
     return std::nullopt;
   if (h.encoding > 1 || h.xmax.get() < h.xmin.get() || h.ymax.get() < h.ymin.get()) return std::nullopt;
-  RunLengthForm f;
-  f.bits = h.bits_per_pixel;
-  f.planes = std::max<int>(h.planes, 1);
-  f.plane_bytes = h.bytes_per_line.get();
-  f.xmin = h.xmin.get(), f.ymin = h.ymin.get(), f.xmax = h.xmax.get(), f.ymax = h.ymax.get();
-  f.screen_width = h.horizontal_resolution.get(), f.screen_height = h.vertical_resolution.get();
+  RunLengthForm f = form_of(formats::line_format_of(h), h.horizontal_resolution.get(), h.vertical_resolution.get());
   if (f.bits != 1 && f.bits != 2 && f.bits != 4 && f.bits != 8) return std::nullopt;
   if (h.planes > 4 || f.plane_bytes == 0 || size_t(f.plane_bytes) * 8 < size_t(f.width()) * size_t(f.bits))
     return std::nullopt;
@@ -212,12 +219,7 @@ std::optional<Recognition> recognise_ogf(const RecognitionInput& in, const std::
   const auto h = formats::header_from<formats::OgfHeader>(head);
   if (h.signature != formats::OgfHeader{}.signature || h.must_be_zero != 0) return std::nullopt;
   if (h.xmax.get() < h.xmin.get() || h.ymax.get() < h.ymin.get() || h.planes > 4) return std::nullopt;
-  RunLengthForm f;
-  f.bits = h.bits_per_pixel;
-  f.planes = std::max<int>(h.planes, 1);
-  f.plane_bytes = h.bytes_per_line.get();
-  f.xmin = h.xmin.get(), f.ymin = h.ymin.get(), f.xmax = h.xmax.get(), f.ymax = h.ymax.get();
-  f.screen_width = h.screen_width.get(), f.screen_height = h.screen_height.get();
+  RunLengthForm f = form_of(formats::line_format_of(h), h.screen_width.get(), h.screen_height.get());
   if (f.bits != 1 && f.bits != 2 && f.bits != 8) return std::nullopt;
   if (f.plane_bytes == 0 || size_t(f.plane_bytes) * 8 < size_t(f.width()) * size_t(f.bits)) return std::nullopt;
   const uint16_t length = h.palette_length.get();
