@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/bmp_rle.h"
 #include "host/jpeg_import.h"
 #include "host/picture_header.h"
 
@@ -99,6 +100,11 @@ ImportedPicture import_picture(std::span<const uint8_t> bytes) {
     if (jpeg.cmyk) return refused(cmyk);
     if (!jpeg.picture) return refused(damaged(jpeg.error));
     return ImportedPicture{upright(*jpeg.picture, header.orientation), {}};
+  }
+  if (header.format == PictureFormat::Bmp && is_run_length_bmp(bytes)) {
+    DecodedBmp bmp = decode_run_length_bmp(bytes);
+    if (!bmp.picture) return refused(damaged(bmp.error));
+    return ImportedPicture{std::move(bmp.picture), {}};
   }
   int width = 0, height = 0, channels = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> rgba(

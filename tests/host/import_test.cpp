@@ -182,6 +182,64 @@ TEST(Import, AJpegIsTurnedAsItsExifOrientationSays) {
   }
 }
 
+// A run-length BMP of 4 x 2 pixels: its palette (black, red, green, blue, white), then codes.
+Bytes rle_bmp(int bits, const Bytes& codes, int32_t height = 2) {
+  const Bytes palette = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+  const uint32_t offset = 14 + 40 + uint32_t(palette.size());
+  return concat({{'B', 'M'},
+                 le32(offset + uint32_t(codes.size())),
+                 le32(0),
+                 le32(offset),
+                 le32(40),
+                 le32(4),
+                 le32(uint32_t(height)),
+                 {1, 0, uint8_t(bits), 0},
+                 le32(bits == 8 ? 1 : 2),
+                 le32(0),
+                 le32(0),
+                 le32(0),
+                 le32(5),
+                 le32(0),
+                 palette,
+                 codes});
+}
+
+TEST(Import, RunLengthBmpsAreDecodedAndTheirDamageRefused) {
+  using platform::Rgb;
+  const Rgb black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  struct Case {
+    const char* what;
+    Bytes bmp;
+    std::vector<Rgb> top, bottom;  // empty: refused
+  };
+  const Case cases[] = {
+      // Bottom line: a run of 4 reds; top: 3 pixels as they stand (padded), the 4th left out.
+      {"RLE8", rle_bmp(8, {4, 1, 0, 0, 0, 3, 2, 0, 3, 0, 0, 1}), {green, black, blue, black}, {red, red, red, red}},
+      // Runs of alternating nibbles, a delta of one pixel, and 3 nibbles as they stand.
+      {"RLE4",
+       rle_bmp(4, {4, 0x12, 0, 0, 0, 2, 1, 0, 0, 3, 0x43, 0x20, 0, 1}),
+       {black, white, blue, green},
+       {red, green, red, green}},
+      {"past the end", rle_bmp(8, {4, 1, 0}), {}, {}},
+      {"a run beyond the line, left out", rle_bmp(8, {5, 1, 0, 1}), {black, black, black, black}, {red, red, red, red}},
+      {"a colour beyond the palette", rle_bmp(8, {1, 9, 0, 1}), {}, {}},
+      {"stored top line first", rle_bmp(8, {0, 1}, -2), {}, {}},
+  };
+  for (const Case& c : cases) {
+    const host::ImportedPicture got = host::import_picture(c.bmp);
+    if (c.top.empty()) {
+      EXPECT_FALSE(got.picture) << c.what;
+      EXPECT_NE(got.error.find("damaged"), std::string::npos) << c.what << ": " << got.error;
+      continue;
+    }
+    ASSERT_TRUE(got.picture) << c.what << ": " << got.error;
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(got.picture->at(x, 0), c.top[size_t(x)]) << c.what << " top " << x;
+      EXPECT_EQ(got.picture->at(x, 1), c.bottom[size_t(x)]) << c.what << " bottom " << x;
+    }
+  }
+}
+
 TEST(Import, APngGivesItsOwnPixels) {
   const platform::Frame picture = photo(40, 30);
   const host::ImportedPicture got = host::import_picture(host::encode_png(picture));
