@@ -83,6 +83,8 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   bool extended() const {
     return variant_ == VgaVariant::Svga && (seq_[vga_seq::kExtendedMode] & vga_seq::kExtendedAddressing);
   }
+  // The bytes of each plane a block transfer reaches: all of them with the extensions on, else 64 KB.
+  uint32_t block_plane_bytes() const { return extended() ? plane_size_ : kEgaVgaPlane; }
   bool full_rate_pixels() const { return extended() && (seq_[vga_seq::kExtendedMode] & vga_seq::kFullRatePixels); }
   uint32_t start_high() const { return seq_[vga_seq::kStartHigh] & vga_seq::kStartHighBits; }
   uint16_t line_width() const { return seq_word(vga_seq::kLineWidth); }

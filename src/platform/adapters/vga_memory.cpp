@@ -174,13 +174,13 @@ void Vga::write_block(uint32_t addr, std::span<const uint8_t> src) {
   const size_t n = src.size();
   if (chained) {
     const size_t linear = size_t(start->address) * 4 + (*first & 3);
-    if (planes != kVgaAllPlanes || linear + n > (extended() ? vram_.size() : size_t(kEgaVgaPlane) * 4)) {
+    if (planes != kVgaAllPlanes || linear + n > size_t(block_plane_bytes()) * 4) {
       return MemoryDevice::write_block(addr, src);
     }
     std::memcpy(&vram_[linear], src.data(), n);
     return;
   }
-  if (start->address + n > (extended() ? plane_size_ : kEgaVgaPlane)) return MemoryDevice::write_block(addr, src);
+  if (start->address + n > block_plane_bytes()) return MemoryDevice::write_block(addr, src);
   uint8_t* at = &vram_[size_t(start->address) * 4];
   // Whole words of the interleaved planes (plane p in byte p of a little-endian word), so that
   // the compiler can vectorise the loop.
@@ -226,14 +226,12 @@ void Vga::read_block(uint32_t addr, std::span<uint8_t> dst) {
   const size_t n = dst.size();
   if (chained) {
     const size_t linear = size_t(start->address) * 4 + (*first & 3);
-    if (linear + n > (extended() ? vram_.size() : size_t(kEgaVgaPlane) * 4)) {
-      return MemoryDevice::read_block(addr, dst);
-    }
+    if (linear + n > size_t(block_plane_bytes()) * 4) return MemoryDevice::read_block(addr, dst);
     std::memcpy(dst.data(), &vram_[linear], n);
     latches_ = load32(uint32_t((linear + n - 1) >> 2));
     return;
   }
-  if (start->address + n > (extended() ? plane_size_ : kEgaVgaPlane)) return MemoryDevice::read_block(addr, dst);
+  if (start->address + n > block_plane_bytes()) return MemoryDevice::read_block(addr, dst);
   const uint8_t* p = &vram_[size_t(start->address) * 4 + start->planes];
   for (size_t i = 0; i < n; ++i) dst[i] = p[i * 4];
   latches_ = load32(start->address + uint32_t(n) - 1);
