@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "display/graphics_registers.h"
 #include "display/mode_detection.h"
@@ -64,6 +65,7 @@ std::vector<PaletteSetup> cga_candidates() {
 ScreenColours best_cga_colours(platform::Profile profile, const std::string& mode_word, const LinearPicture& screen,
                                bool diffusion) {
   const std::vector<ColourBin> bins = diffusion ? std::vector<ColourBin>{} : colour_histogram(screen);
+  const std::optional<DitherJudge> judge = diffusion ? std::optional<DitherJudge>(screen) : std::nullopt;
   ScreenColours best;
   double best_error = std::numeric_limits<double>::max();
   // Mode 5 shows one palette whatever the selection: equal colour sets are measured once.
@@ -72,7 +74,7 @@ ScreenColours best_cga_colours(platform::Profile profile, const std::string& mod
     std::vector<platform::Rgb> shown = shown_colours(profile, mode_word, setup);
     if (std::find(seen.begin(), seen.end(), shown) != seen.end()) continue;
     seen.push_back(shown);
-    const double error = diffusion ? dithered_error(screen, shown) : palette_error(bins, shown);
+    const double error = judge ? judge->error(shown) : palette_error(bins, shown);
     if (error < best_error) best_error = error, best = ScreenColours{setup, std::move(shown)};
   }
   return best;

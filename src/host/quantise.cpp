@@ -423,21 +423,25 @@ LinearPicture blurred(const LinearPicture& in) {
 
 }  // namespace
 
-double dithered_error(const LinearPicture& picture, std::span<const platform::Rgb> palette) {
-  const std::vector<uint8_t> mapped = map_to_palette(picture, palette, true);
-  LinearPicture shown = LinearPicture::black(picture.width, picture.height);
+DitherJudge::DitherJudge(const LinearPicture& picture) : picture_(picture) {
+  const LinearPicture seen = blurred(picture);
+  for (size_t i = 0; i < seen.rgb.size(); i += 3) seen_.push_back(oklab_from_linear(&seen.rgb[i]));
+}
+
+double DitherJudge::error(std::span<const platform::Rgb> palette) const {
+  const std::vector<uint8_t> mapped = map_to_palette(picture_, palette, true);
+  LinearPicture shown = LinearPicture::black(picture_.width, picture_.height);
   for (size_t i = 0; i < mapped.size(); ++i) {
     const platform::Rgb c = palette[mapped[i]];
     shown.rgb[3 * i] = srgb_to_linear(c.r);
     shown.rgb[3 * i + 1] = srgb_to_linear(c.g);
     shown.rgb[3 * i + 2] = srgb_to_linear(c.b);
   }
-  const LinearPicture want = blurred(picture), got = blurred(shown);
+  const LinearPicture got = blurred(shown);
   double error = 0;
-  for (size_t i = 0; i < want.rgb.size(); i += 3) {
-    error += std::sqrt(squared_distance(oklab_from_linear(&want.rgb[i]), oklab_from_linear(&got.rgb[i])));
-  }
-  return want.rgb.empty() ? 0 : error / double(want.rgb.size() / 3);
+  for (size_t i = 0; i < seen_.size(); ++i)
+    error += std::sqrt(squared_distance(seen_[i], oklab_from_linear(&got.rgb[3 * i])));
+  return seen_.empty() ? 0 : error / double(seen_.size());
 }
 
 }  // namespace host

@@ -50,9 +50,18 @@ double palette_error(std::span<const ColourBin> bins, std::span<const platform::
 // lit however bright the monitor shows the lit colour.
 LinearPicture in_two_colours(const LinearPicture& picture, platform::Rgb dark, platform::Rgb lit);
 
-// How unlike the picture its dithered mapping onto the palette looks from a little way off: the
-// mean OKLab distance of the two pictures after a small blur in linear light.
-double dithered_error(const LinearPicture& picture, std::span<const platform::Rgb> palette);
+// How unlike a picture its dithered mapping onto a palette looks from a little way off: the mean
+// OKLab distance of the two after a small blur in linear light. The picture's side is worked out
+// once, for the many palettes measured against it.
+class DitherJudge {
+ public:
+  explicit DitherJudge(const LinearPicture& picture);
+  double error(std::span<const platform::Rgb> palette) const;
+
+ private:
+  const LinearPicture& picture_;
+  std::vector<Oklab> seen_;  // the picture blurred, in OKLab
+};
 
 // Every pixel of the picture as the index of a palette colour: the nearest one in OKLab, or with
 // error diffusion (Floyd and Steinberg, 1976, serpentine) when diffusion is true.
