@@ -1,5 +1,6 @@
 #include "display/mode_detection.h"
 
+#include "display/bios_calls.h"
 #include "platform/data_area.h"
 #include "platform/regs.h"
 
@@ -21,17 +22,8 @@ std::optional<DisplayMode> detect_bios_display_mode(Machine& pc) {
 }
 
 std::optional<DisplayMode> detect_display_mode(Machine& pc, FarPtr info256) {
-  Regs r;
-  r.ax = 0x4F00;
-  r.es = info256.seg;
-  r.di = info256.off;
-  pc.int10(r);
-  if (r.ax == 0x004F) {
-    Regs q;
-    q.ax = 0x4F03;
-    pc.int10(q);
-    if (q.bx >= 0x100 && q.bx <= 0x107) return DisplayMode(q.bx);
-  }
+  const std::optional<uint16_t> vesa_mode = bios::current_vesa_mode(pc, info256);
+  if (vesa_mode && *vesa_mode >= 0x100 && *vesa_mode <= 0x107) return DisplayMode(*vesa_mode);
   return detect_bios_display_mode(pc);
 }
 

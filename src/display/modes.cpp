@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "display/bios_calls.h"
 #include "display/mode_table.h"
 #include "platform/bios/bios_data.h"
 
@@ -105,12 +106,7 @@ int GMODE(Machine& pc, platform::Args) { return pc.memory().read8(bd::kSegment, 
 
 bool ISVESA(Machine& pc, platform::Args) {
   platform::Scratch info(pc.data(), 256);
-  Regs r;
-  r.ax = 0x4F00;
-  r.es = info.ptr().seg;
-  r.di = info.ptr().off;
-  pc.int10(r);
-  return is_vesa_answer(r.ax);
+  return is_vesa_answer(bios::vesa_controller_info(pc, info.ptr()));
 }
 
 void SVESAMODE(Machine& pc, platform::Args args) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "display/bios_calls.h"
 #include "display/mode_detection.h"
 #include "platform/bios/bios_data.h"
 #include "platform/regs.h"
@@ -80,11 +81,9 @@ void load_ega_palette(Machine& pc, std::span<const uint8_t, 48> palette) {
     return register_levels ? uint8_t((byte >> 2) & 3) : uint8_t((byte * 3 + 127) / 255);
   };
   for (int i = 0; i < 16; ++i) {
-    Regs r;
-    r.ax = 0x1000;
-    r.bl = uint8_t(i);
-    r.bh = ega_register_value(level(palette[3 * i]), level(palette[3 * i + 1]), level(palette[3 * i + 2]));
-    pc.int10(r);
+    const uint8_t value =
+        ega_register_value(level(palette[3 * i]), level(palette[3 * i + 1]), level(palette[3 * i + 2]));
+    bios::set_palette_register(pc, uint8_t(i), value);
   }
 }
 

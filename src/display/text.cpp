@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "display/bios_calls.h"
 #include "display/mode_table.h"
 #include "display/modes.h"
 
@@ -10,7 +11,6 @@ namespace display {
 namespace {
 
 using platform::Machine;
-using platform::Regs;
 
 constexpr platform::FarPtr kRomFont{0xF000, 0xFA6E};
 constexpr uint16_t kUpperFontVector = 0x1F * 4;  // 0000:007C
@@ -54,19 +54,8 @@ void XWRISTR(Machine& pc, platform::Args args) {
   const uint8_t page = uint8_t(platform::arg_int16(args, 2));
   const uint8_t attribute = uint8_t(platform::arg_int16(args, 3));
   for (char c : zero_terminated(platform::arg_text(args, 4))) {
-    Regs cursor;
-    cursor.ah = 0x02;
-    cursor.bh = page;
-    cursor.dh = row;
-    cursor.dl = column;
-    pc.int10(cursor);
-    Regs put;
-    put.ah = 0x09;
-    put.al = uint8_t(c);
-    put.bh = page;
-    put.bl = attribute;
-    put.cx = 1;
-    pc.int10(put);
+    bios::set_cursor(pc, page, row, column);
+    bios::write_char(pc, page, uint8_t(c), attribute);
     ++column;
   }
 }

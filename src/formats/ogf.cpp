@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "display/bios_calls.h"
 #include "display/line_buffer.h"
 #include "display/mode_table.h"
 #include "display/palettes.h"
@@ -80,11 +81,8 @@ std::optional<LineFormat> parse_ogf_header(std::span<const uint8_t> bytes) {
 void load_ega_registers(platform::Machine& pc, std::span<const uint8_t> triples) {
   for (size_t i = 0; i + 3 <= triples.size(); i += 3) {
     const auto level = [&](size_t c) { return static_cast<uint8_t>((triples[i + c] >> 2) & 3); };
-    platform::Regs r;
-    r.ax = 0x1000;
-    r.bl = static_cast<uint8_t>(i / 3);
-    r.bh = display::ega_register_value(level(0), level(1), level(2));
-    pc.int10(r);
+    display::bios::set_palette_register(pc, static_cast<uint8_t>(i / 3),
+                                        display::ega_register_value(level(0), level(1), level(2)));
   }
 }
 

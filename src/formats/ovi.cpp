@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "display/bios_calls.h"
 #include "display/palettes.h"
 #include "display/vesa_window.h"
 #include "formats/dos_file.h"
@@ -20,7 +21,6 @@ using platform::Machine;
 constexpr uint16_t kWindowSegment = 0xA000;
 constexpr uint8_t kWindowA = 0, kWindowB = 1;  // the SVGA writes through A and reads through B
 constexpr uint16_t kVesaInfoSize = 256;
-constexpr uint16_t kVesaPresent = 0x004F;
 constexpr uint8_t kPaletteMode = 0x13;  // the one BIOS mode whose image carries the palette
 
 constexpr std::array<VesaImage, 8> kVesaImages{{
@@ -45,16 +45,7 @@ struct OviLayout {
 // Then 4F03h: BX, flag bits and all, names the mode.
 std::optional<uint16_t> current_vesa_mode(Machine& pc) {
   platform::Scratch info(pc.data(), kVesaInfoSize);
-  platform::Regs r;
-  r.ax = 0x4F00;
-  r.es = info.ptr().seg;
-  r.di = info.ptr().off;
-  pc.int10(r);
-  if (r.ax != kVesaPresent) return std::nullopt;
-  platform::Regs q;
-  q.ax = 0x4F03;
-  pc.int10(q);
-  return q.bx;
+  return display::bios::current_vesa_mode(pc, info.ptr());
 }
 
 std::optional<OviLayout> current_layout(Machine& pc) {

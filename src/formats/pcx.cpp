@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "display/bios_calls.h"
 #include "display/line_buffer.h"
 #include "display/mode_table.h"
 #include "display/palettes.h"
@@ -123,13 +124,6 @@ std::optional<LineFormat> parse_pcx_header(std::span<const uint8_t> bytes) {
   return line_format_of(h);
 }
 
-void int10(platform::Machine& pc, uint16_t ax, uint16_t bx) {
-  platform::Regs r;
-  r.ax = ax;
-  r.bx = bx;
-  pc.int10(r);
-}
-
 // The CGA colours a header carries go through the video BIOS (function 0Bh), which programs the
 // colour-select register on a CGA and the palette registers on an EGA or VGA. The background sits
 // in the upper four bits of palette byte 0; the upper three bits of byte 3 are colour burst,
@@ -142,14 +136,14 @@ void cga_palette_step(platform::Machine& pc, const ModeGeometry& geometry, const
   if (geometry.mode == 0x06) {
     // The 2-colour mode has a black background; its register holds the foreground colour,
     // which 0 (this system's files) leaves as the BIOS set it.
-    if (background != 0) int10(pc, 0x0B00, background);
+    if (background != 0) display::bios::set_cga_colours(pc, 0, background);
     return;
   }
   if (background == 0 && selection == 0) return;
   const uint8_t intensity = selection & 1;
   const uint8_t palette = (selection >> 1) & 1;
-  int10(pc, 0x0B00, static_cast<uint16_t>(background | intensity << 4));
-  int10(pc, 0x0B00, static_cast<uint16_t>(0x0100 | palette));
+  display::bios::set_cga_colours(pc, 0, static_cast<uint8_t>(background | intensity << 4));
+  display::bios::set_cga_colours(pc, 1, palette);
 }
 
 // A version-5 file keeps its 256 colours in the last 769 bytes: 0x0C, then 768 levels 0-255.

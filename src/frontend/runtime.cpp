@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/bios_calls.h"
 #include "platform/bios/bios_data.h"
 #include "platform/dos/calls.h"
 
@@ -23,19 +24,8 @@ uint8_t text_attribute(platform::Machine& pc) {
 }
 
 void put_char(platform::Machine& pc, int row, int column, uint8_t code, uint8_t attribute) {
-  platform::Regs r;
-  r.ah = 0x02;
-  r.bh = 0;
-  r.dh = static_cast<uint8_t>(row);
-  r.dl = static_cast<uint8_t>(column);
-  pc.int10(r);
-  r = {};
-  r.ah = 0x09;
-  r.al = code;
-  r.bh = 0;
-  r.bl = attribute;
-  r.cx = 1;
-  pc.int10(r);
+  display::bios::set_cursor(pc, 0, static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+  display::bios::write_char(pc, 0, code, attribute);
 }
 
 int extended_code(uint8_t scan_code) {
