@@ -9,6 +9,7 @@
 #include "display/mode_detection.h"
 #include "display/modes.h"
 #include "formats/dos_file.h"
+#include "formats/program_variables.h"
 #include "platform/bios/bios_data.h"
 #include "platform/dos/calls.h"
 
@@ -354,6 +355,17 @@ const GxModeRow& gx_mode_row(uint8_t mode_byte) {
 
 std::vector<uint8_t> gx_pack(std::span<const uint8_t> raw) { return BackwardPacker(raw).pack(); }
 
+uint8_t gx_colour_select(Machine& pc) {
+  platform::Memory& memory = pc.memory();
+  if (memory.read8(platform::DataArea::kSegment, variables::kGxColourSelectSet) == 0) return kGxDefaultColourSelect;
+  return memory.read8(platform::DataArea::kSegment, variables::kGxColourSelect);
+}
+
+void set_gx_colour_select(Machine& pc, uint8_t value) {
+  pc.memory().write8(platform::DataArea::kSegment, variables::kGxColourSelectSet, 1);
+  pc.memory().write8(platform::DataArea::kSegment, variables::kGxColourSelect, value);
+}
+
 bool GXREST(Machine& pc, platform::Args args) {
   const std::optional<uint16_t> handle = dos::open_read(pc, platform::arg_text(args, 0));
   if (!handle) return false;
@@ -371,7 +383,7 @@ bool GXREST(Machine& pc, platform::Args args) {
   const uint8_t mode_byte = header_byte(1);
   GxModeRow row = gx_mode_row(mode_byte);
   if (mode_byte == kHerculesGraphicsModeByte && display::hercules_graphics_test(pc)) row = on_hercules_page_0(row);
-  pc.program().gx_colour_select = header_byte(2);
+  set_gx_colour_select(pc, header_byte(2));
   GxUnpacker unpacker(file_bytes, kGxHeaderSize);
   if (row.layout == GxLayout::Text) restore_text(pc, row, unpacker, buffer);
   else restore_graphics(pc, row, unpacker);
@@ -394,7 +406,7 @@ bool GXSAVE(Machine& pc, platform::Args args) {
   const bool text = row.layout == GxLayout::Text;
   buffer[0] = text ? kGxTextKind : kGxGraphicsKind;
   buffer[1] = mode_byte;
-  if (!text) buffer[2] = pc.program().gx_colour_select;  // a text screen's byte 2 means nothing
+  if (!text) buffer[2] = gx_colour_select(pc);  // a text screen's byte 2 means nothing
   RawStream raw(buffer.subspan(kGxHeaderSize));
   if (!(text ? append_text(pc, row, raw) : append_graphics(pc, row, raw))) return false;
 

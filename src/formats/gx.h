@@ -20,6 +20,12 @@ bool GXREST(platform::Machine& pc, platform::Args args);
 // in graphics (BIOS mode 7) as its shown page 0 under mode byte 8.
 bool GXSAVE(platform::Machine& pc, platform::Args args);
 
+// The colour-select byte of the last GX file restored, which GXSAVE writes into a graphics file;
+// kGxDefaultColourSelect before any. One of the program's variables, kept in its data segment.
+uint8_t gx_colour_select(platform::Machine& pc);
+void set_gx_colour_select(platform::Machine& pc, uint8_t value);
+inline constexpr uint8_t kGxDefaultColourSelect = 0x40;
+
 inline constexpr uint8_t kGxGraphicsKind = 0xFA;
 inline constexpr uint8_t kGxTextKind = 0xFB;
 inline constexpr size_t kGxHeaderSize = 3;  // kind, mode byte, colour-select byte

@@ -8,7 +8,7 @@ namespace platform {
 
 FarPtr DataArea::take(size_t bytes) {
   size_t rounded = (std::max<size_t>(bytes, 1) + 15) & ~size_t(15);
-  if (rounded > kSize - top_) throw std::length_error("program data segment full");
+  if (rounded > kVariablesOffset - top_) throw std::length_error("program data segment full");
   FarPtr p{kSegment, static_cast<uint16_t>(top_)};
   top_ += uint32_t(rounded);
   return p;

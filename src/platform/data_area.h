@@ -11,10 +11,14 @@ namespace platform {
 // The program's own data segment in conventional memory: the fixed working storage of the
 // routines (file names, line buffers, palette blocks) that they hand to DOS and the BIOS by
 // segment:offset. Blocks are taken and given back in LIFO order, one routine call at a time.
+// The segment's last bytes hold the program's variables: what it keeps between routine calls,
+// zero when it starts, as DOS loads an uninitialised data segment. No block reaches them.
 class DataArea {
  public:
   static constexpr uint16_t kSegment = 0x0800;
   static constexpr uint32_t kSize = 0x10000;
+  static constexpr uint16_t kVariablesSize = 16;
+  static constexpr uint16_t kVariablesOffset = uint16_t(kSize - kVariablesSize);
 
   explicit DataArea(Memory& memory) : memory_(memory) {}
 

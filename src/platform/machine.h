@@ -20,12 +20,6 @@ class Dos;
 class VideoBios;
 class Machine;
 
-// What the program keeps of its own between routine calls (everything else a routine holds
-// lasts for one call). It lives with the machine the program runs on.
-struct ProgramState {
-  uint8_t gx_colour_select = 0x40;  // the GX routines' colour-select byte
-};
-
 // The host's side of the console: where the screen is shown and real keys come from.
 class ConsoleHost {
  public:
@@ -78,7 +72,6 @@ class Machine {
   const Adapter& adapter() const { return *adapter_; }
   Dos& dos() { return *dos_; }
   VideoBios& bios() { return *bios_; }
-  ProgramState& program() { return program_; }
   Printer* printer() { return options_.printer.get(); }
 
   uint8_t in(uint16_t port) { return ports_.in(port); }
@@ -117,7 +110,6 @@ class Machine {
   std::unique_ptr<Adapter> adapter_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<VideoBios> bios_;
-  ProgramState program_;
   ConsoleHost* host_ = nullptr;
   bool interrupts_enabled_ = true;
 };

@@ -379,12 +379,12 @@ TEST_F(Gx, ShortFileDeliversZeros) {
   for (int p = 1; p < 4; ++p) EXPECT_EQ(stored[p], Bytes(28000, 0)) << p;
 
   write_file("EMPTY.GX1", {});
-  pc().program().gx_colour_select = 0x55;
+  formats::set_gx_colour_select(pc(), 0x55);
   set_mode(0x01);
   pc().memory().fill(0xB800, 0, 0x77, 2002);
   ASSERT_TRUE(restore("EMPTY.GX1"));  // mode byte 0: 1000 zero words
   EXPECT_EQ(video(0xB800, 0, 2002), concat(Bytes(2000, 0), hex({0x77, 0x77})));
-  EXPECT_EQ(pc().program().gx_colour_select, 0);
+  EXPECT_EQ(formats::gx_colour_select(pc()), 0);
 }
 
 // Literal groups carry the unpacker past the 65,535 bytes that one read takes: what lies beyond
@@ -437,7 +437,7 @@ TEST_F(Gx, ReaderFailuresTouchNothing) {
   pc().dos().set_memory_top(uint16_t(platform::Dos::kArenaStart + 0x0800));
   EXPECT_FALSE(restore());
   EXPECT_EQ(pc().dos().open_files(), 0);
-  EXPECT_EQ(pc().program().gx_colour_select, 0x40);
+  EXPECT_EQ(formats::gx_colour_select(pc()), 0x40);
   EXPECT_EQ(video(0xA000, 0, 100), run(0x5A, 100));
   pc().dos().set_memory_top(platform::Dos::kMemoryTop);
 
