@@ -27,8 +27,15 @@ targets=("${@:-${all_targets[@]}}")
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DMAVROK_FUZZ=ON >/dev/null
 cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-8}" --target make_seed_corpus "${targets[@]/#/fuzz_}" >/dev/null
 
-# A picture file with its option bytes can run to 70,000 bytes; the other inputs are lines.
-max_len() { [[ $1 == reader ]] && echo 70000 || echo 4096; }
+# A picture file with its option bytes can run to 70,000 bytes, a modern picture to 64 KB; the
+# recogniser pads its input to the size it names, and the other inputs are lines.
+max_len() {
+  case $1 in
+    reader) echo 70000 ;;
+    import) echo 65536 ;;
+    *) echo 4096 ;;
+  esac
+}
 
 seed() {
   local target=$1 work=$2
