@@ -19,6 +19,7 @@
 #include "host/headless.h"
 #include "host/import.h"
 #include "host/make_screen.h"
+#include "host/mode_words.h"
 #include "host/picture_verdict.h"
 #include "host/program.h"
 #include "platform/dos/names.h"
@@ -29,18 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using display::ModeGeometry;
-
-std::string hex_mode(unsigned mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", mode);
-  return text;
-}
-
-std::string describe(const ModeGeometry& g) {
-  const int colours = 1 << (g.bits_per_pixel * g.planes);
-  return "mode " + hex_mode(g.mode) + ", " + std::to_string(g.width) + " x " + std::to_string(g.lines) + ", " +
-         std::to_string(colours) + " colours";
-}
 
 // A directory of its own under the system's temporary directory, removed with the object.
 class ProbeDirectory {
@@ -126,6 +115,21 @@ bool survives(int type, const std::string& mode_word, platform::Profile adapter,
   return showing.scanout() == saving.scanout();
 }
 
+// "; on the svga adapter they hold modes 4-6 and 13-16": the graphics modes whose screens the
+// type's files give back.
+std::string modes_held(int type, platform::Profile adapter) {
+  const ProbeDirectory dir;
+  if (dir.path().empty()) return "";
+  std::vector<std::string> held;
+  for (const char* word : {"4", "5", "6", "13", "14", "15", "16", "17", "18", "19", "256", "257", "258", "259", "260",
+                           "261", "262", "HG"}) {
+    if (adapter_has_mode(adapter, word) && survives(type, word, adapter, PaletteSetup{}, dir)) held.push_back(word);
+  }
+  const std::string on = "; on the " + std::string(platform::profile_name(adapter)) + " adapter they hold ";
+  if (held.empty()) return on + "no graphics mode";
+  return on + (held.size() > 1 ? "modes " : "mode ") + mode_list(held);
+}
+
 // "; --adapter=hercules has it": the first adapter on which the mode word sets a graphics mode.
 std::string adapter_with_mode(const std::string& mode_word) {
   using platform::Profile;
@@ -205,7 +209,7 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
                                              dos_name + " (a screen too detailed for the format, or a full disk)");
     return false;
   }
-  job.messages.done(image.string(), "made " + dos_name + " (" + describe(g) + ")");
+  job.messages.done(image.string(), "made " + dos_name + " in " + mode_text(request.mode_word));
   if (job.display) job.display->picture_shown(pc, dos_name);
   if (job.wait_for_keys) wait_for_key(job, pc);
   return true;
@@ -262,7 +266,8 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
   }
   if (!ability.pixels) {
     messages.failure(make_option, "conversion refused: " + format_tag(request.type) + " files cannot hold " +
-                                      describe(*geometry) + "; nothing made");
+                                      mode_text(request.mode_word) + modes_held(request.type, request.adapter) +
+                                      "; nothing made");
     return std::nullopt;
   }
   MakePlan plan{request, geometry, colour_group(*geometry), std::nullopt, routines->writer};

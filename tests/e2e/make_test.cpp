@@ -25,7 +25,7 @@ TEST_F(Make, BadPicturesFailAloneAndTheOthersAreMade) {
   const auto r = mavrok({"--make=3", "--mode=19", "--batch", "good.png", "notes.png", "cut.png", "gone.png"});
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_EQ(files(), (Names{"GOOD.PCX", "cut.png", "good.png", "notes.png"}));
-  EXPECT_NE(r.err.find("mavrok: good.png: made GOOD.PCX (mode 0x13, 320 x 200, 256 colours)"), std::string::npos);
+  EXPECT_NE(r.err.find("mavrok: good.png: made GOOD.PCX in mode 19 (320 x 200, 256 colours)"), std::string::npos);
   for (const char* name : {"notes.png: not made", "cut.png: not made", "gone.png: not made"})
     EXPECT_NE(r.err.find(name), std::string::npos) << name << "\n" << r.err;
 }
@@ -35,8 +35,8 @@ TEST_F(Make, ARefusedWriterOrModeEndsBeforeAnyFile) {
   const auto refused = mavrok({"--make=7", "--mode=19", "--out=made", "--quiet", "good.png"});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err,
-            "mavrok: --make=7: conversion refused: GX files cannot hold mode 0x13, 320 x 200, 256 "
-            "colours; nothing made\n");
+            "mavrok: --make=7: conversion refused: GX files cannot hold mode 19 (320 x 200, 256 colours); on the "
+            "svga adapter they hold modes 4-6 and 13-16; nothing made\n");
   const auto no_such_mode = mavrok({"--make=3", "--adapter=hercules", "--mode=19", "good.png"});
   EXPECT_EQ(no_such_mode.exit_code, 2) << no_such_mode.err;
   EXPECT_EQ(files(), (Names{"good.png"}));
