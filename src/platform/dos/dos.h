@@ -129,7 +129,7 @@ class Dos {
   void allocate(Regs& r);
   void release(Regs& r);
   void resize(Regs& r);
-  Block* block_at(uint16_t segment);
+  Block* block_in_use(Regs& r);
   uint16_t largest_free() const;
   void merge_free_blocks();
 

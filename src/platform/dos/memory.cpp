@@ -26,9 +26,12 @@ void Dos::set_memory_top(uint16_t segment) {
   }
 }
 
-Dos::Block* Dos::block_at(uint16_t segment) {
-  auto it = std::find_if(arena_.begin(), arena_.end(), [&](const Block& b) { return b.segment == segment; });
-  return it == arena_.end() ? nullptr : &*it;
+// The allocated block ES names; anything else fails the call.
+Dos::Block* Dos::block_in_use(Regs& r) {
+  auto it = std::find_if(arena_.begin(), arena_.end(), [&](const Block& b) { return b.segment == r.es; });
+  if (it != arena_.end() && it->used) return &*it;
+  fail(r, dos::error::kInvalidBlock);
+  return nullptr;
 }
 
 uint16_t Dos::largest_free() const {
@@ -68,21 +71,15 @@ void Dos::allocate(Regs& r) {
 }
 
 void Dos::release(Regs& r) {
-  Block* b = block_at(r.es);
-  if (!b || !b->used) {
-    fail(r, dos::error::kInvalidBlock);
-    return;
-  }
+  Block* b = block_in_use(r);
+  if (!b) return;
   b->used = false;
   merge_free_blocks();
 }
 
 void Dos::resize(Regs& r) {
-  Block* b = block_at(r.es);
-  if (!b || !b->used) {
-    fail(r, dos::error::kInvalidBlock);
-    return;
-  }
+  Block* b = block_in_use(r);
+  if (!b) return;
   size_t i = size_t(b - arena_.data());
   uint32_t room = b->paragraphs;
   bool next_free = i + 1 < arena_.size() && !arena_[i + 1].used;
