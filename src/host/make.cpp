@@ -293,9 +293,9 @@ void make_pictures(const MakePlan& plan, std::span<const fs::path> images, Displ
   }
 }
 
-void make_command(const Options& options, Messages& messages) {
-  if (!options.mode) return messages.refusal("--make", "needs --mode=WORD, the mode the pictures are made for");
-  if (options.words.empty()) return messages.refusal("--make", "needs the pictures to make (IMAGE...)");
+namespace {
+
+MakeRequest request_from(const Options& options) {
   MakeRequest request;
   request.type = options.make_type.value_or(3);
   request.mode_word = *options.mode;
@@ -306,24 +306,40 @@ void make_command(const Options& options, Messages& messages) {
   request.diffusion = options.dither == Dither::Diffusion;
   request.keys = options.keys;
   if (options.out) request.out_dir = *options.out;
-  const std::optional<MakePlan> plan = plan_pictures(request, messages);
-  if (!plan) return;
+  return request;
+}
+
+// The directories the run writes in: made when missing, the pictures' own one writable.
+bool directories_ready(const Options& options, const fs::path& out_dir, Messages& messages) {
   std::error_code ec;
-  if (!request.out_dir.empty() &&
-      (fs::create_directories(request.out_dir, ec), !fs::is_directory(request.out_dir, ec))) {
-    return messages.refusal("--out=" + request.out_dir.string(), "cannot create the directory");
+  const auto made = [&](const fs::path& dir) { return fs::create_directories(dir, ec), fs::is_directory(dir, ec); };
+  if (!out_dir.empty() && !made(out_dir)) {
+    messages.refusal("--out=" + out_dir.string(), "cannot create the directory");
+    return false;
   }
-  const fs::path out = request.out_dir.empty() ? fs::path(".") : request.out_dir;
+  const fs::path out = out_dir.empty() ? fs::path(".") : out_dir;
   if (access(out.c_str(), W_OK | X_OK) != 0) {
-    return messages.failure(out.string(), "no file can be written in this directory; nothing made");
+    messages.failure(out.string(), "no file can be written in this directory; nothing made");
+    return false;
   }
   for (const auto& [dir, option] :
        {std::pair{options.png, "--png="}, std::pair{options.screenshots, "--screenshots="}}) {
-    if (dir && (fs::create_directories(*dir, ec), !fs::is_directory(*dir, ec))) {
-      return messages.refusal(option + dir->string(), "cannot create the directory");
+    if (dir && !made(*dir)) {
+      messages.refusal(option + dir->string(), "cannot create the directory");
+      return false;
     }
   }
-  std::vector<fs::path> images(options.words.begin(), options.words.end());
+  return true;
+}
+
+}  // namespace
+
+void make_command(const Options& options, Messages& messages) {
+  if (!options.mode) return messages.refusal("--make", "needs --mode=WORD, the mode the pictures are made for");
+  if (options.words.empty()) return messages.refusal("--make", "needs the pictures to make (IMAGE...)");
+  const MakeRequest request = request_from(options);
+  const std::optional<MakePlan> plan = plan_pictures(request, messages);
+  if (!plan || !directories_ready(options, request.out_dir, messages)) return;
   const bool shown = !options.batch && options.display != DisplayChoice::None;
   OpenedDisplay display;
   if (shown) {
@@ -343,6 +359,7 @@ void make_command(const Options& options, Messages& messages) {
     recorder.emplace(shows ? *shows : headless, options.screenshots, options.png, std::cerr);
     shows = &*recorder;
   }
+  const std::vector<fs::path> images(options.words.begin(), options.words.end());
   make_pictures(*plan, images, shows, shown, messages);
   recorder.reset();
   display.host.reset();
