@@ -231,7 +231,9 @@ PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer) {
   }
   if (*r.type != asked.type) return {};
   if (!reader_answer) return refused(asked, r);
-  if (const std::optional<int> missing = first_missing_line(asked.file, asked.type)) {
+  const std::optional<int> missing =
+      asked.missing_line.valid() ? asked.missing_line.get() : first_missing_line(asked.file, asked.type);
+  if (missing) {
     return {Kind::Failure, "shown only in part: the file ends early, in picture line " + std::to_string(*missing + 1) +
                                " of " + std::to_string(r.area ? r.area->height : 0)};
   }

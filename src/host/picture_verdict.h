@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,8 @@ struct PictureAsked {
   int type = 0;                     // 0, 1, 2, 3, 6 or 7
   std::optional<std::string> mode;  // the mode word of the screen; none: not a mode words name
   platform::Profile profile = platform::Profile::Svga;
+  // first_missing_line of the file, when it is already being found; else judge_picture finds it
+  std::shared_future<std::optional<int>> missing_line;
 };
 
 PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer);
