@@ -1,10 +1,13 @@
 #include "host/import.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "host/bmp_rle.h"
 #include "host/jpeg_import.h"
@@ -81,6 +84,31 @@ platform::Frame upright(const platform::Frame& stored, int orientation) {
   return out;
 }
 
+// stb_image copies a PNG's first data chunk to a buffer it has not taken yet when that chunk is
+// empty, a copy to a null pointer; empty IDAT chunks carry nothing, so they are left out first.
+// None when the file has no empty IDAT chunk.
+std::optional<std::vector<uint8_t>> without_empty_data_chunks(std::span<const uint8_t> png) {
+  constexpr size_t kSignature = 8, kChunkFrame = 12;  // length, type, CRC
+  if (png.size() < kSignature) return std::nullopt;
+  std::vector<uint8_t> kept(png.begin(), png.begin() + kSignature);
+  bool dropped = false;
+  size_t at = kSignature;
+  while (at + kChunkFrame <= png.size()) {
+    const uint32_t length =
+        uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    const size_t end = length > png.size() - at - kChunkFrame ? png.size() : at + kChunkFrame + length;
+    if (length == 0 && std::equal(png.begin() + ptrdiff_t(at + 4), png.begin() + ptrdiff_t(at + 8), "IDAT")) {
+      dropped = true;
+    } else {
+      kept.insert(kept.end(), png.begin() + ptrdiff_t(at), png.begin() + ptrdiff_t(end));
+    }
+    at = end;
+  }
+  if (!dropped) return std::nullopt;
+  kept.insert(kept.end(), png.begin() + ptrdiff_t(at), png.end());
+  return kept;
+}
+
 }  // namespace
 
 ImportedPicture import_picture(std::span<const uint8_t> bytes) {
@@ -106,6 +134,9 @@ ImportedPicture import_picture(std::span<const uint8_t> bytes) {
     if (!bmp.picture) return refused(damaged(bmp.error));
     return ImportedPicture{std::move(bmp.picture), {}};
   }
+  std::optional<std::vector<uint8_t>> png;
+  if (header.format == PictureFormat::Png) png = without_empty_data_chunks(bytes);
+  if (png) bytes = *png;
   int width = 0, height = 0, channels = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
       stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4), stbi_image_free);

@@ -247,6 +247,24 @@ TEST(Import, APngGivesItsOwnPixels) {
   EXPECT_TRUE(*got.picture == picture);
 }
 
+// Empty data chunks carry nothing: before the data they change nothing, alone they are no data.
+TEST(Import, EmptyPngDataChunksAreNoData) {
+  const platform::Frame picture = photo(4, 3);
+  const Bytes png = host::encode_png(picture);
+  const Bytes empty_data = concat({be32(0), {'I', 'D', 'A', 'T'}, be32(0x35AF061E)});
+  const auto first_data = std::search(png.begin(), png.end(), empty_data.begin() + 4, empty_data.begin() + 8) - 4;
+  Bytes with_empty(png.begin(), first_data);
+  with_empty = concat({with_empty, empty_data, empty_data, Bytes(first_data, png.end())});
+  const host::ImportedPicture got = host::import_picture(with_empty);
+  ASSERT_TRUE(got.picture) << got.error;
+  EXPECT_TRUE(*got.picture == picture);
+
+  const Bytes only_empty = concat({png_header(4, 3), empty_data, be32(0), {'I', 'E', 'N', 'D'}, be32(0xAE426082)});
+  const host::ImportedPicture none = host::import_picture(only_empty);
+  EXPECT_FALSE(none.picture);
+  EXPECT_NE(none.error.find("IDAT"), std::string::npos) << none.error;
+}
+
 // Two frames of 2 x 1: red and a transparent pixel, then green and green.
 TEST(Import, AnAnimatedGifGivesItsFirstFrameOverBlack) {
   const Bytes gif = {'G',  'I',  'F', '8',  '9', 'a',  2, 0, 1, 0, 0x81, 0, 0,    0xFF, 0,
