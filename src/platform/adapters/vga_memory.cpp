@@ -159,6 +159,28 @@ bool Vga::plain_writes() const {
 
 // Fast paths for whole lines: the bytes go unchanged into the planes (or, chained, the linear
 // bytes). Everything else, and every run that would wrap or leave the memory, takes the byte path.
+namespace {
+
+bool all_zero(const uint8_t* p, size_t n) {
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word != 0) return false;
+  }
+  for (; n > 0; ++p, --n) {
+    if (*p != 0) return false;
+  }
+  return true;
+}
+
+// Zeros written over zeros change nothing; left unwritten, memory that nothing has drawn into yet
+// stays the kernel's untouched pages (a mode set clears up to 2 MB).
+bool clears_cleared_memory(std::span<const uint8_t> src, const uint8_t* target, size_t target_bytes) {
+  return all_zero(src.data(), src.size()) && all_zero(target, target_bytes);
+}
+
+}  // namespace
+
 void Vga::write_block(uint32_t addr, std::span<const uint8_t> src) {
   const auto first = window_offset(addr);
   const auto last = window_offset(addr + uint32_t(src.size()) - 1);
@@ -177,11 +199,13 @@ void Vga::write_block(uint32_t addr, std::span<const uint8_t> src) {
     if (planes != kVgaAllPlanes || linear + n > size_t(block_plane_bytes()) * 4) {
       return MemoryDevice::write_block(addr, src);
     }
+    if (clears_cleared_memory(src, &vram_[linear], n)) return;
     std::memcpy(&vram_[linear], src.data(), n);
     return;
   }
   if (start->address + n > block_plane_bytes()) return MemoryDevice::write_block(addr, src);
   uint8_t* at = &vram_[size_t(start->address) * 4];
+  if (clears_cleared_memory(src, at, n * 4)) return;
   // Whole words of the interleaved planes (plane p in byte p of a little-endian word), so that
   // the compiler can vectorise the loop.
   static_assert(std::endian::native == std::endian::little);
