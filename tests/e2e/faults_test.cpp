@@ -85,7 +85,7 @@ int kill_rounds() {
 TEST_F(Faults, AConversionKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
   Files pictures;
   for (int i = 0; i < 8; ++i) {
-    const std::string name = "P" + std::to_string(i) + ".PCX";
+    const std::string name = std::string("P").append(std::to_string(i)).append(".PCX");
     put_pcx(name, i * 25, 320, 200);
     pictures[name] = test_support::read_file(file(name));
   }

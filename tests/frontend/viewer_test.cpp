@@ -157,7 +157,7 @@ TEST(ViewingLoop, TheModeWordChoosesTheMode) {
     ASSERT_EQ(t.host.waits.size(), 1u);
     EXPECT_EQ(t.host.waits[0].bios_mode, c.bios_mode);
     // After the end sequence the Hercules card is back in text: the text memory holds blanks.
-    if (c.profile == Profile::Hercules) EXPECT_EQ(t.pc->memory().read16(0xB000, 0), 0x0720);
+    if (c.profile == Profile::Hercules) { EXPECT_EQ(t.pc->memory().read16(0xB000, 0), 0x0720); }
   }
 }
 

@@ -335,7 +335,7 @@ TEST_F(DosTest, ACreatedFileIsPutInPlaceOnlyWhenComplete) {
         std::filesystem::remove(dir_.path() / "PIC.GX1");
       } else {
         EXPECT_EQ(dir_.names(), before);
-        if (existing) EXPECT_EQ(dir_.get("pic.gx1"), old_bytes);
+        if (existing) { EXPECT_EQ(dir_.get("pic.gx1"), old_bytes); }
       }
       if (c.outcome) {
         ASSERT_TRUE(dos().last_save());
