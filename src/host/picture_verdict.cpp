@@ -12,6 +12,7 @@
 #include "formats/pcx.h"
 #include "host/mode_words.h"
 #include "host/recognition.h"
+#include "platform/adapters/text_render.h"
 
 namespace host {
 
@@ -80,13 +81,10 @@ std::vector<uint8_t> file_bytes(const std::filesystem::path& file);
 bool full_scale(uint8_t v) { return v == 0x00 || v == 0x55 || v == 0xAA || v == 0xFF; }
 bool level_bits_only(uint8_t v) { return (v & ~0x0C) == 0; }
 
-// One of the 16 colours of a CGA-type monitor: each of red, green, blue at 00 or AA, all raised
-// by 55 with the intensity, and dark yellow shown as brown (AA 55 00).
+// One of the 16 colours of a CGA-type monitor, as the adapters show them.
 bool rgbi_colour(uint8_t r, uint8_t g, uint8_t b) {
-  if (r == 0xAA && g == 0x55 && b == 0x00) return true;
-  for (uint8_t base : {uint8_t(0x00), uint8_t(0x55)}) {
-    auto on = [&](uint8_t v) { return v == base || v == base + 0xAA; };
-    if (on(r) && on(g) && on(b) && !(base == 0x00 && r == 0xAA && g == 0xAA && b == 0x00)) return true;
+  for (uint8_t index = 0; index < 16; ++index) {
+    if (platform::rgbi_colour(index) == platform::Rgb{r, g, b}) return true;
   }
   return false;
 }
