@@ -22,6 +22,7 @@
 #include "host/mode_words.h"
 #include "host/picture_verdict.h"
 #include "host/program.h"
+#include "host/scratch_directory.h"
 #include "platform/dos/names.h"
 
 namespace host {
@@ -30,26 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using display::ModeGeometry;
-
-// A directory of its own under the system's temporary directory, removed with the object.
-class ProbeDirectory {
- public:
-  ProbeDirectory() {
-    std::error_code ec;
-    const fs::path parent = fs::temp_directory_path(ec);
-    if (ec) return;
-    std::string pattern = (parent / "mavrok-make-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ProbeDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Blocks of 16 x 16 pixels whose values differ from their neighbours', over the whole screen.
 std::vector<uint8_t> probe_pixels(const ModeGeometry& g) {
@@ -99,7 +80,7 @@ platform::MachineOptions machine_in(platform::Profile adapter, const fs::path& d
 // Saves a probe screen with the set-up in the scratch directory and reads it back on a second
 // PC: the same screen?
 bool survives(int type, const std::string& mode_word, platform::Profile adapter, const PaletteSetup& setup,
-              const ProbeDirectory& dir) {
+              const ScratchDirectory& dir) {
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
   if (!routines || !routines->writer || !routines->reader) return false;
   const std::string name = "PROBE" + frontend::type_table()[size_t(type)];
@@ -118,7 +99,7 @@ bool survives(int type, const std::string& mode_word, platform::Profile adapter,
 // "; on the svga adapter they hold modes 4-6 and 13-16": the graphics modes whose screens the
 // type's files give back.
 std::string modes_held(int type, platform::Profile adapter) {
-  const ProbeDirectory dir;
+  const ScratchDirectory dir("mavrok-make");
   if (dir.path().empty()) return "";
   std::vector<std::string> held;
   for (const char* word : {"4", "5", "6", "13", "14", "15", "16", "17", "18", "19", "256", "257", "258", "259", "260",
@@ -220,7 +201,7 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
 WriterAbility probe_writer(int type, const std::string& mode_word, platform::Profile adapter) {
   platform::Machine pc(adapter);
   const ModeGeometry* g = set_picture_mode(pc, mode_word);
-  const ProbeDirectory dir;
+  const ScratchDirectory dir("mavrok-make");
   if (!g || dir.path().empty()) return {};
   WriterAbility ability;
   ability.probed = true;

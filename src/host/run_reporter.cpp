@@ -137,6 +137,8 @@ std::string RunReporter::refusal(const frontend::PictureStep& step, const fs::pa
   const fs::path directory = file.parent_path();
   if (::access(directory.c_str(), W_OK) != 0) return "the directory cannot be written: " + system_reason(errno);
   if (!mode_) return format + " cannot save this screen";
+  if (!writers_can_be_asked())
+    return "the " + format + " writer saved nothing, and why cannot be told: no scratch directory can be made (TMPDIR)";
   if (writer_saves(profile_, type, *mode_)) {
     // The one limit of a screen the mode allows: GX keeps a file in one 64 KB block.
     if (type == 7) return "the GX writer failed: a GX file holds at most 64 KB, and this screen packs into more";

@@ -1,7 +1,5 @@
 #include "host/save_probe.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -12,6 +10,7 @@
 #include "frontend/routines.h"
 #include "host/mode_words.h"
 #include "host/recognition.h"
+#include "host/scratch_directory.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/machine.h"
 
@@ -20,25 +19,6 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A directory of its own under the system's temporary one, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "mavrok-probe-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void set_mode(platform::Machine& pc, std::string_view word) {
   const std::optional<uint16_t> n = mode_number(word);
@@ -56,7 +36,7 @@ void set_mode(platform::Machine& pc, std::string_view word) {
 bool probe(platform::Profile profile, int type, std::string_view mode_word) {
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
   if (!routines || !routines->writer || !adapter_has_mode(profile, mode_word)) return false;
-  ScratchDirectory scratch;
+  const ScratchDirectory scratch("mavrok-probe");
   if (scratch.path().empty()) return false;
   platform::MachineOptions options = platform::Machine::options_for(profile);
   options.dos_root = scratch.path();
@@ -69,6 +49,8 @@ bool probe(platform::Profile profile, int type, std::string_view mode_word) {
 }
 
 }  // namespace
+
+bool writers_can_be_asked() { return !ScratchDirectory("mavrok-probe").path().empty(); }
 
 // A batch of refused conversions asks the same questions again: each is answered once a run.
 bool writer_saves(platform::Profile profile, int type, std::string_view mode_word) {

@@ -9,6 +9,9 @@
 // on a fresh modelled PC of the adapter and its blank screen saved into a scratch directory.
 namespace host {
 
+// Can the writers be asked at all: is there a scratch directory for their files?
+bool writers_can_be_asked();
+
 // Does the writer of `type` save a screen in the mode word's mode on this adapter?
 bool writer_saves(platform::Profile profile, int type, std::string_view mode_word);
 

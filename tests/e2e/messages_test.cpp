@@ -211,6 +211,23 @@ TEST_F(Messages, ARefusedConversionLeavesAnExistingFileAsItWas) {
   EXPECT_EQ(test_support::read_file(file("A.OGF")), old);
 }
 
+// The reason of a refusal is found by asking the writer in a scratch directory; without one the
+// run still ends normally and says what it knows.
+TEST_F(Messages, ARefusalWithoutAScratchDirectoryIsStillSaid) {
+  put_pcx("A.PCX");
+  test_support::write_file(file("not-a-directory"), text_bytes("x"));
+  const auto r =
+      test_support::run_program("/usr/bin/env",
+                                {"TMPDIR=" + file("not-a-directory").string(), test_support::mavrok_binary().string(),
+                                 "--display=none", "--batch", "A.PCX", "3", "257", "0", "6"},
+                                dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "mavrok: A.PCX: not converted into A.OGF: the OGF writer saved nothing, and why cannot be told: no scratch "
+            "directory can be made (TMPDIR)\n");
+  EXPECT_EQ(files(), (Names{"A.PCX", "not-a-directory"}));
+}
+
 TEST_F(Messages, AConversionIntoADirectoryThatCannotBeWritten) {
   std::filesystem::create_directory(file("ro"));
   put_pcx("ro/A.PCX");
