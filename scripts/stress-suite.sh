@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole test suite RUNS times in a row with ctest -j(cores) while a build of the tree in
 # a directory of its own loads the processors, and counts the runs with failures or hangs (a
-# test over ctest's 300-second limit) and the tests that failed.
+# test over ctest's 300-second limit), the tests that failed, and those that skipped (a skip
+# under load, an X server that did not start say, would hide a fault).
 # Usage: scripts/stress-suite.sh [RUNS [BUILD [LOAD_JOBS]]]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,7 @@ for i in $(seq 1 "$runs"); do
   ctest --test-dir "$build" -j"$(nproc)" --timeout 300 --output-on-failure >"$log" 2>&1
   took=$(($(date +%s) - start))
   summary=$(grep -E "tests passed" "$log")
+  skipped=$(grep -cE "^\s+[0-9]+ - .*\(Skipped\)" "$log")
   if grep -q "(Timeout)" "$log"; then hung_runs=$((hung_runs + 1)); fi
   if grep -qE "\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception)\)" "$log"; then
     failed_runs=$((failed_runs + 1))
@@ -35,7 +37,7 @@ for i in $(seq 1 "$runs"); do
   else
     clean=$((clean + 1))
   fi
-  echo "run $i: $summary (${took} s, load $(cut -d' ' -f1 /proc/loadavg))"
+  echo "run $i: $summary, $skipped skipped (${took} s, load $(cut -d' ' -f1 /proc/loadavg))"
 done
 echo "suite runs: $runs; clean $clean, with failures $failed_runs, with hangs $hung_runs"
 ((failed_runs == 0))
