@@ -206,6 +206,7 @@ TEST_F(Faults, AFullDiskOrAReadOnlyDirectoryChangesNoFile) {
       {"--screenshots", {"--display=none", "--screenshots=shots", "--keys=Enter", "*.PCX", "3", "19", "0"}},
       {"P", {"--display=none", "--keys=P,p,Esc", "A.PCX", "3", "19", "0"}},
       {"--to-png", {"--to-png=out", "A.PCX", "B.PCX", "M.png"}},
+      {"--thumbnail", {"--thumbnail=32", "A.PCX", "B.OGF"}},
       {"--make", {"--make=3", "--mode=19", "M.png"}},
   };
   const Bytes old_ogf = {'o', 'l', 'd'};
