@@ -13,6 +13,24 @@ namespace {
 
 using test_support::VirtualDisplay;
 
+// The window appears once and stays: no window mapped and then replaced by another (as SDL does
+// with a window already shown when its renderer needs other window flags), which a window
+// manager, and a test that found the first, would take for the program's window.
+TEST(WindowHostStartUp, OneWindowIsMappedAndStays) {
+  if (!test_support::have_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  VirtualDisplay x;
+  if (!x.ok()) GTEST_SKIP() << x.why_not();
+  test_support::TopLevelWatch watch(x);
+  ::setenv("DISPLAY", x.name().c_str(), 1);
+  std::unique_ptr<host::Display> host = host::make_window_host();
+  ASSERT_NE(host, nullptr);
+  const test_support::TopLevelWatch::Counts counts = watch.counts();
+  EXPECT_EQ(counts.mapped, 1);
+  EXPECT_EQ(counts.mapped_then_destroyed, 0);
+  host.reset();
+  ::unsetenv("DISPLAY");
+}
+
 // The window host driven directly with a modelled PC, under a virtual X server.
 class WindowHost : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -53,10 +54,14 @@ struct Xlib {
   int (*sync)(Display*, Bool) = nullptr;
   int (*free)(void*) = nullptr;
   XErrorHandler (*set_error_handler)(XErrorHandler) = nullptr;
+  int (*select_input)(Display*, Window, long) = nullptr;
+  int (*pending)(Display*) = nullptr;
+  int (*next_event)(Display*, XEvent*) = nullptr;
 
   bool complete() const {
     return open_display && close_display && intern_atom && query_tree && get_window_property && get_window_attributes &&
-           set_input_focus && get_input_focus && send_event && sync && free && set_error_handler;
+           set_input_focus && get_input_focus && send_event && sync && free && set_error_handler && select_input &&
+           pending && next_event;
   }
 };
 
@@ -82,6 +87,9 @@ const Xlib* xlib() {
     look_up(library, "XSync", x.sync);
     look_up(library, "XFree", x.free);
     look_up(library, "XSetErrorHandler", x.set_error_handler);
+    look_up(library, "XSelectInput", x.select_input);
+    look_up(library, "XPending", x.pending);
+    look_up(library, "XNextEvent", x.next_event);
     return x.complete() ? &x : nullptr;
   }();
   return loaded;
@@ -304,7 +312,41 @@ bool VirtualDisplay::request_close(const std::string& id) const {
   e.xclient.data.l[1] = CurrentTime;
   return c.x().send_event(c.display(), e.xclient.window, False, NoEventMask, &e) != 0;
 }
+struct TopLevelWatch::State {
+  explicit State(const std::string& name) : connection(name) {}
+  Connection connection;
+  std::set<Window> mapped;
+  Counts counts;
+};
+
+TopLevelWatch::TopLevelWatch(const VirtualDisplay& x) : state_(std::make_unique<State>(x.name())) {
+  Connection& c = state_->connection;
+  if (!c) return;
+  c.x().select_input(c.display(), DefaultRootWindow(c.display()), SubstructureNotifyMask);
+  c.x().sync(c.display(), False);
+}
+
+TopLevelWatch::~TopLevelWatch() = default;
+
+TopLevelWatch::Counts TopLevelWatch::counts() {
+  Connection& c = state_->connection;
+  if (!c) return {-1, -1};
+  // The server sends every event it made before it answers the round trip.
+  c.x().sync(c.display(), False);
+  while (c.x().pending(c.display()) > 0) {
+    XEvent e{};
+    c.x().next_event(c.display(), &e);
+    if (e.type == MapNotify && state_->mapped.insert(e.xmap.window).second) ++state_->counts.mapped;
+    if (e.type == DestroyNotify && state_->mapped.count(e.xdestroywindow.window))
+      ++state_->counts.mapped_then_destroyed;
+  }
+  return state_->counts;
+}
 #else
+struct TopLevelWatch::State {};
+TopLevelWatch::TopLevelWatch(const VirtualDisplay&) {}
+TopLevelWatch::~TopLevelWatch() = default;
+TopLevelWatch::Counts TopLevelWatch::counts() { return {-1, -1}; }
 std::string VirtualDisplay::find_window(const std::string&, int) const { return {}; }
 std::string VirtualDisplay::window_title(const std::string&) const { return {}; }
 std::pair<int, int> VirtualDisplay::window_size(const std::string&) const { return {0, 0}; }

@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -56,6 +57,27 @@ class VirtualDisplay {
   pid_t pid_ = -1;
   std::string name_;
   std::string why_not_;
+};
+
+// What happens to the top-level windows of the display from the watch's making on (through a
+// connection of its own): how many were mapped, and how many of those were destroyed again.
+class TopLevelWatch {
+ public:
+  explicit TopLevelWatch(const VirtualDisplay& x);
+  ~TopLevelWatch();
+  TopLevelWatch(const TopLevelWatch&) = delete;
+  TopLevelWatch& operator=(const TopLevelWatch&) = delete;
+
+  struct Counts {
+    int mapped = 0;
+    int mapped_then_destroyed = 0;
+  };
+  // Everything up to now; {-1, -1} without a connection.
+  Counts counts();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // How many of the frame's pixels, sampled at the centre of each, show in the 4:3 picture of a
