@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/byte_fields.h"
+
 namespace host {
 
 namespace {
 
 using Bytes = std::span<const uint8_t>;
-
-uint32_t le(Bytes b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
-  return v;
-}
 
 constexpr size_t kFileHeader = 14;
 constexpr uint32_t kRle8 = 1, kRle4 = 2;
@@ -26,10 +22,10 @@ struct Layout {
 };
 
 std::optional<Layout> layout_of(Bytes b, std::string& why) {
-  const uint32_t info = le(b, 14, 4);
-  const int32_t width = int32_t(le(b, 18, 4)), height = int32_t(le(b, 22, 4));
-  const uint32_t bits = le(b, 28, 2), compression = le(b, 30, 4), used = le(b, 46, 4);
-  Layout l{width, height, compression == kRle4, {}, le(b, 10, 4)};
+  const uint32_t info = little_endian(b, 14, 4);
+  const int32_t width = int32_t(little_endian(b, 18, 4)), height = int32_t(little_endian(b, 22, 4));
+  const uint32_t bits = little_endian(b, 28, 2), compression = little_endian(b, 30, 4), used = little_endian(b, 46, 4);
+  Layout l{width, height, compression == kRle4, {}, little_endian(b, 10, 4)};
   if (width <= 0 || height <= 0) why = "a run-length BMP must be stored bottom line first";
   if (bits != (l.four_bits ? 4u : 8u)) why = "its bits a pixel do not match its compression";
   if (!why.empty()) return std::nullopt;
@@ -111,8 +107,8 @@ class RunDecoder {
 }  // namespace
 
 bool is_run_length_bmp(std::span<const uint8_t> b) {
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || le(b, 14, 4) < 40) return false;
-  const uint32_t compression = le(b, 30, 4);
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || little_endian(b, 14, 4) < 40) return false;
+  const uint32_t compression = little_endian(b, 30, 4);
   return compression == kRle8 || compression == kRle4;
 }
 

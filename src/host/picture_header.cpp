@@ -5,6 +5,8 @@
 #include <iterator>
 #include <optional>
 
+#include "host/byte_fields.h"
+
 namespace host {
 
 namespace {
@@ -13,18 +15,6 @@ using Bytes = std::span<const uint8_t>;
 
 bool starts_with(Bytes bytes, std::initializer_list<uint8_t> signature) {
   return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
-}
-
-uint32_t big_endian(Bytes b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = v << 8 | b[at + size_t(i)];
-  return v;
-}
-
-uint32_t little_endian(Bytes b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
-  return v;
 }
 
 PictureHeader sized(PictureFormat format, int64_t width, int64_t height, int components = 0) {
