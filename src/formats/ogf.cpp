@@ -92,11 +92,7 @@ void load_ega_registers(platform::Machine& pc, std::span<const uint8_t> triples)
 void ogf_palette_step(platform::Machine& pc, const ModeGeometry& geometry, std::span<const uint8_t> header,
                       PaletteFile& file) {
   const OgfHeader h = header_from<OgfHeader>(header);
-  const auto read_block = [&]() -> std::span<const uint8_t> {
-    const std::optional<size_t> got = read_file_tail(pc, file.handle, h.palette_length.get(), file.line.ptr(),
-                                                     display::kLineBufferSize, file.data_offset);
-    return got ? file.line.bytes().first(*got) : std::span<const uint8_t>{};
-  };
+  const auto read_block = [&]() -> std::span<const uint8_t> { return file.tail(pc, h.palette_length.get()); };
   switch (palette_group(geometry)) {
     case PaletteGroup::Cga:
       // The colour-select byte goes to the register and to the BIOS's copy of it.

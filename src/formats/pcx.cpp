@@ -148,10 +148,8 @@ void cga_palette_step(platform::Machine& pc, const ModeGeometry& geometry, const
 
 // A version-5 file keeps its 256 colours in the last 769 bytes: 0x0C, then 768 levels 0-255.
 void dac_palette_step(platform::Machine& pc, const PcxHeader& h, PaletteFile& file) {
-  const std::optional<size_t> got = read_file_tail(pc, file.handle, kPcxPaletteBlockSize, file.line.ptr(),
-                                                   display::kLineBufferSize, file.data_offset);
-  if (!got || *got < kPcxPaletteBlockSize) return;
-  const std::span<uint8_t> block = file.line.bytes().first(kPcxPaletteBlockSize);
+  const std::span<uint8_t> block = file.tail(pc, kPcxPaletteBlockSize);
+  if (block.size() < kPcxPaletteBlockSize) return;
   if (block[0] != kPcxPaletteMarker) {
     display::load_ega_palette(pc, h.palette);
     return;

@@ -104,6 +104,12 @@ std::optional<size_t> read_file_tail(platform::Machine& pc, uint16_t handle, uin
   return result;
 }
 
+std::span<uint8_t> PaletteFile::tail(platform::Machine& pc, uint32_t length) {
+  const std::optional<size_t> got =
+      read_file_tail(pc, handle, length, line.ptr(), display::kLineBufferSize, data_offset);
+  return got ? line.bytes().first(*got) : std::span<uint8_t>{};
+}
+
 namespace {
 
 // Releases the input buffer when the routine returns.

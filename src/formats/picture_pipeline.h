@@ -58,6 +58,10 @@ struct PaletteFile {
   uint16_t handle;
   display::LineBuffer& line;
   uint32_t data_offset;
+
+  // The file's last `length` bytes (read_file_tail) in the line buffer, as many as it holds;
+  // empty when the file is shorter or a DOS call fails.
+  std::span<uint8_t> tail(platform::Machine& pc, uint32_t length);
 };
 
 // How one run-length format reads: its header, its palette steps, its run code.
