@@ -79,9 +79,10 @@ int kill_rounds() {
   return rounds ? std::max(1, std::atoi(rounds)) : 25;
 }
 
-// Killed at random moments of a batch that converts every picture onto an existing file, the
-// run leaves each target either as it was or whole and new. scripts/kill-conversions.sh runs
-// this for hundreds of rounds (MAVROK_KILL_ROUNDS).
+// Killed at random moments of a batch that converts every picture onto an existing file (and
+// saves a PNG copy of each), the run leaves each target either as it was or whole and new, and
+// each copy whole or absent. scripts/kill-conversions.sh runs this for hundreds of rounds
+// (MAVROK_KILL_ROUNDS).
 TEST_F(Faults, AConversionKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
   Files pictures;
   for (int i = 0; i < 8; ++i) {
@@ -89,11 +90,11 @@ TEST_F(Faults, AConversionKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
     put_pcx(name, i * 25, 320, 200);
     pictures[name] = test_support::read_file(file(name));
   }
-  const std::vector<std::string> args = {"--display=none", "--batch", "*.PCX", "3", "19", "0", "6"};
+  const std::vector<std::string> args = {"--display=none", "--batch", "--png=png", "*.PCX", "3", "19", "0", "6"};
   const auto started = Clock::now();
-  const Files whole = converted(pictures, args);
+  const Files whole = converted(pictures, args);  // the OGF files and their PNG copies
   const auto run_time = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
-  ASSERT_EQ(whole.size(), pictures.size());
+  ASSERT_EQ(whole.size(), 2 * pictures.size());
 
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
@@ -101,7 +102,10 @@ TEST_F(Faults, AConversionKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
   int kept_old = 0, made_new = 0;
   size_t most_left = 0;
   for (int round = 0; round < kill_rounds(); ++round) {
-    for (const auto& [name, bytes] : whole) test_support::write_file(file(name), {'o', 'l', 'd', uint8_t(round)});
+    fs::remove_all(file("png"));
+    for (const auto& [name, bytes] : whole) {
+      if (name.ends_with(".OGF")) test_support::write_file(file(name), {'o', 'l', 'd', uint8_t(round)});
+    }
     const long at = moment(rng);
     auto run = start_mavrok(dir.path(), args);
     std::this_thread::sleep_for(std::chrono::microseconds(at));  // the moment of the kill, drawn at random
@@ -109,11 +113,13 @@ TEST_F(Faults, AConversionKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
     run->wait_exit(10000);
     most_left = std::max(most_left, temporaries(dir.path()).size());
     for (const auto& [name, bytes] : whole) {
+      const bool png = name.ends_with(".png");
+      if (png && !fs::exists(file(name))) continue;  // a copy not made yet
       const Bytes now = test_support::read_file(file(name));
-      const bool old = now == Bytes{'o', 'l', 'd', uint8_t(round)};
+      const bool old = !png && now == Bytes{'o', 'l', 'd', uint8_t(round)};
       ASSERT_TRUE(old || now == bytes) << name << " holds " << now.size() << " bytes after a kill at " << at
                                        << " us of round " << round << " (seed " << seed << ")";
-      (old ? kept_old : made_new) += 1;
+      if (!png) (old ? kept_old : made_new) += 1;
     }
   }
   std::cout << kill_rounds() << " runs killed: " << kept_old << " targets kept their old contents, " << made_new
