@@ -109,7 +109,7 @@ int run_machine(const Options& options, Display* display, std::ostream& out, Mes
   // A batch does not wait for its PNG files: other cores encode them while the PC goes on.
   std::optional<WorkerPool> encoders;
   if (display && options.batch && (options.screenshots || options.png)) {
-    encoders.emplace(WorkerPool::spare_cores(), WorkerPool::spare_cores());
+    encoders.emplace(WorkerPool::spare_cores(), 2);  // the PC seldom gets ahead of the encoders
   }
   std::optional<RecordingHost> recorder;
   if (display) {
