@@ -79,7 +79,7 @@ void RecordingHost::save_in_pool(platform::Frame frame, const std::filesystem::p
   pool_->submit([this, path, shared_frame] {
     bool written = false;
     try {
-      written = write_png(path, *shared_frame);
+      written = write_png(path, std::move(*shared_frame));
     } catch (const std::exception&) { written = false; }
     std::lock_guard lock(mutex_);
     in_pool_.erase(path);

@@ -25,11 +25,15 @@ struct PngTuning {
   std::optional<PngFilter> filter;  // empty: unfiltered for a palette, adaptive for RGB
 };
 
-// The whole file in memory; empty for a frame without pixels.
+// The whole file in memory; empty for a frame without pixels. Given the frame to keep (a
+// temporary, or std::move), the encoder lets its pixels go once they are indexed, so that a
+// screen's RGB frame and its compressed file are never held together.
 std::vector<uint8_t> encode_png(const platform::Frame& frame, PngTuning tuning = {});
+std::vector<uint8_t> encode_png(platform::Frame&& frame, PngTuning tuning = {});
 // Written whole or not at all (see write_whole_file).
 bool write_png(const std::filesystem::path& path, const platform::Frame& frame,
                WhenPresent present = WhenPresent::Replace);
+bool write_png(const std::filesystem::path& path, platform::Frame&& frame, WhenPresent present = WhenPresent::Replace);
 std::optional<platform::Frame> read_png(const std::filesystem::path& path);
 
 }  // namespace host

@@ -193,7 +193,10 @@ uint8_t* put_chunk(uint8_t* out, const char (&type)[5], const uint8_t* data, siz
 
 }  // namespace
 
-std::vector<uint8_t> encode_png(const Frame& frame, PngTuning tuning) {
+namespace {
+
+// `spent`, when given, is the frame itself, whose pixels go as soon as nothing needs them.
+std::vector<uint8_t> encode(const Frame& frame, PngTuning tuning, Frame* spent) {
   if (frame.width <= 0 || frame.height <= 0 || frame.rgb.size() < size_t(frame.width) * size_t(frame.height) * 3)
     return {};
   std::unique_ptr<IndexedFrame> indexed = index_colours(frame);
@@ -216,6 +219,8 @@ std::vector<uint8_t> encode_png(const Frame& frame, PngTuning tuning) {
     raw = filtered.get();
   }
   const size_t raw_size = size_t(frame.height) * (line_bytes + 1);
+  const int width = frame.width, height = frame.height;
+  if (spent) std::vector<uint8_t>().swap(spent->rgb);  // the frame and the file need not both be held
 
   libdeflate_compressor* z = compressor(tuning.level);
   if (!z) return {};
@@ -230,7 +235,7 @@ std::vector<uint8_t> encode_png(const Frame& frame, PngTuning tuning) {
   at += sizeof kSignature;
 
   uint8_t header[13];
-  put32(put32(header, uint32_t(frame.width)), uint32_t(frame.height));
+  put32(put32(header, uint32_t(width)), uint32_t(height));
   // Bit depth, colour type (3 palette, 2 RGB), compression, filter method, no interlace.
   const uint8_t rest[] = {uint8_t(depth), uint8_t(indexed ? 3 : 2), 0, 0, 0};
   std::memcpy(header + 8, rest, sizeof rest);
@@ -251,8 +256,19 @@ std::vector<uint8_t> encode_png(const Frame& frame, PngTuning tuning) {
   return png;
 }
 
+}  // namespace
+
+std::vector<uint8_t> encode_png(const Frame& frame, PngTuning tuning) { return encode(frame, tuning, nullptr); }
+
+std::vector<uint8_t> encode_png(Frame&& frame, PngTuning tuning) { return encode(frame, tuning, &frame); }
+
 bool write_png(const std::filesystem::path& path, const Frame& frame, WhenPresent present) {
   const std::vector<uint8_t> png = encode_png(frame);
+  return !png.empty() && write_whole_file(path, png, present);
+}
+
+bool write_png(const std::filesystem::path& path, Frame&& frame, WhenPresent present) {
+  const std::vector<uint8_t> png = encode_png(std::move(frame));
   return !png.empty() && write_whole_file(path, png, present);
 }
 

@@ -120,6 +120,14 @@ TEST(Png, EveryFilterAndLevelGivesThePixelsBack) {
         EXPECT_EQ(round_trip(f, {level, filter}), f) << int(filter) << " level " << level;
 }
 
+TEST(Png, AFrameGivenAwayGivesTheSameFileAndLetsItsPixelsGo) {
+  for (Frame f : {striped(7, 40, 9), striped(300, 40, 9)}) {
+    const std::vector<uint8_t> kept = host::encode_png(f);
+    EXPECT_EQ(host::encode_png(std::move(f)), kept);
+    EXPECT_TRUE(f.rgb.empty());  // NOLINT(bugprone-use-after-move): the encoder let them go
+  }
+}
+
 TEST(Png, NoFileForAFrameWithoutPixels) {
   test_support::TempDir dir;
   EXPECT_TRUE(host::encode_png(Frame{}).empty());
