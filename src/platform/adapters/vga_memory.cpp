@@ -226,14 +226,16 @@ void Vga::write_odd_even(uint32_t addr, Target start, uint32_t first, uint32_t l
     MemoryDevice::write_block(addr, src);
     return;
   }
-  const uint8_t planes = map_mask();
+  // Each byte into its planes of the interleaved word (plane p in byte p, as in write_block).
+  const uint32_t even = expand4(map_mask() & kEvenPlanes), odd = expand4(map_mask() & kOddPlanes);
   for (size_t i = 0; i < src.size(); ++i) {
     const uint32_t offset = first + uint32_t(i);
     uint8_t* p = &vram_[size_t(start.address + ((offset >> 1) - (first >> 1)) * 2) * 4];
-    const uint8_t written = planes & ((offset & 1) ? kOddPlanes : kEvenPlanes);
-    for (int plane = 0; plane < 4; ++plane) {
-      if ((written >> plane) & 1) p[plane] = src[i];
-    }
+    const uint32_t written = (offset & 1) ? odd : even;
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    word = (word & ~written) | (src[i] * 0x01010101u & written);
+    std::memcpy(p, &word, 4);
   }
 }
 
