@@ -160,6 +160,25 @@ TEST_F(Faults, TwoRunsConvertingInOneDirectoryLeaveWholeFiles) {
   EXPECT_EQ(temporaries(dir.path()), Names{});
 }
 
+// Two runs printing into one directory at once: every page gets a name of its own and is whole.
+TEST_F(Faults, TwoRunsPrintingAtOnceKeepEveryPage) {
+  put_pcx("A.PCX", 0, 320, 200);
+  const std::vector<std::string> args = {"--display=none", "--keys=P,P,P,P,P,Esc", "A.PCX", "3", "19", "0"};
+  for (int round = 0; round < 3; ++round) {
+    auto first = start_mavrok(dir.path(), args), second = start_mavrok(dir.path(), args);
+    EXPECT_EQ(first->wait_exit(60000), 0);
+    EXPECT_EQ(second->wait_exit(60000), 0);
+  }
+  Names pages;
+  for (const std::string& name : files()) {
+    if (!name.starts_with("PRINT")) continue;
+    pages.push_back(name);
+    EXPECT_TRUE(host::read_png(file(name))) << name;
+  }
+  EXPECT_EQ(pages.size(), 30u);
+  EXPECT_EQ(temporaries(dir.path()), Names{});
+}
+
 // A small file system of its own, mounted over a directory (needs root); unmounted with the
 // object.
 class Tmpfs {
