@@ -106,8 +106,14 @@ void RunReporter::picture_reading(platform::Machine& pc, const frontend::Picture
   missing_line_ = {};
   const int type = int(step.type);
   if (type != 3 && type != 6) return;
+  // A small file decodes faster than a thread starts.
+  constexpr uintmax_t kWorthAThread = 128 * 1024;
+  const std::filesystem::path file = host_file(pc, step.path);
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size < kWorthAThread) return;
   try {
-    missing_line_ = std::async(std::launch::async, first_missing_line, host_file(pc, step.path), type).share();
+    missing_line_ = std::async(std::launch::async, first_missing_line, file, type).share();
   } catch (const std::system_error&) {
     // no thread to spare: the verdict finds it itself
   }
