@@ -1,6 +1,7 @@
 #include "host/terminal_keys.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -29,6 +30,13 @@ bool letter_key(uint8_t final_byte, DosKey& key) {
 }
 
 // ESC [ n ~ as VT220-style terminals send it for the editing and function keys.
+// The number before the first ';' of a control sequence; -1 when there is none or it is too large.
+int first_parameter(std::string_view parameters) {
+  int n = 0;
+  const auto [end, error] = std::from_chars(parameters.data(), parameters.data() + parameters.size(), n);
+  return error == std::errc{} ? n : -1;
+}
+
 bool tilde_key(int n, DosKey& key) {
   switch (n) {
     case 1:
@@ -141,7 +149,7 @@ void TerminalKeyParser::csi(uint8_t byte, std::vector<DosKey>& out) {
 void TerminalKeyParser::finish_csi(uint8_t final_byte, std::vector<DosKey>& out) {
   DosKey key;
   if (final_byte == '~') {
-    if (tilde_key(std::atoi(parameters_.c_str()), key)) out.push_back(key);
+    if (tilde_key(first_parameter(parameters_), key)) out.push_back(key);
   } else if (final_byte == 'Z') {
     out.push_back(DosKey::scan(kShiftTab));
   } else if (letter_key(final_byte, key)) {

@@ -58,6 +58,7 @@ TEST(TerminalKeys, SequencesOfTheCommonTerminals) {
       {"keypad Enter", "\x1bOM", {ch(13)}},
       {"unknown sequences are no keys", "\x1b[?1;2c\x1b[I\x1b[99~", {}},
       {"overlong sequence dropped", "\x1b[11111111111111111111111111~x", {ch('x')}},
+      {"a number past any key is no key", "\x1b[4294967307~x", {ch('x')}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse(c.bytes), c.keys) << c.name;
 }
