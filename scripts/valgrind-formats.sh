@@ -32,8 +32,8 @@ memcheck() {
 "$mavrok" --to-png=. "$samples/PLASMA.PCX" 2>/dev/null
 # type, mode, adapter of each picture made
 makes=("0 19 vga" "1 19 vga" "2 6 cga" "3 19 svga" "6 19 svga" "7 4 cga")
-for spec in "${makes[@]}"; do
-  read -r type mode adapter <<<"$spec"
+for job in "${makes[@]}"; do
+  read -r type mode adapter <<<"$job"
   memcheck --make="$type" --mode="$mode" --adapter="$adapter" PLASMA.png
 done
 pictures=(PLASMA.SCN PLASMA.PIC PLASMA.IMG PLASMA.PCX PLASMA.OGF PLASMA.GX1)

@@ -137,9 +137,9 @@ std::string apply(std::string_view name, std::string_view value, Options& o) {
 std::vector<option> getopt_table() {
   std::vector<option> table;
   for (size_t i = 0; i < kOptionTable.size(); ++i) {
-    const OptionSpec& spec = kOptionTable[i];
-    table.push_back({spec.name.data(), spec.value.empty() ? no_argument : required_argument, nullptr,
-                     spec.short_name ? spec.short_name : kLongOnly + int(i)});
+    const OptionSpec& entry = kOptionTable[i];
+    table.push_back({entry.name.data(), entry.value.empty() ? no_argument : required_argument, nullptr,
+                     entry.short_name ? entry.short_name : kLongOnly + int(i)});
   }
   table.push_back({nullptr, 0, nullptr, 0});
   return table;
@@ -147,8 +147,8 @@ std::vector<option> getopt_table() {
 
 const OptionSpec* spec_by_answer(int answer) {
   for (size_t i = 0; i < kOptionTable.size(); ++i) {
-    const OptionSpec& spec = kOptionTable[i];
-    if ((spec.short_name && spec.short_name == answer) || kLongOnly + int(i) == answer) return &spec;
+    const OptionSpec& entry = kOptionTable[i];
+    if ((entry.short_name && entry.short_name == answer) || kLongOnly + int(i) == answer) return &entry;
   }
   return nullptr;
 }
@@ -157,12 +157,12 @@ const OptionSpec* spec_by_answer(int answer) {
 std::string refused(std::string_view word) {
   const std::string_view name = word.substr(2, word.find('=') - 2);
   std::vector<const OptionSpec*> matches;
-  for (const OptionSpec& spec : kOptionTable) {
-    if (spec.name == name) {
-      matches = {&spec};
+  for (const OptionSpec& entry : kOptionTable) {
+    if (entry.name == name) {
+      matches = {&entry};
       break;
     }
-    if (spec.name.starts_with(name)) matches.push_back(&spec);
+    if (entry.name.starts_with(name)) matches.push_back(&entry);
   }
   if (matches.empty()) return dashed(name) + ": unknown option (mavrok --help lists them)";
   if (matches.size() == 1)
@@ -183,8 +183,8 @@ bool short_options_only(std::string_view word) {
 bool is_option_word(std::string_view word) {
   if (!word.starts_with("--")) return false;
   const std::string_view name = word.substr(2, word.find('=') - 2);
-  for (const OptionSpec& spec : kOptionTable) {
-    if (spec.name == name) return true;
+  for (const OptionSpec& entry : kOptionTable) {
+    if (entry.name == name) return true;
   }
   return false;
 }

@@ -56,11 +56,11 @@ constexpr std::string_view kExamples =
     "  mavrok --display=none --png=out 'samples/*.PCX' 3 257\n"
     "      save every picture as out/NAME.png\n";
 
-std::string option_label(const OptionSpec& spec) {
-  std::string label = spec.short_name ? std::string("-") + spec.short_name + ", " : "";
-  label.append("--").append(spec.name);
-  if (!spec.value.empty()) label.append("=").append(spec.value);
-  if (!spec.words.empty()) label.append(" ").append(spec.words);
+std::string option_label(const OptionSpec& entry) {
+  std::string label = entry.short_name ? std::string("-") + entry.short_name + ", " : "";
+  label.append("--").append(entry.name);
+  if (!entry.value.empty()) label.append("=").append(entry.value);
+  if (!entry.words.empty()) label.append(" ").append(entry.words);
   return label;
 }
 
@@ -89,15 +89,15 @@ std::string wrapped(std::string line, std::string_view text, size_t indent) {
 
 std::string help_entries(bool host_tools) {
   std::string out;
-  for (const OptionSpec& spec : kOptionTable) {
-    if ((spec.group == OptionGroup::HostTool) != host_tools) continue;
-    std::string label = "  " + option_label(spec);
+  for (const OptionSpec& entry : kOptionTable) {
+    if ((entry.group == OptionGroup::HostTool) != host_tools) continue;
+    std::string label = "  " + option_label(entry);
     if (label.size() + 1 > kTextColumn) {
       out += label + "\n";
       label.clear();
     }
     label.resize(kTextColumn, ' ');
-    out += wrapped(label, spec.text, kTextColumn);
+    out += wrapped(label, entry.text, kTextColumn);
   }
   return out;
 }
@@ -119,20 +119,20 @@ std::string troff(std::string_view text) {
 }
 
 // The option as the manual shows it: names bold, placeholders italic.
-std::string manual_label(const OptionSpec& spec) {
-  const std::string name = troff(std::string("--").append(spec.name));
-  const std::string words = spec.words.empty() ? "" : std::string("\"").append(troff(spec.words)).append("\"");
-  if (spec.short_name) return ".BR \\-" + std::string(1, spec.short_name) + " \", \" " + name;
-  if (spec.value.empty()) return words.empty() ? ".B " + name : ".BI \"" + name + " \" " + words;
-  const std::string valued = ".BI " + name + "= " + troff(spec.value);
+std::string manual_label(const OptionSpec& entry) {
+  const std::string name = troff(std::string("--").append(entry.name));
+  const std::string words = entry.words.empty() ? "" : std::string("\"").append(troff(entry.words)).append("\"");
+  if (entry.short_name) return ".BR \\-" + std::string(1, entry.short_name) + " \", \" " + name;
+  if (entry.value.empty()) return words.empty() ? ".B " + name : ".BI \"" + name + " \" " + words;
+  const std::string valued = ".BI " + name + "= " + troff(entry.value);
   return words.empty() ? valued : valued + " \" \" " + words;
 }
 
 std::string manual_entries(bool host_tools) {
   std::string out;
-  for (const OptionSpec& spec : kOptionTable) {
-    if ((spec.group == OptionGroup::HostTool) != host_tools) continue;
-    out += ".TP\n" + manual_label(spec) + "\n" + troff(spec.text) + ".\n";
+  for (const OptionSpec& entry : kOptionTable) {
+    if ((entry.group == OptionGroup::HostTool) != host_tools) continue;
+    out += ".TP\n" + manual_label(entry) + "\n" + troff(entry.text) + ".\n";
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "e2e/e2e_support.h"
+#include "support/command.h"
 
 namespace e2e {
 namespace {
@@ -82,8 +83,9 @@ TEST_F(Make, MadePcxFilesOpenInOtherReadersToTheSamePixels) {
                          "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])\" '%s' '%s'"}};
   std::vector<Peer> present;
   for (const Peer& peer : peers)
-    if (std::system(
-            (std::string(peer.probe[0] == '/' ? "" : "command -v ") + peer.probe + " >/dev/null 2>&1").c_str()) == 0)
+    if (test_support::run_command(std::string(peer.probe[0] == '/' ? "" : "command -v ") + peer.probe +
+                                  " >/dev/null 2>&1")
+            .status == 0)
       present.push_back(peer);
   if (present.empty()) GTEST_SKIP() << "no other PCX reader is installed";
   put_photo("shot.png", 200, 150);
@@ -100,7 +102,7 @@ TEST_F(Make, MadePcxFilesOpenInOtherReadersToTheSamePixels) {
       const std::string pcx = (dir.path() / "out" / "SHOT.PCX").string(), png = (dir.path() / "peer.png").string();
       char command[4096];
       std::snprintf(command, sizeof command, peer.to_png, pcx.c_str(), png.c_str());
-      ASSERT_EQ(std::system(command), 0) << command;
+      ASSERT_EQ(test_support::run_command(command, 60000).status, 0) << command;
       const std::optional<platform::Frame> theirs = host::read_png(png);
       ASSERT_TRUE(theirs) << peer.probe;
       ASSERT_EQ(theirs->width, ours->width) << peer.probe;
