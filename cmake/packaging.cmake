@@ -8,6 +8,7 @@ install(FILES ${mavrok_data}/mavrok.thumbnailer DESTINATION ${CMAKE_INSTALL_DATA
 install(FILES ${mavrok_data}/mavrok.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${mavrok_data}/mavrok.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${CMAKE_SOURCE_DIR}/data/NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Straight into a prefix (no DESTDIR, as a package build uses): the desktop's caches learn the
 # new types at once. A Debian package leaves this to the triggers of shared-mime-info and
