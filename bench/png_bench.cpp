@@ -1,9 +1,6 @@
 // The PNG encoder on screens of the modelled PC at the deflate levels worth their time, and what
 // a start of the machine and of the whole program costs.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,8 +8,7 @@
 
 #include "host/png.h"
 #include "platform/machine.h"
-
-extern char** environ;
+#include "run_quietly.h"
 
 namespace {
 
@@ -133,23 +129,12 @@ void BM_ProgramStart(benchmark::State& state) {
     case 1: words = {program.string(), "--version"}; break;
     default: words = {program.string(), "--display=none", "--batch", "NOSUCH.PCX", "3", "261"}; break;
   }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
   for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0) {
+    if (run_quietly(words) == -1) {
       state.SkipWithError("cannot start the program");
       break;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
   }
-  posix_spawn_file_actions_destroy(&quiet);
   state.SetLabel(state.range(0) == 0 ? "/bin/true" : state.range(0) == 1 ? "mavrok --version" : "mavrok, no file");
 }
 BENCHMARK(BM_ProgramStart)->DenseRange(0, 2)->ArgName("run")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,9 +4,6 @@
 // line reaches the VESA modes 256 to 262 only, so the big picture goes to 261 (0x105,
 // 1024 x 768, 256 colours): its first 768 lines are decoded and shown, clipped to 1024 pixels.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,8 +16,7 @@
 #include "formats/pcx.h"
 #include "frontend/mavrok.h"
 #include "platform/machine.h"
-
-extern char** environ;
+#include "run_quietly.h"
 
 namespace {
 
@@ -162,23 +158,13 @@ void BM_ProcessBatchBigPicture(benchmark::State& state) {
   const std::string picture = (dir.path / kBigPictureWords[0]).string();
   std::vector<std::string> words{mavrok.string(), "--display=none",    "--batch",
                                  picture,         kBigPictureWords[1], kBigPictureWords[2]};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
   for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const int status = run_quietly(words);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("mavrok did not run to its end");
       break;
     }
   }
-  posix_spawn_file_actions_destroy(&quiet);
   count_decoded_bytes(state);
 }
 BENCHMARK(BM_ProcessBatchBigPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
