@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/dos_file.h"
+#include "formats/program_variables.h"
 #include "platform/dos/calls.h"
 
 namespace formats {
@@ -126,6 +127,11 @@ class InputBuffer {
   display::PictureInput input_;
 };
 
+void keep_lines_decoded(platform::Machine& pc, LinesDecoded lines) {
+  pc.memory().write16(platform::DataArea::kSegment, variables::kLinesTried, lines.tried);
+  pc.memory().write16(platform::DataArea::kSegment, variables::kLinesWhole, lines.whole);
+}
+
 bool leaves_graphics_controller(MemoryLayout layout) {
   return layout == MemoryLayout::Linear || layout == MemoryLayout::Planar || layout == MemoryLayout::VesaBanked;
 }
@@ -137,17 +143,20 @@ void draw_lines(platform::Machine& pc, const PictureReader& reader, const LineFo
   const display::ScreenPlacement placement = place_picture(format, geometry);
   ByteSource source = picture_source(pc, input);
   const std::span<uint8_t> decoded = line.bytes().first(line_length);
-  for (int32_t k = 0; k < placement.lines; ++k) {
+  int32_t k = 0;
+  for (; k < placement.lines; ++k) {
     // A line that was not decoded completely is not written.
     if (reader.decode_line(source, decoded) < line_length) break;
     display::write_scanline(pc, geometry, decoded, format.plane_bytes, placement, k, window);
   }
+  keep_lines_decoded(pc, {uint16_t(placement.lines), uint16_t(k)});
   if (leaves_graphics_controller(geometry.layout)) display::reset_graphics_controller(pc);
 }
 
 }  // namespace
 
 bool show_picture(platform::Machine& pc, platform::Args args, const PictureReader& reader) {
+  keep_lines_decoded(pc, {});
   const std::optional<uint16_t> handle = dos::open_read(pc, platform::arg_text(args, 0));
   if (!handle) return false;
   DosFile file(pc, *handle);
@@ -176,6 +185,12 @@ bool show_picture(platform::Machine& pc, platform::Args args, const PictureReade
   reader.palette_step(pc, *geometry, header, palette_file);
   draw_lines(pc, reader, *format, *line_length, *geometry, line, buffer.input());
   return true;
+}
+
+LinesDecoded lines_decoded(platform::Machine& pc) {
+  platform::Memory& memory = pc.memory();
+  return {memory.read16(platform::DataArea::kSegment, variables::kLinesTried),
+          memory.read16(platform::DataArea::kSegment, variables::kLinesWhole)};
 }
 
 bool save_screen(platform::Machine& pc, platform::Args args, const PictureWriter& writer) {

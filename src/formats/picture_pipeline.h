@@ -78,6 +78,14 @@ struct PictureReader {
 // once drawing has begun (also when the file ends early), false when nothing was drawn.
 bool show_picture(platform::Machine& pc, platform::Args args, const PictureReader& reader);
 
+// How far show_picture's last call got: the picture lines it went to decode (those the screen
+// has room for) and how many of them the file held whole. Both 0 when it drew nothing.
+struct LinesDecoded {
+  uint16_t tried = 0;
+  uint16_t whole = 0;
+};
+LinesDecoded lines_decoded(platform::Machine& pc);
+
 // Scratch the writers build headers and palette blocks in: the line buffer and the encoded-line
 // buffer.
 struct WriterBuffers {

@@ -13,6 +13,11 @@ using platform::DataArea;
 inline constexpr uint16_t kGxColourSelectSet = DataArea::kVariablesOffset;
 inline constexpr uint16_t kGxColourSelect = DataArea::kVariablesOffset + 1;
 
-static_assert(kGxColourSelect < DataArea::kVariablesOffset + DataArea::kVariablesSize);
+// The PCX and OGF readers' last picture: the lines they went to decode, and how many of those
+// the file held whole (16-bit words).
+inline constexpr uint16_t kLinesTried = DataArea::kVariablesOffset + 2;
+inline constexpr uint16_t kLinesWhole = DataArea::kVariablesOffset + 4;
+
+static_assert(kLinesWhole + 2 <= DataArea::kVariablesOffset + DataArea::kVariablesSize);
 
 }  // namespace formats::variables

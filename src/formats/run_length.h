@@ -63,6 +63,13 @@ size_t decode_run_line(ByteSource& in, std::span<uint8_t> line) {
       }
       const RunToken t = RunCode::token(word);
       p += t.length;
+      // Well inside the line a run is stored as a fixed 64 bytes, without a call or a branch on
+      // its count; the bytes past the run are overwritten by the tokens that follow.
+      if (n - k >= 64 && t.count != 0 && t.count <= 64) [[likely]] {
+        std::memset(out + k, t.value, 64);
+        k += t.count;
+        continue;
+      }
       store(t);
     }
     in.set_cursor(p);

@@ -27,8 +27,7 @@ class RunReport {
   virtual void passed_over(platform::Machine&, const PictureStep&) {}
   // The picture type names no format: the viewing ends here.
   virtual void unknown_type(platform::Machine&, const PictureStep&) {}
-  // The reader is about to read the picture, and has returned; `answer` is what it said.
-  virtual void picture_reading(platform::Machine&, const PictureStep&) {}
+  // The reader has read the picture; `answer` is what it said.
   virtual void picture_read(platform::Machine&, const PictureStep&, bool /*answer*/) {}
   // A writer is about to save the screen, and has returned.
   virtual void saving(platform::Machine&, const PictureStep&) {}

@@ -65,7 +65,6 @@ Entry show_entry(platform::Machine& pc, RunState& s) {
     if (report) report->unknown_type(pc, step);
     return Entry::UnknownType;
   }
-  if (report && routines->reader) report->picture_reading(pc, step);
   const bool answer = routines->reader && call(pc, routines->reader, {step.path});
   if (report) report->picture_read(pc, step, answer);
   return Entry::Shown;

@@ -178,6 +178,16 @@ std::optional<StreamForm> stream_form(const std::vector<uint8_t>& bytes, int typ
   return std::nullopt;
 }
 
+// The reader's count answers for the file's lines unless the screen ended before they did.
+std::optional<int> missing_line(const PictureAsked& asked, const Recognition& r) {
+  if (asked.lines_decoded && r.area) {
+    const formats::LinesDecoded lines = *asked.lines_decoded;
+    if (lines.whole >= r.area->height) return std::nullopt;
+    if (lines.whole < lines.tried) return lines.whole;
+  }
+  return first_missing_line(asked.file, asked.type);
+}
+
 }  // namespace
 
 std::string format_name(int type) {
@@ -229,8 +239,7 @@ PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer) {
   }
   if (*r.type != asked.type) return {};
   if (!reader_answer) return refused(asked, r);
-  const std::optional<int> missing =
-      asked.missing_line.valid() ? asked.missing_line.get() : first_missing_line(asked.file, asked.type);
+  const std::optional<int> missing = missing_line(asked, r);
   if (missing) {
     return {Kind::Failure, "shown only in part: the file ends early, in picture line " + std::to_string(*missing + 1) +
                                " of " + std::to_string(r.area ? r.area->height : 0)};

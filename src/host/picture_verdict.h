@@ -1,9 +1,9 @@
 #pragma once
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <string>
 
+#include "formats/picture_pipeline.h"
 #include "platform/profile.h"
 
 // What the host tells the user about one picture, from the file's own bytes and the reader's
@@ -22,8 +22,8 @@ struct PictureAsked {
   int type = 0;                     // 0, 1, 2, 3, 6 or 7
   std::optional<std::string> mode;  // the mode word of the screen; none: not a mode words name
   platform::Profile profile = platform::Profile::Svga;
-  // first_missing_line of the file, when it is already being found; else judge_picture finds it
-  std::shared_future<std::optional<int>> missing_line;
+  // PCX and OGF: how far the reader's own decoding got; without it judge_picture decodes the file
+  std::optional<formats::LinesDecoded> lines_decoded;
 };
 
 PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer);

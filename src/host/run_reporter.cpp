@@ -101,30 +101,13 @@ void RunReporter::unknown_type(platform::Machine&, const frontend::PictureStep& 
                                    std::string(kTypes) + "); the run ends here");
 }
 
-// The PCX and OGF verdicts decode the file a second time: that runs beside the reader.
-void RunReporter::picture_reading(platform::Machine& pc, const frontend::PictureStep& step) {
-  missing_line_ = {};
-  const int type = int(step.type);
-  if (type != 3 && type != 6) return;
-  // A small file decodes faster than a thread starts.
-  constexpr uintmax_t kWorthAThread = 128 * 1024;
-  const std::filesystem::path file = host_file(pc, step.path);
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec || size < kWorthAThread) return;
-  try {
-    missing_line_ = std::async(std::launch::async, first_missing_line, file, type).share();
-  } catch (const std::system_error&) {
-    // no thread to spare: the verdict finds it itself
-  }
-}
-
 void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureStep& step, bool answer) {
   shown_ = step.name;
   if (answer && display_) display_->picture_shown(pc, step.name);
+  std::optional<formats::LinesDecoded> lines;
+  if (step.type == 3 || step.type == 6) lines = formats::lines_decoded(pc);
   const PictureVerdict verdict =
-      judge_picture({host_file(pc, step.path), step.path, int(step.type), mode_, profile_, missing_line_}, answer);
-  missing_line_ = {};
+      judge_picture({host_file(pc, step.path), step.path, int(step.type), mode_, profile_, lines}, answer);
   if (verdict.kind == PictureVerdict::Kind::Fine) return;
   // Paging back and forth shows a picture again: its line is said once.
   if (!told_.insert(step.path + '\n' + verdict.text).second) return;

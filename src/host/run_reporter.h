@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,7 +24,6 @@ class RunReporter final : public frontend::RunReport {
   void files_found(platform::Machine& pc, std::string_view pattern, int count) override;
   void passed_over(platform::Machine& pc, const frontend::PictureStep& step) override;
   void unknown_type(platform::Machine& pc, const frontend::PictureStep& step) override;
-  void picture_reading(platform::Machine& pc, const frontend::PictureStep& step) override;
   void picture_read(platform::Machine& pc, const frontend::PictureStep& step, bool answer) override;
   void saving(platform::Machine& pc, const frontend::PictureStep& step) override;
   void saved(platform::Machine& pc, const frontend::PictureStep& step, bool answer) override;
@@ -59,8 +57,6 @@ class RunReporter final : public frontend::RunReport {
   std::string shown_;                // the picture the title names
   FileState before_save_;
   std::set<std::string> told_;  // the pictures' lines already written
-  // Whether the file being read ends early, found on another core while the PC reads it.
-  std::shared_future<std::optional<int>> missing_line_;
 };
 
 }  // namespace host

@@ -149,6 +149,66 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
   }
 }
 
+// A PCX file of these lines cut one byte into line `cut`; bits 8 for one 8-bit plane, else 1.
+Bytes cut_pcx(const std::vector<Bytes>& lines, int width, int bits, size_t cut) {
+  Bytes b(128, 0);
+  const size_t plane_bytes = lines.front().size();
+  b[0] = 10, b[1] = 5, b[2] = 1, b[3] = uint8_t(bits), b[65] = 1;
+  b[8] = uint8_t(width - 1), b[9] = uint8_t((width - 1) >> 8);
+  b[10] = uint8_t(lines.size() - 1), b[11] = uint8_t((lines.size() - 1) >> 8);
+  b[66] = uint8_t(plane_bytes), b[67] = uint8_t(plane_bytes >> 8);
+  for (size_t y = 0; y < lines.size(); ++y) {
+    const Bytes code = test_support::pcx_encode_line(lines[y]);
+    b.insert(b.end(), code.begin(), y == cut ? code.begin() + 1 : code.end());
+    if (y == cut) return b;
+  }
+  return b;
+}
+
+std::vector<Bytes> numbered_lines(size_t count, size_t bytes) {
+  std::vector<Bytes> lines(count, Bytes(bytes));
+  for (size_t y = 0; y < count; ++y)
+    for (size_t x = 0; x < bytes; ++x) lines[y][x] = uint8_t(x + 3 * y);
+  return lines;
+}
+
+// The line told is the file's own, also where the screen ends before the picture or the reader
+// goes on below it (Hercules graphics reads down to the screen's last line).
+TEST_F(Messages, AFileThatEndsEarlyIsToldItsFirstMissingLine) {
+  const auto tall = numbered_lines(300, 32), mono = numbered_lines(100, 90);
+  struct Cut {
+    const char* what;
+    Bytes file;
+    std::vector<std::string> words;
+    std::string err;
+  };
+  const Cut cuts[] = {
+      {"cut on the screen", cut_pcx(tall, 32, 8, 150), {"F.PCX", "3", "19"}, "in picture line 151 of 300"},
+      {"cut below the screen's last line",
+       cut_pcx(tall, 32, 8, 250),
+       {"F.PCX", "3", "19"},
+       "in picture line 251 of 300"},
+      {"whole, below the screen's last line", cut_pcx(tall, 32, 8, 300), {"F.PCX", "3", "19"}, ""},
+      {"cut on Hercules graphics",
+       cut_pcx(mono, 720, 1, 40),
+       {"--adapter=hercules", "F.PCX", "3", "HG"},
+       "in picture line 41 of 100"},
+      {"whole on Hercules graphics, the reader reading on",
+       cut_pcx(mono, 720, 1, 100),
+       {"--adapter=hercules", "F.PCX", "3", "HG"},
+       ""},
+  };
+  for (const Cut& c : cuts) {
+    test_support::write_file(file("F.PCX"), c.file);
+    std::vector<std::string> args{"--display=none"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const auto r = mavrok(args);
+    const bool told = r.err.find("shown only in part: the file ends early") != std::string::npos;
+    EXPECT_EQ(told, !c.err.empty()) << c.what << ":\n" << r.err;
+    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ":\n" << r.err;
+  }
+}
+
 TEST_F(Messages, APictureShownAgainIsToldOnce) {
   put_pcx("A.PCX");
   test_support::write_file(file("B.PCX"), {});

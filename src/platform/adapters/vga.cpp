@@ -14,7 +14,8 @@ constexpr uint32_t kSvgaPlane = 0x80000;  // 512 KB a plane: 2 MB
 Vga::Vga(VgaVariant variant)
     : variant_(variant),
       plane_size_(variant == VgaVariant::Svga ? kSvgaPlane : kEgaVgaPlane),
-      vram_(size_t(plane_size_) * 4) {}
+      vram_(size_t(plane_size_) * 4),
+      written_pages_((vram_.size() / kPageBytes + 63) / 64) {}
 
 void Vga::attach(Memory& memory, PortBus& ports) {
   using namespace vga_port;

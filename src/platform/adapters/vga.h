@@ -145,10 +145,17 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   void scan_graphics(Frame& frame, const Geometry& g) const;
   void scan_packed(Frame& frame, const Geometry& g) const;
 
+  // Which pages of the memory anything has been written into: the others still hold the zeros
+  // they started with, and are left untouched by a clear.
+  static constexpr size_t kPageBytes = 4096;
+  void note_written(size_t first, size_t bytes);
+  bool zero_already(size_t first, size_t bytes) const;
+
   VgaVariant variant_;
   uint32_t plane_size_;
   ZeroedBytes vram_;
-  uint32_t latches_ = 0;  // plane p in byte p
+  std::vector<uint64_t> written_pages_;  // a bit for each page of vram_
+  uint32_t latches_ = 0;                 // plane p in byte p
 
   uint8_t misc_ = 0;
   std::array<uint8_t, 256> seq_{};

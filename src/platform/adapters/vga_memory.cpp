@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -119,6 +120,7 @@ void Vga::write_planes(uint32_t address, uint8_t planes, uint8_t value) {
     }
     data = (data & mask) | (latches_ & ~mask);
   }
+  note_written(size_t(address) * 4, 4);
   uint8_t* p = &vram_[size_t(address) * 4];
   for (int plane = 0; plane < 4; ++plane) {
     if ((planes >> plane) & 1) p[plane] = static_cast<uint8_t>(data >> (8 * plane));
@@ -173,13 +175,27 @@ bool all_zero(const uint8_t* p, size_t n) {
   return true;
 }
 
-// Zeros written over zeros change nothing; left unwritten, memory that nothing has drawn into yet
-// stays the kernel's untouched pages (a mode set clears up to 2 MB).
-bool clears_cleared_memory(std::span<const uint8_t> src, const uint8_t* target, size_t target_bytes) {
-  return all_zero(src.data(), src.size()) && all_zero(target, target_bytes);
+}  // namespace
+
+void Vga::note_written(size_t first, size_t bytes) {
+  if (bytes == 0) return;
+  for (size_t page = first / kPageBytes; page <= (first + bytes - 1) / kPageBytes; ++page) {
+    written_pages_[page / 64] |= uint64_t{1} << (page % 64);
+  }
 }
 
-}  // namespace
+// Pages never written are zero without being read: reading them would map them, and a later
+// write would fault a second time.
+bool Vga::zero_already(size_t first, size_t bytes) const {
+  if (bytes == 0) return true;
+  for (size_t page = first / kPageBytes; page <= (first + bytes - 1) / kPageBytes; ++page) {
+    if (!((written_pages_[page / 64] >> (page % 64)) & 1)) continue;
+    const size_t from = std::max(first, page * kPageBytes);
+    const size_t to = std::min(first + bytes, (page + 1) * kPageBytes);
+    if (!all_zero(&vram_[from], to - from)) return false;
+  }
+  return true;
+}
 
 void Vga::write_block(uint32_t addr, std::span<const uint8_t> src) {
   const auto first = window_offset(addr);
@@ -199,13 +215,15 @@ void Vga::write_block(uint32_t addr, std::span<const uint8_t> src) {
     if (planes != kVgaAllPlanes || linear + n > size_t(block_plane_bytes()) * 4) {
       return MemoryDevice::write_block(addr, src);
     }
-    if (clears_cleared_memory(src, &vram_[linear], n)) return;
+    if (all_zero(src.data(), n) && zero_already(linear, n)) return;
+    note_written(linear, n);
     std::memcpy(&vram_[linear], src.data(), n);
     return;
   }
   if (start->address + n > block_plane_bytes()) return MemoryDevice::write_block(addr, src);
   uint8_t* at = &vram_[size_t(start->address) * 4];
-  if (clears_cleared_memory(src, at, n * 4)) return;
+  if (all_zero(src.data(), n) && zero_already(size_t(start->address) * 4, n * 4)) return;
+  note_written(size_t(start->address) * 4, n * 4);
   // Whole words of the interleaved planes (plane p in byte p of a little-endian word), so that
   // the compiler can vectorise the loop.
   static_assert(std::endian::native == std::endian::little);
@@ -228,6 +246,7 @@ void Vga::write_odd_even(uint32_t addr, Target start, uint32_t first, uint32_t l
   }
   // Each byte into its planes of the interleaved word (plane p in byte p, as in write_block).
   const uint32_t even = expand4(map_mask() & kEvenPlanes), odd = expand4(map_mask() & kOddPlanes);
+  note_written(size_t(start.address) * 4, (size_t(pairs) * 2 + 1) * 4);
   for (size_t i = 0; i < src.size(); ++i) {
     const uint32_t offset = first + uint32_t(i);
     uint8_t* p = &vram_[size_t(start.address + ((offset >> 1) - (first >> 1)) * 2) * 4];

@@ -216,6 +216,36 @@ TEST(VgaMemory, BlockTransfersMatchTheBytePath) {
   }
 }
 
+// A clear is skipped only over memory that holds zeros: whatever the byte path or a block wrote
+// before, in this mode or in text, is cleared.
+TEST(VgaMemory, ABlockOfZerosClearsWhatEveryPathWrote) {
+  struct Case {
+    uint16_t mode, segment;
+    uint32_t bytes;
+    uint16_t clearing_mode;
+  };
+  for (Case c : {Case{0x12, 0xA000, 0x10000, 0x12}, Case{0x13, 0xA000, 0x10000, 0x13},
+                 Case{0x101, 0xA000, 0x10000, 0x101}, Case{0x03, 0xB800, 0x8000, 0x12}}) {
+    for (bool by_block : {false, true}) {
+      Bench bench;
+      bench.set_mode(c.mode);
+      const std::vector<uint8_t> mark(3, 0x5A);
+      for (uint32_t off = 1; off + mark.size() < c.bytes; off += 0x1357) {
+        if (by_block) {
+          bench.memory.write(c.segment, uint16_t(off), mark);
+        } else {
+          bench.memory.write8(c.segment, uint16_t(off), mark[0]);
+        }
+      }
+      ASSERT_FALSE(std::ranges::all_of(bench.vga.memory(), [](uint8_t b) { return b == 0; })) << c.mode;
+      bench.set_mode(c.clearing_mode);
+      bench.memory.write(0xA000, 0, std::vector<uint8_t>(0x10000, 0));
+      EXPECT_TRUE(std::ranges::all_of(bench.vga.memory(), [](uint8_t b) { return b == 0; }))
+          << c.mode << (by_block ? " block" : " bytes");
+    }
+  }
+}
+
 // --- SVGA windows ----------------------------------------------------------------------------
 
 TEST(VgaWindows, LineCrossingSixtyFourKilobytesInMode101) {
