@@ -205,7 +205,7 @@ TEST_F(Messages, AFileThatEndsEarlyIsToldItsFirstMissingLine) {
     const auto r = mavrok(args);
     const bool told = r.err.find("shown only in part: the file ends early") != std::string::npos;
     EXPECT_EQ(told, !c.err.empty()) << c.what << ":\n" << r.err;
-    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ":\n" << r.err;
+    if (!c.err.empty()) { EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ":\n" << r.err; }
   }
 }
 

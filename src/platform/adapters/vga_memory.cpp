@@ -163,11 +163,18 @@ bool Vga::plain_writes() const {
 // bytes). Everything else, and every run that would wrap or leave the memory, takes the byte path.
 namespace {
 
+// Whole blocks OR-ed together without a branch, so that the compiler can vectorise the loop:
+// a mode set's clear checks up to 2 MB of zeros.
 bool all_zero(const uint8_t* p, size_t n) {
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word != 0) return false;
+  constexpr size_t kBlock = 256;
+  for (; n >= kBlock; p += kBlock, n -= kBlock) {
+    uint64_t any = 0;
+    for (size_t i = 0; i < kBlock; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      any |= word;
+    }
+    if (any != 0) return false;
   }
   for (; n > 0; ++p, --n) {
     if (*p != 0) return false;
@@ -244,18 +251,27 @@ void Vga::write_odd_even(uint32_t addr, Target start, uint32_t first, uint32_t l
     MemoryDevice::write_block(addr, src);
     return;
   }
-  // Each byte into its planes of the interleaved word (plane p in byte p, as in write_block).
+  // Each byte into its planes of the interleaved word (plane p in byte p, as in write_block); a
+  // pair of bytes fills one word, the next pair two addresses on.
   const uint32_t even = expand4(map_mask() & kEvenPlanes), odd = expand4(map_mask() & kOddPlanes);
   note_written(size_t(start.address) * 4, (size_t(pairs) * 2 + 1) * 4);
-  for (size_t i = 0; i < src.size(); ++i) {
-    const uint32_t offset = first + uint32_t(i);
-    uint8_t* p = &vram_[size_t(start.address + ((offset >> 1) - (first >> 1)) * 2) * 4];
-    const uint32_t written = (offset & 1) ? odd : even;
+  const auto put = [](uint8_t* at, uint32_t keep, uint32_t bytes) {
     uint32_t word;
-    std::memcpy(&word, p, 4);
-    word = (word & ~written) | (src[i] * 0x01010101u & written);
-    std::memcpy(p, &word, 4);
+    std::memcpy(&word, at, 4);
+    word = (word & keep) | bytes;
+    std::memcpy(at, &word, 4);
+  };
+  uint8_t* p = &vram_[size_t(start.address) * 4];
+  size_t i = 0;
+  if (first & 1) {
+    put(p, ~odd, src[0] * 0x01010101u & odd);
+    i = 1;
+    p += 8;
   }
+  for (; i + 1 < src.size(); i += 2, p += 8) {
+    put(p, ~(even | odd), (src[i] * 0x01010101u & even) | (src[i + 1] * 0x01010101u & odd));
+  }
+  if (i < src.size()) put(p, ~even, src[i] * 0x01010101u & even);
 }
 
 void Vga::read_block(uint32_t addr, std::span<uint8_t> dst) {
