@@ -22,18 +22,20 @@ platform::Rgb ramp_colour(int i) {
 }
 
 // A dithered photograph as a 256-colour mode shows it: a smooth field with noise of a palette
-// step.
-Frame photo(int width, int height) {
-  Frame f = Frame::blank(width, height);
+// step, as the adapter's colour numbers.
+platform::PaletteFrame photo_numbers(int width, int height) {
+  platform::PaletteFrame f{width, height, {}, std::vector<uint8_t>(size_t(width) * size_t(height))};
+  for (int i = 0; i < 256; ++i) f.colours[size_t(i)] = ramp_colour(i);
   std::mt19937 random(7);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const double field = 128 + 60 * std::sin(x * 0.011) * std::cos(y * 0.017) + 50 * std::sin((x + y) * 0.004);
-      const int i = std::clamp(int(field) + int(random() % 3) - 1, 0, 255);
-      f.set(x, y, ramp_colour(i));
+      f.pixels[size_t(y) * size_t(width) + size_t(x)] = uint8_t(std::clamp(int(field) + int(random() % 3) - 1, 0, 255));
     }
   return f;
 }
+
+Frame photo(int width, int height) { return photo_numbers(width, height).to_rgb(); }
 
 // A drawing of 16 colours: filled rectangles over one another.
 Frame drawing(int width, int height) {
@@ -89,6 +91,13 @@ BENCHMARK(BM_EncodePng)
     ->ArgsProduct({{kPhoto, kDrawing, kText}, {1, 3, 4, 5, 6, 7, 9}})
     ->ArgNames({"screen", "level"})
     ->Unit(benchmark::kMillisecond);
+
+// The same photograph from the colour numbers that the adapter keeps, as --png saves it.
+void BM_EncodePngFromColourNumbers(benchmark::State& state) {
+  static const platform::PaletteFrame numbers = photo_numbers(1024, 768);
+  for (auto _ : state) benchmark::DoNotOptimize(host::encode_png(numbers).data());
+}
+BENCHMARK(BM_EncodePngFromColourNumbers)->Unit(benchmark::kMillisecond);
 
 // The filters on a palette screen, at the default level: the default (unfiltered) is the smallest.
 void BM_EncodePngFilter(benchmark::State& state) {

@@ -10,6 +10,21 @@
 
 namespace host {
 
+namespace {
+
+// Colour numbers where the adapter keeps them: a third of the frame's size, and no colours to
+// look up again.
+Screen screen_of(const platform::Machine& pc) {
+  if (std::optional<platform::PaletteFrame> numbers = pc.palette_scanout()) return std::move(*numbers);
+  return pc.scanout();
+}
+
+bool has_pixels(const Screen& screen) {
+  return std::visit([](const auto& pixels) { return pixels.width > 0 && pixels.height > 0; }, screen);
+}
+
+}  // namespace
+
 void HeadlessHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) {
   if (wait_has_limit) {
     pc.clock().sleep_ms(max_ms);
@@ -52,16 +67,16 @@ void RecordingHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit)
 
 void RecordingHost::save(const platform::Machine& pc, const std::filesystem::path& path) {
   if (!pool_) {
-    if (!host::write_png(path, pc.scanout())) warn(path);
+    if (!host::write_png(path, screen_of(pc))) warn(path);
     return;
   }
   report_late_failures();
-  platform::Frame frame = pc.scanout();
-  if (frame.width <= 0 || frame.height <= 0) return warn(path);
-  save_in_pool(std::move(frame), path);
+  Screen screen = screen_of(pc);
+  if (!has_pixels(screen)) return warn(path);
+  save_in_pool(std::move(screen), path);
 }
 
-void RecordingHost::save_in_pool(platform::Frame frame, const std::filesystem::path& path) {
+void RecordingHost::save_in_pool(Screen screen, const std::filesystem::path& path) {
   bool busy;
   {
     std::lock_guard lock(mutex_);
@@ -75,11 +90,11 @@ void RecordingHost::save_in_pool(platform::Frame frame, const std::filesystem::p
     std::lock_guard lock(mutex_);
     in_pool_.insert(path);
   }
-  auto shared_frame = std::make_shared<platform::Frame>(std::move(frame));
-  pool_->submit([this, path, shared_frame] {
+  auto shared_screen = std::make_shared<Screen>(std::move(screen));
+  pool_->submit([this, path, shared_screen] {
     bool written = false;
     try {
-      written = write_png(path, std::move(*shared_frame));
+      written = write_png(path, std::move(*shared_screen));
     } catch (const std::exception&) { written = false; }
     std::lock_guard lock(mutex_);
     in_pool_.erase(path);

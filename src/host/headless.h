@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/display_host.h"
+#include "host/png.h"
 #include "host/worker_pool.h"
 #include "platform/machine.h"
 
@@ -51,7 +52,7 @@ class RecordingHost final : public Display {
 
  private:
   void save(const platform::Machine& pc, const std::filesystem::path& path);
-  void save_in_pool(platform::Frame frame, const std::filesystem::path& path);
+  void save_in_pool(Screen screen, const std::filesystem::path& path);
   void warn(const std::filesystem::path& path);
   void report_late_failures();
 

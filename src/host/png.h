@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "host/whole_file.h"
@@ -34,6 +35,15 @@ std::vector<uint8_t> encode_png(platform::Frame&& frame, PngTuning tuning = {});
 bool write_png(const std::filesystem::path& path, const platform::Frame& frame,
                WhenPresent present = WhenPresent::Replace);
 bool write_png(const std::filesystem::path& path, platform::Frame&& frame, WhenPresent present = WhenPresent::Replace);
+// A screen kept as colour numbers: the same file as its frame's.
+std::vector<uint8_t> encode_png(const platform::PaletteFrame& frame, PngTuning tuning = {});
+std::vector<uint8_t> encode_png(platform::PaletteFrame&& frame, PngTuning tuning = {});
+bool write_png(const std::filesystem::path& path, platform::PaletteFrame&& frame,
+               WhenPresent present = WhenPresent::Replace);
+// A screen as an adapter gives it: colour numbers where it keeps them so, else its frame.
+using Screen = std::variant<platform::Frame, platform::PaletteFrame>;
+bool write_png(const std::filesystem::path& path, Screen&& screen, WhenPresent present = WhenPresent::Replace);
+
 std::optional<platform::Frame> read_png(const std::filesystem::path& path);
 
 }  // namespace host

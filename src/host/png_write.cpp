@@ -150,6 +150,30 @@ std::unique_ptr<IndexedFrame> index_colours(const Frame& frame) {
   return indexed;
 }
 
+// Colour numbers to indices in the order their colours first appear, as index_colours gives
+// them for the same pixels: a number's index is found once.
+std::unique_ptr<IndexedFrame> index_numbers(const platform::PaletteFrame& frame) {
+  auto indexed = std::make_unique<IndexedFrame>();
+  const size_t stride = size_t(frame.width) + 1;
+  indexed->lines = uninitialised(size_t(frame.height) * stride);
+  std::array<int, 256> index_of_number;
+  index_of_number.fill(-1);
+  for (int y = 0; y < frame.height; ++y) {
+    uint8_t* line = &indexed->lines[size_t(y) * stride];
+    line[0] = uint8_t(PngFilter::Unfiltered);
+    const uint8_t* numbers = &frame.pixels[size_t(y) * size_t(frame.width)];
+    for (int x = 0; x < frame.width; ++x) {
+      int& k = index_of_number[numbers[x]];
+      if (k < 0) {
+        const platform::Rgb c = frame.colours[numbers[x]];
+        k = indexed->colours.index_of(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+      }
+      line[1 + x] = uint8_t(k);
+    }
+  }
+  return indexed;
+}
+
 // Packs every line in place, to `line_bytes` behind its filter byte: the lines end up one after
 // another at the front of the buffer.
 void pack_lines(IndexedFrame& indexed, int width, int height, int depth, size_t line_bytes) {
@@ -195,38 +219,20 @@ uint8_t* put_chunk(uint8_t* out, const char (&type)[5], const uint8_t* data, siz
 
 namespace {
 
-// `spent`, when given, is the frame itself, whose pixels go as soon as nothing needs them.
-std::vector<uint8_t> encode(const Frame& frame, PngTuning tuning, Frame* spent) {
-  if (frame.width <= 0 || frame.height <= 0 || frame.rgb.size() < size_t(frame.width) * size_t(frame.height) * 3)
-    return {};
-  std::unique_ptr<IndexedFrame> indexed = index_colours(frame);
-  const int depth = indexed ? bit_depth_for(indexed->colours.size()) : 8;
-  const size_t line_bytes = indexed ? (size_t(frame.width) * size_t(depth) + 7) / 8 : size_t(frame.width) * 3;
-  const PngFilter filter = tuning.filter.value_or(indexed ? PngFilter::Unfiltered : PngFilter::Adaptive);
-
-  Bytes filtered;
+// The lines ready for compression: `raw_size` bytes, each line behind its filter byte.
+struct RawImage {
+  int width = 0, height = 0, depth = 8;
+  const ColourTable* colours = nullptr;  // none: RGB
   const uint8_t* raw = nullptr;
-  if (indexed) {
-    pack_lines(*indexed, frame.width, frame.height, depth, line_bytes);
-    raw = indexed->lines.get();
-    if (filter != PngFilter::Unfiltered) {
-      // Filters see the packed bytes of the line above: lines of `line_bytes` behind their type byte.
-      filtered = filtered_lines(raw + 1, line_bytes + 1, frame.height, line_bytes, 1, filter);
-      raw = filtered.get();
-    }
-  } else {
-    filtered = filtered_lines(frame.rgb.data(), line_bytes, frame.height, line_bytes, 3, filter);
-    raw = filtered.get();
-  }
-  const size_t raw_size = size_t(frame.height) * (line_bytes + 1);
-  const int width = frame.width, height = frame.height;
-  if (spent) std::vector<uint8_t>().swap(spent->rgb);  // the frame and the file need not both be held
+  size_t raw_size = 0;
+};
 
-  libdeflate_compressor* z = compressor(tuning.level);
+std::vector<uint8_t> png_file(const RawImage& image, int level) {
+  libdeflate_compressor* z = compressor(level);
   if (!z) return {};
-  const size_t palette_bytes = indexed ? indexed->colours.size() * 3 : 0;
+  const size_t palette_bytes = image.colours ? image.colours->size() * 3 : 0;
   constexpr size_t kChunkFrame = 12;  // length, type, CRC
-  const size_t bound = libdeflate_zlib_compress_bound(z, raw_size);
+  const size_t bound = libdeflate_zlib_compress_bound(z, image.raw_size);
   std::vector<uint8_t> png(8 + (kChunkFrame + 13) + (kChunkFrame + palette_bytes) + (kChunkFrame + bound) +
                            kChunkFrame);
   uint8_t* at = png.data();
@@ -235,25 +241,70 @@ std::vector<uint8_t> encode(const Frame& frame, PngTuning tuning, Frame* spent) 
   at += sizeof kSignature;
 
   uint8_t header[13];
-  put32(put32(header, uint32_t(width)), uint32_t(height));
+  put32(put32(header, uint32_t(image.width)), uint32_t(image.height));
   // Bit depth, colour type (3 palette, 2 RGB), compression, filter method, no interlace.
-  const uint8_t rest[] = {uint8_t(depth), uint8_t(indexed ? 3 : 2), 0, 0, 0};
+  const uint8_t rest[] = {uint8_t(image.depth), uint8_t(image.colours ? 3 : 2), 0, 0, 0};
   std::memcpy(header + 8, rest, sizeof rest);
   at = put_chunk(at, "IHDR", header, sizeof header);
-  if (indexed) {
+  if (image.colours) {
     uint8_t plte[256 * 3];
-    for (size_t i = 0; i < indexed->colours.size(); ++i) {
-      const uint32_t c = indexed->colours.colour(i);
+    for (size_t i = 0; i < image.colours->size(); ++i) {
+      const uint32_t c = image.colours->colour(i);
       plte[i * 3] = uint8_t(c >> 16), plte[i * 3 + 1] = uint8_t(c >> 8), plte[i * 3 + 2] = uint8_t(c);
     }
     at = put_chunk(at, "PLTE", plte, palette_bytes);
   }
-  const size_t compressed = libdeflate_zlib_compress(z, raw, raw_size, at + 8, bound);
+  const size_t compressed = libdeflate_zlib_compress(z, image.raw, image.raw_size, at + 8, bound);
   if (compressed == 0) return {};
   at = close_chunk(at, "IDAT", compressed);
   at = close_chunk(at, "IEND", 0);
   png.resize(size_t(at - png.data()));
   return png;
+}
+
+// `release` lets the screen's pixels go once the lines no longer need them.
+template <class Release>
+std::vector<uint8_t> encode_indexed(IndexedFrame& indexed, int width, int height, PngTuning tuning, Release release) {
+  const int depth = bit_depth_for(indexed.colours.size());
+  const size_t line_bytes = (size_t(width) * size_t(depth) + 7) / 8;
+  const PngFilter filter = tuning.filter.value_or(PngFilter::Unfiltered);
+  release();
+  pack_lines(indexed, width, height, depth, line_bytes);
+  const uint8_t* raw = indexed.lines.get();
+  Bytes filtered;
+  if (filter != PngFilter::Unfiltered) {
+    // Filters see the packed bytes of the line above: lines of `line_bytes` behind their type byte.
+    filtered = filtered_lines(raw + 1, line_bytes + 1, height, line_bytes, 1, filter);
+    raw = filtered.get();
+  }
+  return png_file({width, height, depth, &indexed.colours, raw, size_t(height) * (line_bytes + 1)}, tuning.level);
+}
+
+// `spent`, when given, is the frame itself, whose pixels go as soon as nothing needs them.
+std::vector<uint8_t> encode(const Frame& frame, PngTuning tuning, Frame* spent) {
+  if (frame.width <= 0 || frame.height <= 0 || frame.rgb.size() < size_t(frame.width) * size_t(frame.height) * 3)
+    return {};
+  const int width = frame.width, height = frame.height;
+  // the frame and the file need not both be held
+  const auto release = [spent] {
+    if (spent) std::vector<uint8_t>().swap(spent->rgb);
+  };
+  if (std::unique_ptr<IndexedFrame> indexed = index_colours(frame))
+    return encode_indexed(*indexed, width, height, tuning, release);
+  const size_t line_bytes = size_t(width) * 3;
+  const Bytes filtered =
+      filtered_lines(frame.rgb.data(), line_bytes, height, line_bytes, 3, tuning.filter.value_or(PngFilter::Adaptive));
+  release();
+  return png_file({width, height, 8, nullptr, filtered.get(), size_t(height) * (line_bytes + 1)}, tuning.level);
+}
+
+std::vector<uint8_t> encode(const platform::PaletteFrame& frame, PngTuning tuning, platform::PaletteFrame* spent) {
+  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
+    return {};
+  std::unique_ptr<IndexedFrame> indexed = index_numbers(frame);
+  return encode_indexed(*indexed, frame.width, frame.height, tuning, [spent] {
+    if (spent) std::vector<uint8_t>().swap(spent->pixels);
+  });
 }
 
 }  // namespace
@@ -270,6 +321,23 @@ bool write_png(const std::filesystem::path& path, const Frame& frame, WhenPresen
 bool write_png(const std::filesystem::path& path, Frame&& frame, WhenPresent present) {
   const std::vector<uint8_t> png = encode_png(std::move(frame));
   return !png.empty() && write_whole_file(path, png, present);
+}
+
+std::vector<uint8_t> encode_png(const platform::PaletteFrame& frame, PngTuning tuning) {
+  return encode(frame, tuning, nullptr);
+}
+
+std::vector<uint8_t> encode_png(platform::PaletteFrame&& frame, PngTuning tuning) {
+  return encode(frame, tuning, &frame);
+}
+
+bool write_png(const std::filesystem::path& path, platform::PaletteFrame&& frame, WhenPresent present) {
+  const std::vector<uint8_t> png = encode_png(std::move(frame));
+  return !png.empty() && write_whole_file(path, png, present);
+}
+
+bool write_png(const std::filesystem::path& path, Screen&& screen, WhenPresent present) {
+  return std::visit([&](auto& pixels) { return write_png(path, std::move(pixels), present); }, screen);
 }
 
 }  // namespace host

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,27 @@ struct Frame {
     p[2] = c.b;
   }
   bool operator==(const Frame&) const = default;
+};
+
+// A screen of at most 256 colours as the adapter's colour numbers: each pixel a byte into
+// `colours`. A third of the size of its frame.
+struct PaletteFrame {
+  int width = 0;
+  int height = 0;
+  std::array<Rgb, 256> colours{};
+  std::vector<uint8_t> pixels;  // width * height bytes
+
+  Frame to_rgb() const {
+    Frame frame{width, height, std::vector<uint8_t>(pixels.size() * 3)};
+    uint8_t* out = frame.rgb.data();
+    for (const uint8_t v : pixels) {
+      const Rgb c = colours[v];
+      *out++ = c.r;
+      *out++ = c.g;
+      *out++ = c.b;
+    }
+    return frame;
+  }
 };
 
 // A 6-bit DAC level as the monitor shows it in 8 bits.

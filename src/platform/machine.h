@@ -87,6 +87,7 @@ class Machine {
   void int5();
 
   Frame scanout() const { return adapter_->scanout(); }
+  std::optional<PaletteFrame> palette_scanout() const { return adapter_->palette_scanout(); }
   // Changes whenever video memory or an adapter register may have changed.
   uint64_t screen_generation() const { return memory_.device_write_count() + ports_.out_count(); }
 

@@ -46,8 +46,7 @@ void int10(Machine& pc, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t 
 
 // The screen of a mode with every colour it can show: pixels of every value in a graphics mode,
 // characters of every attribute in a text mode.
-Frame every_colour(Profile profile, uint8_t mode, int colours) {
-  Machine pc{profile};
+void draw_every_colour(Machine& pc, uint8_t mode, int colours) {
   int10(pc, mode);
   if (colours == 0) {
     for (int attribute = 0; attribute < 256; ++attribute) {
@@ -61,6 +60,11 @@ Frame every_colour(Profile profile, uint8_t mode, int colours) {
       for (int x = 0; x < 64; ++x)
         int10(pc, uint16_t(0x0C00 | ((x / 4 + y / 4 * 16) % colours)), 0, uint16_t(x), uint16_t(y));
   }
+}
+
+Frame every_colour(Profile profile, uint8_t mode, int colours) {
+  Machine pc{profile};
+  draw_every_colour(pc, mode, colours);
   return pc.scanout();
 }
 
@@ -126,6 +130,27 @@ TEST(Png, AFrameGivenAwayGivesTheSameFileAndLetsItsPixelsGo) {
     EXPECT_EQ(host::encode_png(std::move(f)), kept);
     EXPECT_TRUE(f.rgb.empty());  // NOLINT(bugprone-use-after-move): the encoder let them go
   }
+}
+
+// The same file from the colour numbers as from the frame, also where numbers share a colour or
+// go unused, so that either may be saved.
+TEST(Png, AScreenOfColourNumbersGivesItsFramesFile) {
+  for (auto [mode, colours] : {std::pair{0x13, 256}, {0x12, 16}, {0x13, 3}}) {
+    Machine pc{Profile::Vga};
+    draw_every_colour(pc, uint8_t(mode), colours);
+    const std::optional<platform::PaletteFrame> numbers = pc.palette_scanout();
+    ASSERT_TRUE(numbers) << mode;
+    EXPECT_EQ(numbers->to_rgb(), pc.scanout()) << mode;
+    EXPECT_EQ(host::encode_png(*numbers), host::encode_png(pc.scanout())) << mode;
+  }
+  platform::PaletteFrame shared{40, 9, {}, std::vector<uint8_t>(360)};
+  for (size_t i = 0; i < shared.pixels.size(); ++i) shared.pixels[i] = uint8_t(i * 37 % 200 + 50);
+  for (int v = 0; v < 256; ++v) shared.colours[size_t(v)] = {uint8_t(v % 5 * 60), uint8_t(v % 3), 7};
+  for (host::PngFilter filter : {host::PngFilter::Unfiltered, host::PngFilter::Paeth}) {
+    EXPECT_EQ(host::encode_png(shared, {5, filter}), host::encode_png(shared.to_rgb(), {5, filter}));
+  }
+  EXPECT_EQ(header_of(host::encode_png(shared)).depth, 4) << "15 colours";
+  EXPECT_FALSE(platform::Machine{Profile::Vga}.palette_scanout()) << "text is drawn as a frame";
 }
 
 TEST(Png, NoFileForAFrameWithoutPixels) {

@@ -46,6 +46,7 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   explicit Vga(VgaVariant variant);
   void attach(Memory& memory, PortBus& ports) override;
   Frame scanout() const override;
+  std::optional<PaletteFrame> palette_scanout() const override;  // the graphics modes
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
   uint8_t read(uint32_t addr) override;
@@ -142,8 +143,8 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   Rgb attribute_colour(uint8_t pixel) const;
   std::array<Rgb, 256> colours_256() const;
   void scan_text(Frame& frame, const Geometry& g) const;
-  void scan_graphics(Frame& frame, const Geometry& g) const;
-  void scan_packed(Frame& frame, const Geometry& g) const;
+  void scan_graphics(PaletteFrame& frame, const Geometry& g) const;
+  void scan_packed(PaletteFrame& frame, const Geometry& g) const;
 
   // Which pages of the memory anything has been written into: the others still hold the zeros
   // they started with, and are left untouched by a clear.

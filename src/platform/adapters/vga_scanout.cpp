@@ -22,12 +22,6 @@ struct BitSpread {
 };
 constexpr BitSpread kSpread{};
 
-void store_rgb(uint8_t* p, Rgb c) {
-  p[0] = c.r;
-  p[1] = c.g;
-  p[2] = c.b;
-}
-
 Rgb dac_rgb(Rgb levels) { return {dac_to_8bit(levels.r), dac_to_8bit(levels.g), dac_to_8bit(levels.b)}; }
 
 // An EGA palette value rgbRGB: on the 350-line monitor each gun takes 2 x high + low; on the
@@ -125,11 +119,21 @@ std::array<Rgb, 256> Vga::colours_256() const {
 }
 
 Frame Vga::scanout() const {
+  if (std::optional<PaletteFrame> numbers = palette_scanout()) return numbers->to_rgb();
   const Geometry g = geometry();
   Frame frame = Frame::blank(g.width, g.height);
-  if (screen_off() || !(attr_index_ & vga_attr::kPaletteOn)) return frame;
-  if (!g.graphics) {
-    scan_text(frame, g);
+  if (!screen_off() && (attr_index_ & vga_attr::kPaletteOn)) scan_text(frame, g);
+  return frame;
+}
+
+// A screen switched off shows colour 0 in black.
+std::optional<PaletteFrame> Vga::palette_scanout() const {
+  const Geometry g = geometry();
+  const bool shown = !screen_off() && (attr_index_ & vga_attr::kPaletteOn);
+  if (shown && !g.graphics) return std::nullopt;
+  PaletteFrame frame{g.width, g.height, {}, {}};
+  if (!shown) {
+    frame.pixels.assign(size_t(g.width) * size_t(g.height), 0);
   } else if (g.packed) {
     scan_packed(frame, g);
   } else {
@@ -192,9 +196,9 @@ void Vga::scan_text(Frame& frame, const Geometry& g) const {
 
 // Planar 16 colours (one bit a plane) and the CGA-compatible shift interleave (two bits a pixel
 // from the even and the odd plane of each pair).
-void Vga::scan_graphics(Frame& frame, const Geometry& g) const {
-  std::array<Rgb, 16> colours;
-  for (int v = 0; v < 16; ++v) colours[size_t(v)] = attribute_colour(uint8_t(v));
+void Vga::scan_graphics(PaletteFrame& frame, const Geometry& g) const {
+  for (int v = 0; v < 16; ++v) frame.colours[size_t(v)] = attribute_colour(uint8_t(v));
+  frame.pixels.resize(size_t(g.width) * size_t(g.height));
   const bool interleave = shift_interleave();
   const uint8_t mode_control = crtc_mode_control();
   const int pan = panning();
@@ -220,14 +224,15 @@ void Vga::scan_graphics(Frame& frame, const Geometry& g) const {
         for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(px >> (8 * i));
       }
     }
-    uint8_t* dst = &frame.rgb[size_t(y) * size_t(g.width) * 3];
-    for (int x = 0; x < g.width; ++x, dst += 3) store_rgb(dst, colours[line[size_t(x + pan)] & 15]);
+    uint8_t* dst = &frame.pixels[size_t(y) * size_t(g.width)];
+    for (int x = 0; x < g.width; ++x) dst[x] = line[size_t(x + pan)] & 15;
   }
 }
 
 // 256 colours: the chained planes read as linear bytes, four to a character clock address.
-void Vga::scan_packed(Frame& frame, const Geometry& g) const {
-  const std::array<Rgb, 256> colours = colours_256();
+void Vga::scan_packed(PaletteFrame& frame, const Geometry& g) const {
+  frame.colours = colours_256();
+  frame.pixels.resize(size_t(g.width) * size_t(g.height));
   const bool ext = extended();
   const size_t mask = ext ? vram_.size() - 1 : size_t(kEgaVgaPlane) * 4 - 1;
   const size_t pitch = ext ? size_t(line_width()) : size_t(g.pitch) * 4;
@@ -236,12 +241,11 @@ void Vga::scan_packed(Frame& frame, const Geometry& g) const {
   const uint8_t* mem = vram_.data();
   for (int y = 0; y < g.height; ++y) {
     const size_t start = first + size_t(y) * pitch + size_t(pan);
-    uint8_t* dst = &frame.rgb[size_t(y) * size_t(g.width) * 3];
+    uint8_t* dst = &frame.pixels[size_t(y) * size_t(g.width)];
     if (start + size_t(g.width) <= mask + 1) {
-      const uint8_t* src = mem + start;
-      for (int x = 0; x < g.width; ++x, dst += 3) store_rgb(dst, colours[src[x]]);
+      std::copy_n(mem + start, size_t(g.width), dst);
     } else {
-      for (int x = 0; x < g.width; ++x, dst += 3) store_rgb(dst, colours[mem[(start + size_t(x)) & mask]]);
+      for (int x = 0; x < g.width; ++x) dst[x] = mem[(start + size_t(x)) & mask];
     }
   }
 }
