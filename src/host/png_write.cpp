@@ -233,9 +233,10 @@ std::vector<uint8_t> png_file(const RawImage& image, int level) {
   const size_t palette_bytes = image.colours ? image.colours->size() * 3 : 0;
   constexpr size_t kChunkFrame = 12;  // length, type, CRC
   const size_t bound = libdeflate_zlib_compress_bound(z, image.raw_size);
-  std::vector<uint8_t> png(8 + (kChunkFrame + 13) + (kChunkFrame + palette_bytes) + (kChunkFrame + bound) +
-                           kChunkFrame);
-  uint8_t* at = png.data();
+  // The bound is about the size of the lines; only what is written of it is ever touched.
+  const size_t capacity = 8 + (kChunkFrame + 13) + (kChunkFrame + palette_bytes) + (kChunkFrame + bound) + kChunkFrame;
+  const Bytes out = uninitialised(capacity);
+  uint8_t* at = out.get();
   constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::memcpy(at, kSignature, sizeof kSignature);
   at += sizeof kSignature;
@@ -258,8 +259,7 @@ std::vector<uint8_t> png_file(const RawImage& image, int level) {
   if (compressed == 0) return {};
   at = close_chunk(at, "IDAT", compressed);
   at = close_chunk(at, "IEND", 0);
-  png.resize(size_t(at - png.data()));
-  return png;
+  return std::vector<uint8_t>(out.get(), at);
 }
 
 // `release` lets the screen's pixels go once the lines no longer need them.
