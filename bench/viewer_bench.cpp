@@ -109,7 +109,7 @@ void run_viewer(benchmark::State& state, const std::vector<std::string>& words, 
     for (int i = 0; i < kPictures; ++i) {
       for (char c : keys_per_picture) pc.keyboard().push_char(uint8_t(c));
     }
-    std::ostringstream sink;
+    frontend::TextOut sink;
     frontend::RunOptions run_options;
     run_options.console = &sink;
     run_options.errors = &sink;
@@ -135,7 +135,7 @@ void BM_BatchBigPicture(benchmark::State& state) {
     options.dos_root = dir.path;
     platform::Machine pc(options);
     pc.set_host(&pictures);
-    std::ostringstream sink;
+    frontend::TextOut sink;
     frontend::RunOptions run_options;
     run_options.console = &sink;
     run_options.errors = &sink;

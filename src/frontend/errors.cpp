@@ -1,7 +1,5 @@
 #include "frontend/errors.h"
 
-#include <iostream>
-
 #include "frontend/runtime.h"
 #include "platform/dos/calls.h"
 
@@ -15,9 +13,9 @@ constexpr size_t kName = 0, kLine = 1, kInfo = 2, kFirstOperand = 4;
   clear_row(pc, 0, 0);
   print_at(pc, 0, 0, line);
   pc.routine_returned();
-  std::ostream& errors = options.errors ? *options.errors : std::cerr;
-  if (options.progress) *options.progress << "\r\x1b[K" << std::flush;  // the message takes the progress line
-  errors << line << std::endl;
+  TextOut& errors = options.errors ? *options.errors : TextOut::standard_error();
+  if (options.progress) *options.progress << "\r\x1b[K";  // the message takes the progress line
+  errors << line + '\n';
   if (options.report) options.report->run_time_error(pc, line);
   if (!options.batch) key_wait(pc, std::nullopt);
   platform::dos::exit(pc, 0);

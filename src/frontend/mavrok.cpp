@@ -1,7 +1,6 @@
 #include "frontend/mavrok.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "frontend/errors.h"
 #include "frontend/runtime.h"
@@ -13,10 +12,10 @@ namespace frontend {
 namespace {
 
 void write_usage(const RunState& s) {
-  std::ostream& console = s.options.console ? *s.options.console : std::cout;
+  TextOut& console = s.options.console ? *s.options.console : TextOut::standard_output();
   console << "SYNTAX: >MAVROK <Dateiname> <Dateiart> [Videomodus] [Zeit] [neue Dateiart]\n"
           << "Dateiname muss mit Dateinamenerweiterung angegeben werden !!!\n"
-          << "Beispiel: MAVROK BILD.PCX 3 16" << std::endl;
+          << "Beispiel: MAVROK BILD.PCX 3 16\n";
 }
 
 void take_words(RunState& s, const std::vector<std::string>& words) {

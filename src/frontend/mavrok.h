@@ -1,11 +1,11 @@
 #pragma once
 #include <array>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/run_report.h"
+#include "frontend/text_out.h"
 #include "platform/machine.h"
 
 // The program itself: its words, the type table, the file list, the viewing loop and the
@@ -14,11 +14,11 @@ namespace frontend {
 
 // What the host asks of a run beyond the DOS words.
 struct RunOptions {
-  std::ostream* console = nullptr;   // the usage text; nullptr: standard output
-  std::ostream* errors = nullptr;    // the run-time error line; nullptr: standard error
-  bool batch = false;                // no key waits: show, convert, go on
-  std::ostream* progress = nullptr;  // with batch: one line per picture, overwritten in place
-  RunReport* report = nullptr;       // told every step; nullptr: nobody listens
+  TextOut* console = nullptr;   // the usage text; nullptr: standard output
+  TextOut* errors = nullptr;    // the run-time error line; nullptr: standard error
+  bool batch = false;           // no key waits: show, convert, go on
+  TextOut* progress = nullptr;  // with batch: one line per picture, overwritten in place
+  RunReport* report = nullptr;  // told every step; nullptr: nobody listens
 };
 
 struct RunState {

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <ostream>
 
 #include "display/modes.h"
 #include "display/text.h"
@@ -108,7 +107,8 @@ void wait_for_action(platform::Machine& pc, RunState& s) {
 // conversion of the picture before it.
 void go_on_unattended(platform::Machine& pc, RunState& s, Entry entry) {
   if (s.options.progress && entry == Entry::Shown) {
-    *s.options.progress << "\rBild " << s.ACT << "/" << s.MAXI << ": " << *s.KONFILE << "\x1b[K" << std::flush;
+    *s.options.progress << "\rBild " + std::to_string(s.ACT) + "/" + std::to_string(s.MAXI) + ": " + *s.KONFILE +
+                               "\x1b[K";
     s.progress_line_open = true;
   }
   if (entry == Entry::Shown && s.argument_count > 4) convert(pc, s);
@@ -148,7 +148,7 @@ void view_pictures(platform::Machine& pc, RunState& s) {
     }
     clear_screen(pc, s);
   }
-  if (s.progress_line_open) *s.options.progress << std::endl;
+  if (s.progress_line_open) *s.options.progress << '\n';
 }
 
 void end_sequence(platform::Machine& pc, RunState&) {

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <ostream>
 
 #include "host/png.h"
 
@@ -34,7 +33,8 @@ void HeadlessHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) 
 }
 
 RecordingHost::RecordingHost(Display& display, std::optional<std::filesystem::path> screenshots,
-                             std::optional<std::filesystem::path> pictures, std::ostream& warnings, WorkerPool* pool)
+                             std::optional<std::filesystem::path> pictures, frontend::TextOut& warnings,
+                             WorkerPool* pool)
     : display_(display),
       screenshots_(std::move(screenshots)),
       pictures_(std::move(pictures)),
@@ -113,7 +113,7 @@ void RecordingHost::report_late_failures() {
 
 void RecordingHost::warn(const std::filesystem::path& path) {
   if (warned_) return;
-  warnings_ << "mavrok: cannot write " << path.string() << std::endl;
+  warnings_ << "mavrok: cannot write " + path.string() + '\n';
   warned_ = true;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/text_out.h"
 #include "host/display_host.h"
 #include "host/png.h"
 #include "host/worker_pool.h"
@@ -36,7 +36,7 @@ class HeadlessHost final : public Display {
 class RecordingHost final : public Display {
  public:
   RecordingHost(Display& display, std::optional<std::filesystem::path> screenshots,
-                std::optional<std::filesystem::path> pictures, std::ostream& warnings, WorkerPool* pool = nullptr);
+                std::optional<std::filesystem::path> pictures, frontend::TextOut& warnings, WorkerPool* pool = nullptr);
   ~RecordingHost() override;
 
   // Waits for every file given to the pool; reports a write that failed there.
@@ -59,7 +59,7 @@ class RecordingHost final : public Display {
   Display& display_;
   std::optional<std::filesystem::path> screenshots_;
   std::optional<std::filesystem::path> pictures_;
-  std::ostream& warnings_;
+  frontend::TextOut& warnings_;
   int screenshot_count_ = 0;
   bool warned_ = false;
 

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -41,17 +40,17 @@ std::string not_placed_text(const Recognition& r) {
 }
 
 int identify(const Options& options, Messages& messages) {
+  frontend::TextOut& out = frontend::TextOut::standard_output();
   for (const std::string& file : options.words) {
     const Recognition r = recognise_file(file);
     if (r.placed()) {
-      std::cout << file << '\t' << *r.type << '\t' << r.mode << '\t' << platform::profile_name(r.adapter) << '\t'
-                << r.description << '\n';
+      out << file + '\t' + std::to_string(*r.type) + '\t' + r.mode + '\t' +
+                 std::string(platform::profile_name(r.adapter)) + '\t' + r.description + '\n';
     } else {
-      std::cout << file << "\t-\t-\t-\t" << r.description << '\n';
+      out << file + "\t-\t-\t-\t" + r.description + '\n';
       messages.failure(file, not_placed_text(r));
     }
   }
-  std::cout << std::flush;
   return messages.exit_code();
 }
 
@@ -207,11 +206,14 @@ int to_png(const Options& options, Messages& messages) {
   find_dos_names(jobs);
   const bool progress = !messages.quiet() && isatty(STDERR_FILENO);
   export_in_parallel(options, jobs, [&](size_t i, const ExportResult& r) {
-    if (progress) std::cerr << "\r\x1b[K" << std::flush;
+    if (progress) frontend::TextOut::standard_error() << "\r\x1b[K";
     report_result(messages, jobs[i].file, r);
-    if (progress) std::cerr << "PNG " << i + 1 << "/" << jobs.size() << ": " << jobs[i].file << std::flush;
+    if (progress) {
+      frontend::TextOut::standard_error()
+          << "PNG " + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + ": " + jobs[i].file;
+    }
   });
-  if (progress) std::cerr << "\r\x1b[K" << std::flush;
+  if (progress) frontend::TextOut::standard_error() << "\r\x1b[K";
   return messages.exit_code();
 }
 
@@ -257,7 +259,7 @@ int view(const Options& options, Messages& messages) {
   run_options.tool = HostTool::None;
   run_options.adapter = s->picture.adapter;
   run_options.words = {jobs[0].dos_name, std::to_string(s->picture.type), s->picture.mode};
-  return run(run_options, std::cout, std::cerr);
+  return run(run_options, frontend::TextOut::standard_output(), frontend::TextOut::standard_error());
 }
 
 }  // namespace

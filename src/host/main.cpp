@@ -1,4 +1,3 @@
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -28,19 +27,21 @@ int run_tool(const host::Options& options, host::Messages& messages) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const host::ParsedOptions parsed = host::parse_options(arguments);
-  host::Messages messages(std::cerr, parsed.options.quiet);
+  frontend::TextOut& out = frontend::TextOut::standard_output();
+  frontend::TextOut& err = frontend::TextOut::standard_error();
+  host::Messages messages(err, parsed.options.quiet);
   if (!parsed.error.empty()) {
-    std::cerr << "mavrok: " << parsed.error << std::endl;
+    err << "mavrok: " + parsed.error + '\n';
     return 2;
   }
   if (parsed.options.help) {
-    std::cout << host::help_text();
+    out << host::help_text();
     return 0;
   }
   if (parsed.options.version) {
-    std::cout << "mavrok " << MAVROK_VERSION << std::endl;
+    out << "mavrok " MAVROK_VERSION "\n";
     return 0;
   }
   if (parsed.options.tool != host::HostTool::None) return run_tool(parsed.options, messages);
-  return host::run(parsed.options, std::cout, std::cerr);
+  return host::run(parsed.options, out, err);
 }

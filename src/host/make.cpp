@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <iostream>
 #include <map>
 #include <optional>
-#include <ostream>
 #include <system_error>
 #include <vector>
 
@@ -337,7 +335,7 @@ void make_command(const Options& options, Messages& messages) {
   HeadlessHost headless;
   std::optional<RecordingHost> recorder;
   if (options.png || options.screenshots) {
-    recorder.emplace(shows ? *shows : headless, options.screenshots, options.png, std::cerr);
+    recorder.emplace(shows ? *shows : headless, options.screenshots, options.png, frontend::TextOut::standard_error());
     shows = &*recorder;
   }
   const std::vector<fs::path> images(options.words.begin(), options.words.end());

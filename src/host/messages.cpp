@@ -1,6 +1,5 @@
 #include "host/messages.h"
 
-#include <ostream>
 #include <string>
 
 namespace host {
@@ -34,17 +33,21 @@ void Messages::failure_line(std::string_view line) {
   write(line);
 }
 
+// In one piece, so that lines of other writers do not come between.
 void Messages::write(std::string_view line) {
-  std::ostream& to = held_ ? static_cast<std::ostream&>(waiting_) : *err_;
-  if (clear_line_first_) to << "\r\x1b[K";
-  to << line << '\n';
-  if (!held_) to.flush();
+  std::string text = clear_line_first_ ? "\r\x1b[K" : "";
+  text.append(line).push_back('\n');
+  if (held_) {
+    waiting_ += text;
+  } else {
+    *err_ << text;
+  }
 }
 
 void Messages::release() {
   held_ = false;
-  *err_ << waiting_.str() << std::flush;
-  waiting_.str({});
+  *err_ << waiting_;
+  waiting_.clear();
 }
 
 }  // namespace host

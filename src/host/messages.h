@@ -1,7 +1,8 @@
 #pragma once
-#include <iosfwd>
-#include <sstream>
+#include <string>
 #include <string_view>
+
+#include "frontend/text_out.h"
 
 // What the host tells the user: one line each on standard error, "mavrok: NAME: text", and the
 // run's status, which becomes the exit code.
@@ -11,7 +12,7 @@ enum class Status { Done = 0, Failed = 1, Refused = 2 };
 
 class Messages {
  public:
-  Messages(std::ostream& err, bool quiet) : err_(&err), quiet_(quiet) {}
+  Messages(frontend::TextOut& err, bool quiet) : err_(&err), quiet_(quiet) {}
 
   // A step that went as asked (a conversion written, a note on P or C); --quiet drops it.
   void done(std::string_view name, std::string_view text);
@@ -42,11 +43,11 @@ class Messages {
     if (int(s) > int(status_)) status_ = s;
   }
 
-  std::ostream* err_;
+  frontend::TextOut* err_;
   bool quiet_;
   bool held_ = false;
   bool clear_line_first_ = false;
-  std::ostringstream waiting_;
+  std::string waiting_;
   Status status_ = Status::Done;
 };
 

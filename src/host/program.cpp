@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <ostream>
-#include <sstream>
 #include <system_error>
 
 #include "frontend/mavrok.h"
@@ -68,12 +66,12 @@ OpenedDisplay open_display(DisplayChoice choice, std::string* why) {
 
 namespace {
 
-bool make_directory(const std::optional<std::filesystem::path>& dir, std::string_view option, std::ostream& err) {
+bool make_directory(const std::optional<std::filesystem::path>& dir, std::string_view option, frontend::TextOut& err) {
   if (!dir) return true;
   std::error_code ec;
   std::filesystem::create_directories(*dir, ec);
   if (!ec && std::filesystem::is_directory(*dir, ec)) return true;
-  err << "mavrok: " << option << "=" << dir->string() << ": cannot create the directory" << std::endl;
+  err << "mavrok: " + std::string(option) + "=" + dir->string() + ": cannot create the directory\n";
   return false;
 }
 
@@ -97,8 +95,8 @@ std::string guarded_words_refusal(const Options& options) {
   return {};
 }
 
-int run_machine(const Options& options, Display* display, std::ostream& out, Messages& messages, std::ostream& warnings,
-                bool progress_allowed) {
+int run_machine(const Options& options, Display* display, frontend::TextOut& out, Messages& messages,
+                frontend::TextOut& warnings, bool progress_allowed) {
   platform::MachineOptions machine_options = platform::Machine::options_for(options.adapter);
   machine_options.dos_root = std::filesystem::current_path();
   auto printer = std::make_shared<FilePrinter>(machine_options.dos_root);
@@ -153,17 +151,17 @@ std::string shell_expansion_hint(const std::vector<std::string>& words) {
          "' is a file name; the shell has expanded the pattern. Quote it: " + example;
 }
 
-int run(const Options& options, std::ostream& out, std::ostream& err) {
+int run(const Options& options, frontend::TextOut& out, frontend::TextOut& err) {
   // The terminal display draws on the terminal's alternate screen, which takes along whatever is
   // written there: messages for standard error wait until it is closed.
-  std::ostringstream held;
+  frontend::TextOut held;
   try {
     if (options.words.size() < 3) {
       Messages messages(err, options.quiet);
       return run_machine(options, nullptr, out, messages, err, true);
     }
     if (std::string refusal = guarded_words_refusal(options); !refusal.empty()) {
-      err << refusal << std::endl;
+      err << refusal + '\n';
       return 2;
     }
     if (!make_directory(options.screenshots, "--screenshots", err) || !make_directory(options.png, "--png", err)) {
@@ -172,17 +170,17 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     std::string why;
     OpenedDisplay display = open_display(options.display, &why);
     if (!display.host) {
-      err << "mavrok: " << why << std::endl;
+      err << "mavrok: " + why + '\n';
       return 2;
     }
-    std::ostream& to = display.on_terminal ? held : err;
+    frontend::TextOut& to = display.on_terminal ? held : err;
     Messages messages(to, options.quiet);
     run_machine(options, display.host.get(), out, messages, to, !display.on_terminal);
     display.host.reset();
-    err << held.str() << std::flush;
+    err << held.text();
     return messages.exit_code();
   } catch (const std::exception& e) {
-    err << held.str() << "mavrok: internal error: " << e.what() << std::endl;
+    err << held.text() + "mavrok: internal error: " + e.what() + '\n';
     return 1;
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
-#include <iosfwd>
 #include <memory>
 #include <string>
 
+#include "frontend/text_out.h"
 #include "host/display_host.h"
 #include "host/options.h"
 #include "platform/machine.h"
@@ -21,7 +21,7 @@ OpenedDisplay open_display(DisplayChoice choice, std::string* why);
 // screenshots and picture copies. Answers the exit code: the DOS program's, 2 when the display
 // or a directory asked for cannot be had, 1 after a fault of the host itself. The usage text
 // goes to `out`, messages to `err`.
-int run(const Options& options, std::ostream& out, std::ostream& err);
+int run(const Options& options, frontend::TextOut& out, frontend::TextOut& err);
 
 // The line that says a shell has expanded an unquoted pattern (a file name where the picture
 // type belongs), or "" when the words look as meant.

@@ -63,7 +63,7 @@ inline std::vector<platform::Frame> reference_frames(const std::filesystem::path
   std::filesystem::copy(dir, t.dir.path(), std::filesystem::copy_options::recursive);
   for (uint8_t k : keys) t.pc->keyboard().push_char(k);
   t.host.keep_frames = true;
-  std::ostringstream sink;
+  frontend::TextOut sink;
   frontend::RunOptions options;
   options.console = &sink;
   options.errors = &sink;

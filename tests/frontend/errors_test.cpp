@@ -43,7 +43,7 @@ TEST(RuntimeErrors, NegativeTargetTypeIsASubscriptRange) {
 // A C while the first entries have been passed over: no picture has set KONFILE yet.
 TEST(RuntimeErrors, ConversionBeforeAnyPictureIsAnUndefinedKonfile) {
   TestPc t;
-  std::ostringstream err;
+  frontend::TextOut err;
   frontend::RunState s;
   s.argument_count = 5;
   s.KONMOD = "6";
@@ -57,7 +57,7 @@ TEST(RuntimeErrors, ConversionBeforeAnyPictureIsAnUndefinedKonfile) {
     frontend::convert(*t.pc, s);
   } catch (const platform::ProgramExit& exit) { code = exit.code; }
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(err.str(), "Proz MAVROK Zeile 0, undefined identifier KONFILE\n");
+  EXPECT_EQ(err.text(), "Proz MAVROK Zeile 0, undefined identifier KONFILE\n");
   ASSERT_EQ(t.host.waits.size(), 1u);
   EXPECT_EQ(t.host.waits[0].rows[0], "Proz MAVROK Zeile 0, undefined identifier KONFILE");
   EXPECT_EQ(test_support::list_dir(t.dir.path()), std::vector<std::string>{});

@@ -17,14 +17,14 @@ struct Run {
 
 inline Run run(test_support::TestPc& t, const std::vector<std::string>& words, bool batch = false,
                frontend::RunReport* report = nullptr) {
-  std::ostringstream out, err;
+  frontend::TextOut out, err;
   frontend::RunOptions options;
   options.console = &out;
   options.errors = &err;
   options.batch = batch;
   options.report = report ? report : &t.host;
   const int code = frontend::run_program(*t.pc, words, options);
-  return {code, out.str(), err.str()};
+  return {code, out.text(), err.text()};
 }
 
 // A 32 x 20 picture of 256 colours, in the top-left corner of a mode-0x13 screen.

@@ -89,13 +89,13 @@ Made make(const fs::path& image, int type, const std::string& mode, Profile adap
   request.out_dir = image.parent_path();
   request.fit = fit;
   request.diffusion = diffusion;
-  std::ostringstream err;
+  frontend::TextOut err;
   host::Messages messages(err, false);
   if (const std::optional<host::MakePlan> plan = host::plan_pictures(request, messages)) {
     const fs::path images[] = {image};
     host::make_pictures(*plan, images, nullptr, false, messages);
   }
-  Made made{{}, err.str(), messages.status()};
+  Made made{{}, err.text(), messages.status()};
   const std::string name = host::made_dos_name(image, frontend::type_table()[size_t(type)]);
   if (fs::exists(image.parent_path() / name)) made.screen = read_back(image.parent_path(), name, type, mode, adapter);
   return made;
@@ -277,11 +277,11 @@ TEST(Make, AWriterThatCannotSaveTheModeIsRefusedBeforeAnythingIsDone) {
   options.mode = "19";
   options.out = dir / "made";
   options.words = {(dir / "shot.png").string()};
-  std::ostringstream err;
+  frontend::TextOut err;
   host::Messages messages(err, true);
   host::make_command(options, messages);
   EXPECT_EQ(messages.exit_code(), 1);
-  EXPECT_NE(err.str().find("mavrok: --make=2: conversion refused"), std::string::npos) << err.str();
+  EXPECT_NE(err.text().find("mavrok: --make=2: conversion refused"), std::string::npos) << err.text();
   EXPECT_FALSE(fs::exists(dir / "made"));
   EXPECT_EQ(test_support::list_dir(dir.path()), std::vector<std::string>{"shot.png"});
 }
@@ -294,14 +294,14 @@ TEST(Make, WithoutAScratchDirectoryNothingIsMade) {
   setenv("TMPDIR", "/nonexistent/scratch", 1);
   host::MakeRequest request;
   request.mode_word = "19";
-  std::ostringstream err;
+  frontend::TextOut err;
   host::Messages messages(err, false);
   const bool planned = host::plan_pictures(request, messages).has_value();
   if (saved) setenv("TMPDIR", before.c_str(), 1);
   else unsetenv("TMPDIR");
   EXPECT_FALSE(planned);
   EXPECT_EQ(messages.exit_code(), 1);
-  EXPECT_EQ(err.str(), "mavrok: /nonexistent/scratch: no scratch directory can be made here (TMPDIR); nothing made\n");
+  EXPECT_EQ(err.text(), "mavrok: /nonexistent/scratch: no scratch directory can be made here (TMPDIR); nothing made\n");
 }
 
 TEST(Make, WrongModesAndMissingWordsAreRefusalsOfTheOptions) {
@@ -328,11 +328,11 @@ TEST(Make, WrongModesAndMissingWordsAreRefusalsOfTheOptions) {
     options.adapter = c.adapter;
     options.words = c.words;
     options.display = host::DisplayChoice::None;
-    std::ostringstream err;
+    frontend::TextOut err;
     host::Messages messages(err, false);
     host::make_command(options, messages);
     EXPECT_EQ(messages.exit_code(), 2) << c.says;
-    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    EXPECT_NE(err.text().find(c.says), std::string::npos) << err.text();
   }
 }
 
@@ -355,7 +355,7 @@ TEST(Make, TwoPicturesOfOneDosNameMakeOneFileAndAFailure) {
   request.mode_word = "19";
   request.out_dir = dir / "out";
   fs::create_directory(request.out_dir);
-  std::ostringstream err;
+  frontend::TextOut err;
   host::Messages messages(err, false);
   const std::optional<host::MakePlan> plan = host::plan_pictures(request, messages);
   ASSERT_TRUE(plan);
@@ -363,7 +363,7 @@ TEST(Make, TwoPicturesOfOneDosNameMakeOneFileAndAFailure) {
   host::make_pictures(*plan, images, nullptr, false, messages);
   EXPECT_EQ(messages.exit_code(), 1);
   EXPECT_EQ(test_support::list_dir(request.out_dir), std::vector<std::string>{"SUN.PCX"});
-  EXPECT_NE(err.str().find("is already made from"), std::string::npos) << err.str();
+  EXPECT_NE(err.text().find("is already made from"), std::string::npos) << err.text();
 }
 
 // Records what the display is shown; a wait that finds no typed key gets Enter.
@@ -385,14 +385,14 @@ TEST(Make, EachMadePictureIsShownAndWaitsForAKeyUntilEsc) {
   request.mode_word = "19";
   request.out_dir = dir.path();
   request.keys = {'x', 27};  // any key, then Esc: c.png and d.png are made without waiting
-  std::ostringstream err;
+  frontend::TextOut err;
   host::Messages messages(err, false);
   const std::optional<host::MakePlan> plan = host::plan_pictures(request, messages);
   ASSERT_TRUE(plan);
   Watcher watcher;
   const fs::path images[] = {dir / "a.png", dir / "b.png", dir / "c.png", dir / "d.png"};
   host::make_pictures(*plan, images, &watcher, true, messages);
-  EXPECT_EQ(messages.exit_code(), 0) << err.str();
+  EXPECT_EQ(messages.exit_code(), 0) << err.text();
   EXPECT_EQ(watcher.shown, (std::vector<std::string>{"A.PCX", "B.PCX", "C.PCX", "D.PCX"}));
   EXPECT_EQ(watcher.waits, 2);
   EXPECT_EQ(watcher.idles, 0);

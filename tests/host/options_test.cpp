@@ -213,7 +213,7 @@ TEST(HostRecording, SavesAndForwardsToTheDisplayItWraps) {
   test_support::TempDir dir;
   platform::Machine pc(platform::Profile::Vga);
   CountingHost display;
-  std::ostringstream warnings;
+  frontend::TextOut warnings;
   host::RecordingHost recorder(display, dir / "shots", dir.path(), warnings);
   std::filesystem::create_directory(dir / "shots");
   recorder.key_wait_started(pc);
@@ -229,18 +229,18 @@ TEST(HostRecording, SavesAndForwardsToTheDisplayItWraps) {
   const auto frame = host::read_png(dir / "BILD.png");
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->width, 720) << "mode 3 on a VGA: 80 x 25 cells of 9 x 16";
-  EXPECT_EQ(warnings.str(), "");
+  EXPECT_EQ(warnings.text(), "");
 }
 
 TEST(HostRecording, AFailedSaveWarnsOnce) {
   test_support::TempDir dir;
   platform::Machine pc(platform::Profile::Vga);
   CountingHost display;
-  std::ostringstream warnings;
+  frontend::TextOut warnings;
   host::RecordingHost recorder(display, dir / "missing", std::nullopt, warnings);
   recorder.key_wait_started(pc);
   recorder.key_wait_started(pc);
-  const std::string said = warnings.str();
+  const std::string said = warnings.text();
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(display.waits, 2);
 }

@@ -59,7 +59,7 @@ TEST(HostRecording, WithAPoolTheFilesComeOutAsWithoutOne) {
   test_support::TempDir dir;
   platform::Machine pc(platform::Profile::Vga);
   host::HeadlessHost display;
-  std::ostringstream warnings;
+  frontend::TextOut warnings;
   host::WorkerPool pool(3, 3);
   std::vector<platform::Frame> shown;
   {
@@ -76,7 +76,7 @@ TEST(HostRecording, WithAPoolTheFilesComeOutAsWithoutOne) {
   for (char c = 'A'; c <= 'L'; ++c) {
     EXPECT_EQ(host::read_png(dir / (std::string(1, c) + ".png")), shown[size_t(c - 'A')]) << c;
   }
-  EXPECT_EQ(warnings.str(), "");
+  EXPECT_EQ(warnings.text(), "");
 }
 
 TEST(HostRecording, WithAPoolAFileThatCannotBeCreatedWarnsAtOnceAndAFailedWriteAtTheEnd) {
@@ -84,20 +84,20 @@ TEST(HostRecording, WithAPoolAFileThatCannotBeCreatedWarnsAtOnceAndAFailedWriteA
   platform::Machine pc(platform::Profile::Vga);
   host::HeadlessHost display;
   host::WorkerPool pool(2, 2);
-  std::ostringstream missing;
+  frontend::TextOut missing;
   host::RecordingHost no_directory(display, dir / "missing", std::nullopt, missing, &pool);
   no_directory.key_wait_started(pc);
-  EXPECT_EQ(missing.str(), "mavrok: cannot write " + (dir / "missing" / "0001.png").string() + "\n");
+  EXPECT_EQ(missing.text(), "mavrok: cannot write " + (dir / "missing" / "0001.png").string() + "\n");
 
   // A file that opens but takes no bytes: the device that is always full.
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::filesystem::create_directory(dir / "shots");
   std::filesystem::create_symlink("/dev/full", dir / "shots" / "0001.png");
-  std::ostringstream full;
+  frontend::TextOut full;
   host::RecordingHost full_device(display, dir / "shots", std::nullopt, full, &pool);
   full_device.key_wait_started(pc);
   full_device.finish();
-  EXPECT_EQ(full.str(), "mavrok: cannot write " + (dir / "shots" / "0001.png").string() + "\n");
+  EXPECT_EQ(full.text(), "mavrok: cannot write " + (dir / "shots" / "0001.png").string() + "\n");
 }
 
 }  // namespace
