@@ -134,13 +134,13 @@ Bytes filtered_lines(const uint8_t* lines, size_t stride, int height, size_t lin
 // A frame as palette indices, one line after another, each behind a byte for its filter type.
 struct IndexedFrame {
   ColourTable colours;
-  Bytes lines;  // height x (1 + width) bytes, indices not yet packed
+  std::vector<uint8_t> lines;  // height x (1 + width) bytes, indices not yet packed
 };
 
 std::unique_ptr<IndexedFrame> index_colours(const Frame& frame) {
   auto indexed = std::make_unique<IndexedFrame>();
   const size_t stride = size_t(frame.width) + 1;
-  indexed->lines = uninitialised(size_t(frame.height) * stride);
+  indexed->lines.resize(size_t(frame.height) * stride);
   for (int y = 0; y < frame.height; ++y) {
     uint8_t* line = &indexed->lines[size_t(y) * stride];
     line[0] = uint8_t(PngFilter::Unfiltered);
@@ -151,26 +151,25 @@ std::unique_ptr<IndexedFrame> index_colours(const Frame& frame) {
 }
 
 // Colour numbers to indices in the order their colours first appear, as index_colours gives
-// them for the same pixels: a number's index is found once.
-std::unique_ptr<IndexedFrame> index_numbers(const platform::PaletteFrame& frame) {
+// them for the same pixels, in the numbers' own buffer: then each line moves up behind its
+// filter byte, the last line first.
+std::unique_ptr<IndexedFrame> index_numbers(std::vector<uint8_t> numbers, const std::array<platform::Rgb, 256>& colours,
+                                            int width, int height) {
   auto indexed = std::make_unique<IndexedFrame>();
-  const size_t stride = size_t(frame.width) + 1;
-  indexed->lines = uninitialised(size_t(frame.height) * stride);
   std::array<int, 256> index_of_number;
   index_of_number.fill(-1);
-  for (int y = 0; y < frame.height; ++y) {
-    uint8_t* line = &indexed->lines[size_t(y) * stride];
-    line[0] = uint8_t(PngFilter::Unfiltered);
-    const uint8_t* numbers = &frame.pixels[size_t(y) * size_t(frame.width)];
-    for (int x = 0; x < frame.width; ++x) {
-      int& k = index_of_number[numbers[x]];
-      if (k < 0) {
-        const platform::Rgb c = frame.colours[numbers[x]];
-        k = indexed->colours.index_of(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
-      }
-      line[1 + x] = uint8_t(k);
-    }
+  for (uint8_t& v : numbers) {
+    int& k = index_of_number[v];
+    if (k < 0) k = indexed->colours.index_of(uint32_t(colours[v].r) << 16 | uint32_t(colours[v].g) << 8 | colours[v].b);
+    v = uint8_t(k);
   }
+  const size_t w = size_t(width), stride = w + 1;
+  numbers.resize(size_t(height) * stride);
+  for (size_t y = size_t(height); y-- > 0;) {
+    std::memmove(&numbers[y * stride + 1], &numbers[y * w], w);
+    numbers[y * stride] = uint8_t(PngFilter::Unfiltered);
+  }
+  indexed->lines = std::move(numbers);
   return indexed;
 }
 
@@ -270,7 +269,7 @@ std::vector<uint8_t> encode_indexed(IndexedFrame& indexed, int width, int height
   const PngFilter filter = tuning.filter.value_or(PngFilter::Unfiltered);
   release();
   pack_lines(indexed, width, height, depth, line_bytes);
-  const uint8_t* raw = indexed.lines.get();
+  const uint8_t* raw = indexed.lines.data();
   Bytes filtered;
   if (filter != PngFilter::Unfiltered) {
     // Filters see the packed bytes of the line above: lines of `line_bytes` behind their type byte.
@@ -298,13 +297,13 @@ std::vector<uint8_t> encode(const Frame& frame, PngTuning tuning, Frame* spent) 
   return png_file({width, height, 8, nullptr, filtered.get(), size_t(height) * (line_bytes + 1)}, tuning.level);
 }
 
+// `spent`, when given, is the frame itself, whose pixels become the lines.
 std::vector<uint8_t> encode(const platform::PaletteFrame& frame, PngTuning tuning, platform::PaletteFrame* spent) {
-  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
+  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != size_t(frame.width) * size_t(frame.height))
     return {};
-  std::unique_ptr<IndexedFrame> indexed = index_numbers(frame);
-  return encode_indexed(*indexed, frame.width, frame.height, tuning, [spent] {
-    if (spent) std::vector<uint8_t>().swap(spent->pixels);
-  });
+  std::unique_ptr<IndexedFrame> indexed =
+      index_numbers(spent ? std::move(spent->pixels) : frame.pixels, frame.colours, frame.width, frame.height);
+  return encode_indexed(*indexed, frame.width, frame.height, tuning, [] {});
 }
 
 }  // namespace

@@ -39,6 +39,12 @@ struct PaletteFrame {
   std::array<Rgb, 256> colours{};
   std::vector<uint8_t> pixels;  // width * height bytes
 
+  // The pixels, with room kept for a byte more a line: an encoder may put a header before each
+  // line in place.
+  void allocate() {
+    pixels.reserve((size_t(width) + 1) * size_t(height));
+    pixels.resize(size_t(width) * size_t(height));
+  }
   Frame to_rgb() const {
     Frame frame{width, height, std::vector<uint8_t>(pixels.size() * 3)};
     uint8_t* out = frame.rgb.data();

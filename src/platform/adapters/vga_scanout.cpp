@@ -133,7 +133,7 @@ std::optional<PaletteFrame> Vga::palette_scanout() const {
   if (shown && !g.graphics) return std::nullopt;
   PaletteFrame frame{g.width, g.height, {}, {}};
   if (!shown) {
-    frame.pixels.assign(size_t(g.width) * size_t(g.height), 0);
+    frame.allocate();
   } else if (g.packed) {
     scan_packed(frame, g);
   } else {
@@ -198,7 +198,7 @@ void Vga::scan_text(Frame& frame, const Geometry& g) const {
 // from the even and the odd plane of each pair).
 void Vga::scan_graphics(PaletteFrame& frame, const Geometry& g) const {
   for (int v = 0; v < 16; ++v) frame.colours[size_t(v)] = attribute_colour(uint8_t(v));
-  frame.pixels.resize(size_t(g.width) * size_t(g.height));
+  frame.allocate();
   const bool interleave = shift_interleave();
   const uint8_t mode_control = crtc_mode_control();
   const int pan = panning();
@@ -232,7 +232,7 @@ void Vga::scan_graphics(PaletteFrame& frame, const Geometry& g) const {
 // 256 colours: the chained planes read as linear bytes, four to a character clock address.
 void Vga::scan_packed(PaletteFrame& frame, const Geometry& g) const {
   frame.colours = colours_256();
-  frame.pixels.resize(size_t(g.width) * size_t(g.height));
+  frame.allocate();
   const bool ext = extended();
   const size_t mask = ext ? vram_.size() - 1 : size_t(kEgaVgaPlane) * 4 - 1;
   const size_t pitch = ext ? size_t(line_width()) : size_t(g.pitch) * 4;
