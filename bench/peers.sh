@@ -79,8 +79,9 @@ for p in "BIG.PCX 261 1024x768, 256 colours" "MID.PCX 18 640x480, 16 colours" "S
   file=$1 mode=$2
   shift 2
   what="$*"
-  set -- mavrok -- "$mavrok" --display=none --batch "$file" 3 "$mode" --- netpbm -- "pcxtoppm $file > /dev/null"
-  [ -n "$im" ] && set -- "$@" --- ImageMagick -- "$im $file ppm:- > /dev/null"
+  # run_timer sends every command's output to /dev/null itself: the peers run without a shell.
+  set -- mavrok -- "$mavrok" --display=none --batch "$file" 3 "$mode" --- netpbm -- pcxtoppm "$file"
+  [ -n "$im" ] && set -- "$@" --- ImageMagick -- "$im" "$file" ppm:-
   [ -n "$ffmpeg" ] && set -- "$@" --- FFmpeg -- "$ffmpeg -v quiet -i $file -f null -"
   [ -n "$pillow" ] && set -- "$@" --- Pillow -- "$pillow" -c "$pil_decode" "$file"
   row "decode $what" "$runs" "$@"
