@@ -101,7 +101,7 @@ int run_machine(const Options& options, Display* display, frontend::TextOut& out
   machine_options.dos_root = std::filesystem::current_path();
   auto printer = std::make_shared<FilePrinter>(machine_options.dos_root);
   machine_options.printer = printer;
-  platform::Machine pc(machine_options);
+  std::optional<platform::Machine> pc(std::in_place, machine_options);
   RunReporter reporter(messages, options.adapter, machine_options.dos_root);
   reporter.set_printer(printer.get());
   // A batch does not wait for its PNG files: other cores encode them while the PC goes on.
@@ -112,10 +112,10 @@ int run_machine(const Options& options, Display* display, frontend::TextOut& out
   std::optional<RecordingHost> recorder;
   if (display) {
     recorder.emplace(*display, options.screenshots, options.png, warnings, encoders ? &*encoders : nullptr);
-    pc.set_host(&*recorder);
+    pc->set_host(&*recorder);
     reporter.set_display(&*recorder);
   }
-  for (uint8_t byte : options.keys) pc.keyboard().push_char(byte);
+  for (uint8_t byte : options.keys) pc->keyboard().push_char(byte);
 
   frontend::RunOptions run_options;
   run_options.console = &out;
@@ -126,7 +126,9 @@ int run_machine(const Options& options, Display* display, frontend::TextOut& out
     run_options.progress = &warnings;
     messages.take_line_from_progress();
   }
-  const int code = frontend::run_program(pc, options.words, run_options);
+  const int code = frontend::run_program(*pc, options.words, run_options);
+  // The PC's memory goes back before the last pictures' encoders reach their peak.
+  pc.reset();
   if (recorder) recorder->finish();
   return code;
 }
