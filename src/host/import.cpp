@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "host/bmp_rle.h"
 #include "host/jpeg_import.h"
 #include "host/picture_header.h"
+#include "host/whole_file.h"
 
 // stb_image from Debian's libstb-dev, compiled here with only the decoders this tool takes from
 // it; JPEG goes to libjpeg-turbo, whose decoder Debian keeps secure (stb's of this version
@@ -151,13 +151,9 @@ ImportedPicture import_picture_file(const std::filesystem::path& path) {
   const uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) return refused("cannot be read (" + ec.message() + ")");
   if (size > kMaxImportFileBytes) return refused("the file is too large (more than 256 MB)");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return refused("cannot be opened");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-    return refused("cannot be read");
-  }
-  return import_picture(bytes);
+  const std::optional<std::vector<uint8_t>> bytes = read_file(path, 0, size_t(size));
+  if (!bytes) return refused(std::string("cannot be read (") + std::strerror(errno) + ")");
+  return import_picture(*bytes);
 }
 
 }  // namespace host

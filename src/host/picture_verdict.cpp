@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "formats/pcx.h"
 #include "host/mode_words.h"
 #include "host/recognition.h"
+#include "host/whole_file.h"
 #include "platform/adapters/text_render.h"
 
 namespace host {
@@ -76,8 +76,6 @@ std::optional<PictureVerdict> misfit(const PictureAsked& asked, const Recognitio
                                            article(form_of(r)) + (fits.empty() ? "" : "; use " + fits)};
 }
 
-std::vector<uint8_t> file_bytes(const std::filesystem::path& file);
-
 bool full_scale(uint8_t v) { return v == 0x00 || v == 0x55 || v == 0xAA || v == 0xFF; }
 bool level_bits_only(uint8_t v) { return (v & ~0x0C) == 0; }
 
@@ -89,22 +87,30 @@ bool rgbi_colour(uint8_t r, uint8_t g, uint8_t b) {
   return false;
 }
 
-// The 16 colours a PCX or OGF picture of 16 colours brings along (8-bit levels), else none.
+// The 16 colours a PCX or OGF picture of 16 colours brings along (8-bit levels), else none: from
+// the PCX header, or from the palette at the end of an OGF file.
 std::optional<std::array<uint8_t, 48>> sixteen_colours(const std::filesystem::path& file, int type) {
-  const std::vector<uint8_t> bytes = file_bytes(file);
   std::array<uint8_t, 48> palette{};
-  if (type == 3 && bytes.size() >= sizeof(formats::PcxHeader)) {
-    const auto h = formats::header_from<formats::PcxHeader>(bytes);
+  if (type == 3) {
+    const auto head = read_file(file, 0, sizeof(formats::PcxHeader));
+    if (!head || head->size() < sizeof(formats::PcxHeader)) return std::nullopt;
+    const auto h = formats::header_from<formats::PcxHeader>(*head);
     if (h.bits_per_pixel * std::max<int>(h.planes, 1) != 4) return std::nullopt;
     std::copy_n(h.palette.begin(), 48, palette.begin());
     return palette;
   }
-  if (type == 6 && bytes.size() >= sizeof(formats::OgfHeader)) {
-    const auto h = formats::header_from<formats::OgfHeader>(bytes);
+  if (type == 6) {
+    const auto head = read_file(file, 0, sizeof(formats::OgfHeader));
+    if (!head || head->size() < sizeof(formats::OgfHeader)) return std::nullopt;
+    const auto h = formats::header_from<formats::OgfHeader>(*head);
     const size_t length = h.palette_length.get();
     if (h.bits_per_pixel * std::max<int>(h.planes, 1) != 4 || h.palette_kind != 1 || length < 48) return std::nullopt;
-    if (bytes.size() < sizeof h + length) return std::nullopt;
-    std::copy_n(bytes.end() - std::ptrdiff_t(length), 48, palette.begin());
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size < sizeof h + length) return std::nullopt;
+    const auto colours = read_file(file, size - length, 48);
+    if (!colours || colours->size() < 48) return std::nullopt;
+    std::copy_n(colours->begin(), 48, palette.begin());
     return palette;
   }
   return std::nullopt;
@@ -138,26 +144,12 @@ std::optional<PictureVerdict> palette_misfit(const PictureAsked& asked) {
 // lines of another length) shows its first plane only.
 std::optional<PictureVerdict> planes_left_out(const PictureAsked& asked) {
   if (asked.type != 2) return std::nullopt;
-  std::ifstream in(asked.file, std::ios::binary);
-  std::array<char, 6> head{};
-  if (!in.read(head.data(), head.size())) return std::nullopt;
-  const unsigned planes = unsigned(uint8_t(head[4])) << 8 | uint8_t(head[5]);
+  const auto head = read_file(asked.file, 0, 6);
+  if (!head || head->size() < 6) return std::nullopt;
+  const unsigned planes = unsigned((*head)[4]) << 8 | (*head)[5];
   if (planes <= 1) return std::nullopt;
   return PictureVerdict{Kind::Warning,
                         "shown with its first plane only: a GEM IMG file of " + std::to_string(planes) + " planes"};
-}
-
-// In one read: a picture of a megabyte taken a character at a time costs more than decoding it.
-std::vector<uint8_t> file_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return {};
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  bytes.resize(size_t(in.gcount()));
-  return bytes;
 }
 
 struct StreamForm {
@@ -215,7 +207,7 @@ std::string format_tag(int type) {
 }
 
 std::optional<int> first_missing_line(const std::filesystem::path& file, int type) {
-  const std::vector<uint8_t> bytes = file_bytes(file);
+  const std::vector<uint8_t> bytes = read_file(file).value_or(std::vector<uint8_t>{});
   const std::optional<StreamForm> form = stream_form(bytes, type);
   if (!form || form->line_bytes == 0 || form->lines <= 0) return std::nullopt;
   formats::ByteSource source(std::span<const uint8_t>(bytes).subspan(form->header));

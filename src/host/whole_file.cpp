@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -81,6 +82,27 @@ std::optional<fs::path> real_target(const fs::path& target, struct stat& st, boo
   return real;
 }
 
+std::optional<std::vector<uint8_t>> read_plain_file(int fd, uint64_t offset, size_t limit) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
+  const uint64_t size = uint64_t(st.st_size);
+  std::vector<uint8_t> bytes(offset < size ? size_t(std::min<uint64_t>(size - offset, limit)) : 0);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;  // the file got shorter meanwhile
+    got += size_t(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 }  // namespace
 
 bool write_whole_file(const fs::path& target, std::span<const uint8_t> bytes, WhenPresent present) {
@@ -106,6 +128,17 @@ bool write_whole_file(const fs::path& target, std::span<const uint8_t> bytes, Wh
   ::unlink(temporary.c_str());
   errno = why;
   return false;
+}
+
+std::optional<std::vector<uint8_t>> read_file(const fs::path& file, uint64_t offset, size_t limit) {
+  // Without O_NONBLOCK a named pipe would hold the open until someone writes to it.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::vector<uint8_t>> bytes = read_plain_file(fd, offset, limit);
+  const int why = errno;
+  ::close(fd);
+  errno = why;
+  return bytes;
 }
 
 }  // namespace host

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace host {
 
@@ -18,5 +20,10 @@ enum class WhenPresent { Replace, Refuse };
 // with errno EEXIST.
 bool write_whole_file(const std::filesystem::path& target, std::span<const uint8_t> bytes,
                       WhenPresent present = WhenPresent::Replace);
+
+// Up to `limit` bytes of a plain file from `offset` on (fewer where the file ends); nullopt with
+// errno set when it cannot be opened or read, or is no plain file.
+std::optional<std::vector<uint8_t>> read_file(const std::filesystem::path& file, uint64_t offset = 0,
+                                              size_t limit = SIZE_MAX);
 
 }  // namespace host

@@ -27,6 +27,16 @@ struct Case {
   std::string err;  // every line that must stand in standard error, in order
 };
 
+// 16 colours in shades no EGA monitor shows.
+Bytes tinted_pcx() {
+  test_support::PcxPicture tinted;
+  tinted.width = 64;
+  tinted.height = 48;
+  tinted.pixel = [](int x, int) { return uint8_t(x / 4 % 16); };
+  for (size_t i = 0; i < 48; ++i) tinted.palette16[i] = uint8_t(i * 5);
+  return test_support::pcx_planar16(tinted);
+}
+
 // Each case runs in a directory of A.PCX (a 32 x 20 picture of 256 colours) and the files below.
 TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
   put_pcx("A.PCX");
@@ -38,12 +48,7 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
   test_support::write_file(file("PICTURE.GIF"), gif_start());
   test_support::write_file(file("NOTES.TXT"), text_bytes("just some words\n"));
   std::filesystem::create_directory(file("DIR.PCX"));
-  test_support::PcxPicture tinted;  // 16 colours in shades no EGA monitor shows
-  tinted.width = 64;
-  tinted.height = 48;
-  tinted.pixel = [](int x, int) { return uint8_t(x / 4 % 16); };
-  for (size_t i = 0; i < 48; ++i) tinted.palette16[i] = uint8_t(i * 5);
-  test_support::write_file(file("TINTED.PCX"), test_support::pcx_planar16(tinted));
+  test_support::write_file(file("TINTED.PCX"), tinted_pcx());
   Bytes planes{0, 1, 0, 8, 0, 2, 0, 2, 0, 0x55, 0, 0x55, 0x02, 0x80, 0, 2};           // GEM IMG, 640 x 2, 2 planes
   for (int line = 0; line < 2 * 2; ++line) planes.push_back(line % 2 ? 0xD0 : 0x50);  // solid runs of 80 bytes
   test_support::write_file(file("PLANES.IMG"), planes);
@@ -147,6 +152,22 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
     for (const char* made : {"A.OGF", "HALF.OGF", "BUSY.OGF", "TINTED.OGF", "A.IMG"})
       std::filesystem::remove(file(made));
   }
+}
+
+// An OGF file keeps its 16 colours at its end, behind the picture: there they are tinted.
+TEST_F(Messages, AnOgfPaletteTheEgaCannotShowIsTold) {
+  test_support::write_file(file("TINTED.PCX"), tinted_pcx());
+  ASSERT_EQ(mavrok({"--display=none", "--batch", "--adapter=vga", "TINTED.PCX", "3", "16", "0", "6"}).exit_code, 0);
+  Bytes ogf = test_support::read_file(file("TINTED.OGF"));
+  ASSERT_GT(ogf.size(), 128u);
+  for (size_t i = 0; i < 48; ++i) ogf[ogf.size() - 48 + i] = uint8_t(i * 5);
+  test_support::write_file(file("TINTED.OGF"), ogf);
+  const auto r = mavrok({"--display=none", "--adapter=ega", "TINTED.OGF", "6", "16"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.err.find("mavrok: TINTED.OGF: shown in mode 16 (640 x 350, 16 colours) on the ega adapter, which shows "
+                       "its 64 colours: the picture's palette by the nearest"),
+            std::string::npos)
+      << r.err;
 }
 
 // A PCX file of these lines cut one byte into line `cut`; bits 8 for one 8-bit plane, else 1.

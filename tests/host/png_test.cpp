@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +214,23 @@ TEST(WholeFile, ReplacesOrRefusesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(test_support::read_file(dir / "A.PNG"), std::vector<uint8_t>{6});
   EXPECT_FALSE(host::write_whole_file("/dev/null", bytes));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A part of a file from an offset, cut where the file ends; nothing from what is no plain file
+// (a pipe would hold an open without O_NONBLOCK) or is not there.
+TEST(WholeFile, ReadsAPartOfAPlainFileOnly) {
+  test_support::TempDir dir;
+  test_support::write_file(dir / "A.PCX", {1, 2, 3, 4, 5});
+  EXPECT_EQ(host::read_file(dir / "A.PCX"), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(host::read_file(dir / "A.PCX", 1, 2), (std::vector<uint8_t>{2, 3}));
+  EXPECT_EQ(host::read_file(dir / "A.PCX", 3, 10), (std::vector<uint8_t>{4, 5}));
+  EXPECT_EQ(host::read_file(dir / "A.PCX", 9, 10), std::vector<uint8_t>{});
+  ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0600), 0);
+  for (const char* missing : {"PIPE", "", "NONE.PCX"}) {
+    errno = 0;
+    EXPECT_EQ(host::read_file(dir / missing), std::nullopt) << missing;
+    EXPECT_NE(errno, 0) << missing;
+  }
 }
 
 }  // namespace
