@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace platform {
@@ -97,10 +98,18 @@ void Memory::write(uint16_t seg, uint16_t off, std::span<const uint8_t> src) {
 }
 
 void Memory::fill(uint16_t seg, uint16_t off, uint8_t value, size_t count) {
-  std::vector<uint8_t> chunk(std::min<size_t>(count, 0x10000), value);
+  // Zeros, what a mode set clears up to a megabyte with, come from a block that is never written:
+  // it stays the system's shared page of zeros, neither allocated, filled nor counted.
+  static std::array<uint8_t, 4096> zeros{};
+  std::vector<uint8_t> chunk;
+  std::span<const uint8_t> block(zeros);
+  if (value != 0) {
+    chunk.assign(std::min<size_t>(count, 0x10000), value);
+    block = chunk;
+  }
   while (count > 0) {
-    size_t n = std::min(count, chunk.size());
-    write(seg, off, std::span<const uint8_t>(chunk.data(), n));
+    size_t n = std::min(count, block.size());
+    write(seg, off, block.first(n));
     off = static_cast<uint16_t>(off + n);
     count -= n;
   }
