@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "host/picture_export.h"
 #include "host/png.h"
 
 namespace host {
@@ -13,11 +14,6 @@ namespace {
 
 // Colour numbers where the adapter keeps them: a third of the frame's size, and no colours to
 // look up again.
-Screen screen_of(const platform::Machine& pc) {
-  if (std::optional<platform::PaletteFrame> numbers = pc.palette_scanout()) return std::move(*numbers);
-  return pc.scanout();
-}
-
 bool has_pixels(const Screen& screen) {
   return std::visit([](const auto& pixels) { return pixels.width > 0 && pixels.height > 0; }, screen);
 }

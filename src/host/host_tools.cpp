@@ -118,6 +118,18 @@ std::optional<Showing> choose_showing(const Options& options, const ExportJob& j
   return s;
 }
 
+// The picture's area, as the tool asks for it: a thumbnail and a 4:3 picture are scaled in RGB,
+// a picture at its own pixels stays colour numbers where the screen was.
+Screen exported(const Options& options, Screen&& screen, const std::optional<PixelArea>& area) {
+  const auto [width, height] = std::visit([](const auto& s) { return std::pair(s.width, s.height); }, screen);
+  if (options.tool != HostTool::Thumbnail && options.aspect != Aspect::FourToThree) {
+    return picture_area(std::move(screen), area);
+  }
+  const platform::Frame picture = rgb_of(picture_area(std::move(screen), area));
+  if (options.tool == HostTool::Thumbnail) return thumbnail_of(picture, width, height, options.thumbnail_size);
+  return as_monitor_shows(picture, width, height);
+}
+
 ExportResult export_picture(const Options& options, const ExportJob& job) {
   ExportResult result;
   if (!job.earlier.empty()) {
@@ -132,19 +144,12 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
       return result;
     }
     std::string why;
-    const std::optional<platform::Frame> screen = show_picture(s->picture, &why);
+    std::optional<Screen> screen = show_picture(s->picture, &why);
     if (!screen) {
       result.failure = why;
       return result;
     }
-    platform::Frame picture = picture_area(*screen, s->area);
-    if (options.tool == HostTool::Thumbnail) {
-      picture = thumbnail_of(picture, screen->width, screen->height, options.thumbnail_size);
-    } else if (options.aspect == Aspect::FourToThree) {
-      picture = as_monitor_shows(picture, screen->width, screen->height);
-    }
-    const std::vector<uint8_t> png = encode_png(picture);
-    if (png.empty() || !write_whole_file(job.target, png)) {
+    if (!write_png(job.target, exported(options, std::move(*screen), s->area))) {
       result.failure = "cannot write " + job.target.string();
       return result;
     }

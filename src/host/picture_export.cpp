@@ -21,9 +21,38 @@ FrameSize monitor_picture_size(const platform::Frame& picture, int screen_width,
   return {scaled(picture.width, monitor.width, screen_width), scaled(picture.height, monitor.height, screen_height)};
 }
 
+platform::Frame cropped(const platform::Frame& screen, int x0, int y0, int width, int height) {
+  platform::Frame out = platform::Frame::blank(width, height);
+  for (int y = 0; y < height; ++y) {
+    const auto row = screen.rgb.begin() + (ptrdiff_t(y0 + y) * screen.width + x0) * 3;
+    std::copy(row, row + ptrdiff_t(width) * 3, out.rgb.begin() + ptrdiff_t(y) * width * 3);
+  }
+  return out;
+}
+
+platform::PaletteFrame cropped(const platform::PaletteFrame& screen, int x0, int y0, int width, int height) {
+  platform::PaletteFrame out{width, height, screen.colours, {}};
+  out.allocate();
+  for (int y = 0; y < height; ++y) {
+    const auto row = screen.pixels.begin() + ptrdiff_t(y0 + y) * screen.width + x0;
+    std::copy(row, row + width, out.pixels.begin() + ptrdiff_t(y) * width);
+  }
+  return out;
+}
+
 }  // namespace
 
-std::optional<platform::Frame> show_picture(const PictureShowing& showing, std::string* why) {
+Screen screen_of(const platform::Machine& pc) {
+  if (std::optional<platform::PaletteFrame> numbers = pc.palette_scanout()) return std::move(*numbers);
+  return pc.scanout();
+}
+
+platform::Frame rgb_of(Screen&& screen) {
+  if (platform::PaletteFrame* numbers = std::get_if<platform::PaletteFrame>(&screen)) return numbers->to_rgb();
+  return std::get<platform::Frame>(std::move(screen));
+}
+
+std::optional<Screen> show_picture(const PictureShowing& showing, std::string* why) {
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(showing.type);
   if (!routines || !routines->reader) {
     *why = "picture type " + std::to_string(showing.type) + " has no reader";
@@ -39,20 +68,19 @@ std::optional<platform::Frame> show_picture(const PictureShowing& showing, std::
     *why = "the reader of picture type " + std::to_string(showing.type) + " refused it in mode " + showing.mode;
     return std::nullopt;
   }
-  return pc.scanout();
+  return screen_of(pc);
 }
 
-platform::Frame picture_area(const platform::Frame& screen, const std::optional<PixelArea>& area) {
-  if (!area) return screen;
-  const int x0 = std::clamp(area->x, 0, screen.width), y0 = std::clamp(area->y, 0, screen.height);
-  const int x1 = int(std::clamp(int64_t(area->x) + area->width, int64_t(x0), int64_t(screen.width)));
-  const int y1 = int(std::clamp(int64_t(area->y) + area->height, int64_t(y0), int64_t(screen.height)));
-  platform::Frame out = platform::Frame::blank(x1 - x0, y1 - y0);
-  for (int y = y0; y < y1; ++y) {
-    const auto row = screen.rgb.begin() + (ptrdiff_t(y) * screen.width + x0) * 3;
-    std::copy(row, row + ptrdiff_t(x1 - x0) * 3, out.rgb.begin() + ptrdiff_t(y - y0) * out.width * 3);
-  }
-  return out;
+Screen picture_area(Screen&& screen, const std::optional<PixelArea>& area) {
+  if (!area) return std::move(screen);
+  return std::visit(
+      [&area](const auto& whole) -> Screen {
+        const int x0 = std::clamp(area->x, 0, whole.width), y0 = std::clamp(area->y, 0, whole.height);
+        const int x1 = int(std::clamp(int64_t(area->x) + area->width, int64_t(x0), int64_t(whole.width)));
+        const int y1 = int(std::clamp(int64_t(area->y) + area->height, int64_t(y0), int64_t(whole.height)));
+        return cropped(whole, x0, y0, x1 - x0, y1 - y0);
+      },
+      screen);
 }
 
 FrameSize monitor_size(int screen_width, int screen_height) {

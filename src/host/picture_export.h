@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "host/png.h"
 #include "host/recognition.h"
 #include "platform/frame.h"
+#include "platform/machine.h"
 #include "platform/profile.h"
 
 // A picture file shown on its own fresh modelled PC, as the DOS program shows it, and the part
@@ -19,12 +21,17 @@ struct PictureShowing {
   platform::Profile adapter = platform::Profile::Svga;
 };
 
+// The screen as a PNG file takes it: colour numbers with their colours where the adapter shows
+// a palette screen, else RGB.
+Screen screen_of(const platform::Machine& pc);
+platform::Frame rgb_of(Screen&& screen);
+
 // The screen once the type's reader has shown the file in the mode, after the mode switch the
 // viewer makes; nullopt with the reason in *why when the reader refuses the file.
-std::optional<platform::Frame> show_picture(const PictureShowing& showing, std::string* why);
+std::optional<Screen> show_picture(const PictureShowing& showing, std::string* why);
 
 // The picture's own area of the screen, clipped to it; the whole screen without an area.
-platform::Frame picture_area(const platform::Frame& screen, const std::optional<PixelArea>& area);
+Screen picture_area(Screen&& screen, const std::optional<PixelArea>& area);
 
 struct FrameSize {
   int width = 0, height = 0;

@@ -54,10 +54,10 @@ class ShowAgain : public formats::testing::PictureTest {
     EXPECT_TRUE(r.placed()) << c.name << ": " << r.description;
     if (!r.placed()) return {saved, std::nullopt};
     std::string why;
-    const std::optional<Frame> shown = show_picture({dir(), c.name, *r.type, r.mode, r.adapter}, &why);
+    std::optional<host::Screen> shown = show_picture({dir(), c.name, *r.type, r.mode, r.adapter}, &why);
     EXPECT_TRUE(shown) << c.name << ": " << why;
     if (!shown) return {saved, std::nullopt};
-    return {saved, picture_area(*shown, r.area)};
+    return {saved, rgb_of(picture_area(std::move(*shown), r.area))};
   }
 };
 
@@ -80,10 +80,18 @@ TEST_F(ShowAgain, EachWriterFileShowsTheScreenItSaved) {
   }
 }
 
+// The same area of a screen of RGB pixels and of one of colour numbers (number x + 8y in colour
+// x, y, 0): the numbers keep their colours.
 TEST(PictureArea, ClipsTheAreaToTheScreen) {
   Frame screen = Frame::blank(8, 6);
+  platform::PaletteFrame numbers{8, 6, {}, {}};
+  numbers.allocate();
   for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 8; ++x) screen.set(x, y, {uint8_t(x), uint8_t(y), 0});
+    for (int x = 0; x < 8; ++x) {
+      screen.set(x, y, {uint8_t(x), uint8_t(y), 0});
+      numbers.pixels[size_t(y * 8 + x)] = uint8_t(x + 8 * y);
+      numbers.colours[size_t(x + 8 * y)] = {uint8_t(x), uint8_t(y), 0};
+    }
   struct Case {
     PixelArea area;
     int width, height;
@@ -97,13 +105,16 @@ TEST(PictureArea, ClipsTheAreaToTheScreen) {
       {{0, 0, 8, 6}, 8, 6, {0, 0, 0}},    // the whole screen
   };
   for (const Case& c : cases) {
-    const Frame part = picture_area(screen, c.area);
+    const Frame part = host::rgb_of(picture_area(host::Screen(screen), c.area));
     EXPECT_EQ(part.width, c.width);
     EXPECT_EQ(part.height, c.height);
     ASSERT_EQ(part.rgb.size(), size_t(part.width) * size_t(part.height) * 3);
     if (part.width > 0 && part.height > 0) { EXPECT_EQ(part.at(0, 0), c.first); }
+    const host::Screen numbered = picture_area(host::Screen(numbers), c.area);
+    ASSERT_TRUE(std::holds_alternative<platform::PaletteFrame>(numbered));
+    EXPECT_TRUE(host::rgb_of(host::Screen(numbered)) == part) << c.area.x << "," << c.area.y;
   }
-  EXPECT_TRUE(picture_area(screen, std::nullopt) == screen);
+  EXPECT_TRUE(host::rgb_of(picture_area(host::Screen(screen), std::nullopt)) == screen);
 }
 
 TEST(MonitorShape, EveryScreenBecomesFourToThreeWithoutShrinking) {
