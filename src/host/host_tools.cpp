@@ -121,7 +121,7 @@ std::optional<Showing> choose_showing(const Options& options, const ExportJob& j
 // The picture's area, as the tool asks for it: a thumbnail and a 4:3 picture are scaled in RGB,
 // a picture at its own pixels stays colour numbers where the screen was.
 Screen exported(const Options& options, Screen&& screen, const std::optional<PixelArea>& area) {
-  const auto [width, height] = std::visit([](const auto& s) { return std::pair(s.width, s.height); }, screen);
+  const auto [width, height] = size_of(screen);
   if (options.tool != HostTool::Thumbnail && options.aspect != Aspect::FourToThree) {
     return picture_area(std::move(screen), area);
   }

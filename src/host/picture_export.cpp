@@ -73,14 +73,16 @@ std::optional<Screen> show_picture(const PictureShowing& showing, std::string* w
 
 Screen picture_area(Screen&& screen, const std::optional<PixelArea>& area) {
   if (!area) return std::move(screen);
-  return std::visit(
-      [&area](const auto& whole) -> Screen {
-        const int x0 = std::clamp(area->x, 0, whole.width), y0 = std::clamp(area->y, 0, whole.height);
-        const int x1 = int(std::clamp(int64_t(area->x) + area->width, int64_t(x0), int64_t(whole.width)));
-        const int y1 = int(std::clamp(int64_t(area->y) + area->height, int64_t(y0), int64_t(whole.height)));
-        return cropped(whole, x0, y0, x1 - x0, y1 - y0);
-      },
-      screen);
+  const auto [width, height] = size_of(screen);
+  const int x0 = std::clamp(area->x, 0, width), y0 = std::clamp(area->y, 0, height);
+  const int x1 = int(std::clamp(int64_t(area->x) + area->width, int64_t(x0), int64_t(width)));
+  const int y1 = int(std::clamp(int64_t(area->y) + area->height, int64_t(y0), int64_t(height)));
+  if (x0 == 0 && y0 == 0 && x1 == width && y1 == height) return std::move(screen);
+  return std::visit([&](const auto& whole) -> Screen { return cropped(whole, x0, y0, x1 - x0, y1 - y0); }, screen);
+}
+
+FrameSize size_of(const Screen& screen) {
+  return std::visit([](const auto& s) { return FrameSize{s.width, s.height}; }, screen);
 }
 
 FrameSize monitor_size(int screen_width, int screen_height) {

@@ -38,6 +38,8 @@ struct FrameSize {
   bool operator==(const FrameSize&) const = default;
 };
 
+FrameSize size_of(const Screen& screen);
+
 // The size a screen of w x h pixels has as the monitor shows it: the smallest 4:3 size that
 // makes neither axis shorter (320 x 200 as 320 x 240, 720 x 348 as 720 x 540).
 FrameSize monitor_size(int screen_width, int screen_height);
