@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "host/png.h"
+#include "host/png/png.h"
 #include "platform/machine.h"
 #include "run_quietly.h"
 

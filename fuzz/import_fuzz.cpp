@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/import.h"
+#include "host/make/import.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "host/recognition.h"
+#include "host/recognition/recognition.h"
 
 namespace {
 

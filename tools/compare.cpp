@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/png.h"
+#include "host/png/png.h"
 
 namespace {
 

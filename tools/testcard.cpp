@@ -11,7 +11,7 @@
 
 #include "display/modes.h"
 #include "display/text.h"
-#include "host/png.h"
+#include "host/png/png.h"
 #include "platform/bios/bios_data.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/machine.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display_test_util.h"
-#include "host/file_printer.h"
+#include "host/png/file_printer.h"
 #include "platform/adapters/hercules.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frontend/mavrok.h"
-#include "host/png.h"
+#include "host/png/png.h"
 #include "support/pcx_fixture.h"
 #include "support/run_program.h"
 #include "support/script_host.h"

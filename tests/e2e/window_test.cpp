@@ -6,7 +6,7 @@
 #include <optional>
 #include <ostream>
 
-#include "host/png.h"
+#include "host/png/png.h"
 #include "support/child_process.h"
 #include "support/pcx_fixture.h"
 #include "support/run_program.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/png.h"
+#include "host/png/png.h"
 #include "platform/machine.h"
 
 namespace {

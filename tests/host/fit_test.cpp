@@ -1,5 +1,5 @@
 // Fitting modern pictures to DOS screens: as the 4:3 monitor shows the mode, in linear light.
-#include "host/fit.h"
+#include "host/make/fit.h"
 
 #include <gtest/gtest.h>
 

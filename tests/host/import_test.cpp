@@ -1,13 +1,13 @@
 // Modern pictures read for the picture maker: what the decoder is never given, and what it
 // gives for the pictures it takes.
-#include "host/import.h"
+#include "host/make/import.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/png.h"
+#include "host/png/png.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>

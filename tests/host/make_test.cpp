@@ -1,6 +1,7 @@
 // The picture maker: modern pictures made into DOS pictures, read back by the program's own
 // readers on a fresh PC, in the colours each mode group can show.
-#include "host/make.h"
+#include "host/cli/make_command.h"
+#include "host/make/make.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,10 @@
 
 #include "frontend/mavrok.h"
 #include "frontend/runtime.h"
-#include "host/fit.h"
-#include "host/import.h"
-#include "host/png.h"
-#include "host/quantise.h"
+#include "host/make/fit.h"
+#include "host/make/import.h"
+#include "host/png/png.h"
+#include "host/make/quantise.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/mode_words.h"
+#include "host/recognition/mode_words.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/headless.h"
-#include "host/keys.h"
-#include "host/options.h"
-#include "host/png.h"
+#include "host/run/headless.h"
+#include "host/options/keys.h"
+#include "host/options/options.h"
+#include "host/png/png.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "formats/pcx.h"
 #include "formats/pic.h"
 #include "formats/picture_fixture.h"
-#include "host/picture_export.h"
+#include "host/picture/picture_export.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/png.h"
+#include "host/png/png.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <set>
 
-#include "host/file_printer.h"
-#include "host/whole_file.h"
+#include "host/png/file_printer.h"
+#include "host/common/whole_file.h"
 #include "platform/dos/names.h"
 #include "platform/machine.h"
 #include "support/temp_dir.h"

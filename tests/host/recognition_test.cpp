@@ -15,7 +15,7 @@
 #include "formats/pcx.h"
 #include "formats/pic.h"
 #include "formats/picture_fixture.h"
-#include "host/recognition.h"
+#include "host/recognition/recognition.h"
 #include "platform/bios/bios_modes.h"
 
 namespace host {

@@ -1,5 +1,5 @@
 #if MAVROK_HAVE_SDL2
-#include "host/sdl_keys.h"
+#include "host/show/window/sdl_keys.h"
 
 #include <gtest/gtest.h>
 

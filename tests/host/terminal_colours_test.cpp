@@ -1,4 +1,4 @@
-#include "host/terminal_colours.h"
+#include "host/show/terminal_colours.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

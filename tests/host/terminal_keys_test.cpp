@@ -1,11 +1,11 @@
-#include "host/terminal_keys.h"
+#include "host/show/terminal_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/cp437.h"
+#include "host/show/cp437.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host/display_host.h"
+#include "host/common/display_host.h"
 #include "support/temp_dir.h"
 #include "support/x_display.h"
 

@@ -1,4 +1,4 @@
-#include "host/worker_pool.h"
+#include "host/common/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <future>
 #include <sstream>
 
-#include "host/headless.h"
-#include "host/png.h"
+#include "host/run/headless.h"
+#include "host/png/png.h"
 #include "platform/machine.h"
 #include "support/temp_dir.h"
 

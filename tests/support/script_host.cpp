@@ -1,6 +1,6 @@
 #include "support/script_host.h"
 
-#include "host/file_printer.h"
+#include "host/png/file_printer.h"
 #include "support/screen.h"
 
 namespace test_support {

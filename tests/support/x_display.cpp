@@ -19,7 +19,7 @@
 #include <system_error>
 #include <thread>
 
-#include "host/png.h"
+#include "host/png/png.h"
 
 namespace test_support {
 

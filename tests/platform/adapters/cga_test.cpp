@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "host/png.h"
+#include "host/png/png.h"
 #include "platform/adapters/text_render.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/bios/mode_programming.h"

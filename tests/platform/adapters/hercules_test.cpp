@@ -5,7 +5,7 @@
 #include <array>
 #include <random>
 
-#include "host/png.h"
+#include "host/png/png.h"
 #include "platform/adapters/text_render.h"
 #include "platform/bios/mode_programming.h"
 #include "platform/machine.h"

@@ -1,0 +1,288 @@
+#include "host/cli/host_tools.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "host/picture/picture_export.h"
+#include "host/png/png.h"
+#include "host/run/program.h"
+#include "host/recognition/recognition.h"
+#include "platform/dos/names.h"
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string tool_name(HostTool tool) {
+  switch (tool) {
+    case HostTool::Identify: return "--identify";
+    case HostTool::View: return "--view";
+    case HostTool::ToPng: return "--to-png";
+    case HostTool::Thumbnail: return "--thumbnail";
+    case HostTool::Make:
+    case HostTool::None: break;
+  }
+  return "";
+}
+
+// What a file that is no picture is, or why it could not be read.
+std::string not_placed_text(const Recognition& r) {
+  if (r.description.starts_with("cannot") || r.description == "a directory") return r.description;
+  return "none of the picture formats (" + r.description + ")";
+}
+
+int identify(const Options& options, Messages& messages) {
+  frontend::TextOut& out = frontend::TextOut::standard_output();
+  for (const std::string& file : options.words) {
+    const Recognition r = recognise_file(file);
+    if (r.placed()) {
+      out << file + '\t' + std::to_string(*r.type) + '\t' + r.mode + '\t' +
+                 std::string(platform::profile_name(r.adapter)) + '\t' + r.description + '\n';
+    } else {
+      out << file + "\t-\t-\t-\t" + r.description + '\n';
+      messages.failure(file, not_placed_text(r));
+    }
+  }
+  return messages.exit_code();
+}
+
+// One file for --to-png or --thumbnail: where it is, under which DOS name, and where it goes.
+struct ExportJob {
+  std::string file;  // as given
+  fs::path directory;
+  std::string dos_name;  // empty: DOS cannot see the file
+  fs::path target;
+  std::string earlier;  // an earlier file whose PNG has the same name: this one is not saved
+};
+
+struct ExportResult {
+  std::string warning;
+  std::string failure;
+  std::string done;
+};
+
+// The DOS name of each file in its directory, as the modelled DOS presents it.
+void find_dos_names(std::vector<ExportJob>& jobs) {
+  std::error_code ec;
+  platform::dos::HostDirectories directories(fs::current_path(ec));
+  for (ExportJob& job : jobs) {
+    const fs::path path = fs::absolute(job.file, ec);
+    job.directory = path.parent_path();
+    const std::vector<platform::dos::NamedEntry>* entries = directories.entries(job.directory);
+    if (!entries) continue;
+    const std::string host_name = path.filename().string();
+    for (const platform::dos::NamedEntry& e : *entries) {
+      if (e.host_name == host_name) job.dos_name = e.dos_name.to_string();
+    }
+  }
+}
+
+// The type, mode and adapter to show the file in: those given, the others as recognised.
+struct Showing {
+  PictureShowing picture;
+  std::optional<PixelArea> area;
+};
+
+std::optional<Showing> choose_showing(const Options& options, const ExportJob& job, ExportResult& result) {
+  const Recognition r = recognise_file(job.file);
+  const bool unreadable = r.description.starts_with("cannot") || r.description == "a directory";
+  if (!r.placed() && (!options.type || !options.mode || unreadable)) {
+    result.failure = "none of the picture formats: " + r.description;
+    if (r.description.rfind("cannot", 0) != 0 && r.description != "a directory")
+      result.failure += "; give --type and --mode";
+    return std::nullopt;
+  }
+  Showing s;
+  s.picture.directory = job.directory;
+  s.picture.dos_name = job.dos_name;
+  s.picture.type = options.type.value_or(r.type.value_or(0));
+  const bool own_type = r.placed() && s.picture.type == *r.type;
+  s.picture.mode = options.mode ? *options.mode : own_type ? r.mode : "";
+  if (s.picture.mode.empty()) {
+    result.failure = "no mode for picture type " + std::to_string(s.picture.type) + "; give --mode";
+    return std::nullopt;
+  }
+  s.picture.adapter = options.adapter_given ? options.adapter : r.placed() ? r.adapter : options.adapter;
+  if (own_type) s.area = r.area;
+  if (own_type && options.mode && !shows_whole(r, *options.mode)) {
+    result.warning = "mode " + *options.mode + " does not show it whole; mode " + r.mode + " does";
+  }
+  return s;
+}
+
+// The picture's area, as the tool asks for it: a thumbnail and a 4:3 picture are scaled in RGB,
+// a picture at its own pixels stays colour numbers where the screen was.
+Screen exported(const Options& options, Screen&& screen, const std::optional<PixelArea>& area) {
+  const auto [width, height] = size_of(screen);
+  if (options.tool != HostTool::Thumbnail && options.aspect != Aspect::FourToThree) {
+    return picture_area(std::move(screen), area);
+  }
+  const platform::Frame picture = rgb_of(picture_area(std::move(screen), area));
+  if (options.tool == HostTool::Thumbnail) return thumbnail_of(picture, width, height, options.thumbnail_size);
+  return as_monitor_shows(picture, width, height);
+}
+
+ExportResult export_picture(const Options& options, const ExportJob& job) {
+  ExportResult result;
+  if (!job.earlier.empty()) {
+    result.failure = "not saved: " + job.target.string() + " is the picture of " + job.earlier;
+    return result;
+  }
+  try {
+    const std::optional<Showing> s = choose_showing(options, job, result);
+    if (!s) return result;
+    if (job.dos_name.empty()) {
+      result.failure = "DOS cannot see this file";
+      return result;
+    }
+    std::string why;
+    std::optional<Screen> screen = show_picture(s->picture, &why);
+    if (!screen) {
+      result.failure = why;
+      return result;
+    }
+    if (!write_png(job.target, exported(options, std::move(*screen), s->area))) {
+      result.failure = "cannot write " + job.target.string();
+      return result;
+    }
+    result.done = "saved as " + job.target.string() + " (type " + std::to_string(s->picture.type) + ", mode " +
+                  s->picture.mode + ", " + std::string(platform::profile_name(s->picture.adapter)) + ")";
+  } catch (const std::exception& e) { result.failure = std::string("internal error: ") + e.what(); }
+  return result;
+}
+
+// Runs the jobs on all cores; each result is reported in the order of the files, as soon as it
+// and those before it are done.
+template <class Report>
+void export_in_parallel(const Options& options, const std::vector<ExportJob>& jobs, Report report) {
+  std::vector<std::optional<ExportResult>> results(jobs.size());
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < jobs.size();) {
+      ExportResult r = export_picture(options, jobs[i]);
+      std::lock_guard lock(mutex);
+      results[i] = std::move(r);
+      finished.notify_one();
+    }
+  };
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::jthread> workers;
+  for (size_t n = 0; n < std::min(cores, jobs.size()); ++n) workers.emplace_back(work);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&] { return results[i].has_value(); });
+    ExportResult r = std::move(*results[i]);
+    lock.unlock();
+    report(i, r);
+  }
+}
+
+void report_result(Messages& messages, const std::string& file, const ExportResult& r) {
+  if (!r.warning.empty()) messages.warning(file, r.warning);
+  if (!r.failure.empty()) messages.failure(file, r.failure);
+  if (!r.done.empty()) messages.done(file, r.done);
+}
+
+int to_png(const Options& options, Messages& messages) {
+  std::error_code ec;
+  fs::create_directories(*options.to_png, ec);
+  if (!fs::is_directory(*options.to_png, ec)) {
+    messages.refusal("--to-png=" + options.to_png->string(), "cannot create the directory");
+    return messages.exit_code();
+  }
+  std::vector<ExportJob> jobs;
+  std::map<fs::path, std::string> taken;
+  for (const std::string& file : options.words) {
+    ExportJob job{file, {}, {}, *options.to_png / fs::path(file).filename().stem(), {}};
+    job.target += ".png";
+    if (auto [it, fresh] = taken.emplace(job.target, file); !fresh) job.earlier = it->second;
+    jobs.push_back(std::move(job));
+  }
+  find_dos_names(jobs);
+  const bool progress = !messages.quiet() && isatty(STDERR_FILENO);
+  export_in_parallel(options, jobs, [&](size_t i, const ExportResult& r) {
+    if (progress) frontend::TextOut::standard_error() << "\r\x1b[K";
+    report_result(messages, jobs[i].file, r);
+    if (progress) {
+      frontend::TextOut::standard_error()
+          << "PNG " + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + ": " + jobs[i].file;
+    }
+  });
+  if (progress) frontend::TextOut::standard_error() << "\r\x1b[K";
+  return messages.exit_code();
+}
+
+int thumbnail(const Options& options, Messages& messages) {
+  if (options.words.size() != 2) {
+    messages.refusal("--thumbnail", "takes two files, IN and OUT");
+    return messages.exit_code();
+  }
+  std::vector<ExportJob> jobs{{options.words[0], {}, {}, options.words[1], {}}};
+  find_dos_names(jobs);
+  Options thumbnail_options = options;
+  thumbnail_options.aspect = Aspect::FourToThree;
+  report_result(messages, jobs[0].file, export_picture(thumbnail_options, jobs[0]));
+  return messages.exit_code();
+}
+
+// The DOS program run on the file's directory with the words that show it.
+int view(const Options& options, Messages& messages) {
+  if (options.words.size() != 1) {
+    messages.refusal("--view", "takes one file");
+    return messages.exit_code();
+  }
+  std::vector<ExportJob> jobs{{options.words[0], {}, {}, {}, {}}};
+  find_dos_names(jobs);
+  ExportResult result;
+  const std::optional<Showing> s = choose_showing(options, jobs[0], result);
+  if (!result.warning.empty()) messages.warning(jobs[0].file, result.warning);
+  if (s && jobs[0].dos_name.empty()) result.failure = "DOS cannot see this file";
+  if (!s || !result.failure.empty()) {
+    messages.failure(jobs[0].file, result.failure);
+    return messages.exit_code();
+  }
+  Options run_options = options;
+  std::error_code ec;
+  // The option's directories are the user's, named from where the program was started.
+  for (std::optional<fs::path>* dir : {&run_options.screenshots, &run_options.png})
+    if (*dir) *dir = fs::absolute(**dir, ec);
+  fs::current_path(jobs[0].directory, ec);
+  if (ec) {
+    messages.failure(jobs[0].file, "cannot enter its directory: " + ec.message());
+    return messages.exit_code();
+  }
+  run_options.tool = HostTool::None;
+  run_options.adapter = s->picture.adapter;
+  run_options.words = {jobs[0].dos_name, std::to_string(s->picture.type), s->picture.mode};
+  return run(run_options, frontend::TextOut::standard_output(), frontend::TextOut::standard_error());
+}
+
+}  // namespace
+
+int run_host_tool(const Options& options, Messages& messages) {
+  if (options.words.empty()) {
+    messages.refusal(tool_name(options.tool), "names no file");
+    return messages.exit_code();
+  }
+  switch (options.tool) {
+    case HostTool::Identify: return identify(options, messages);
+    case HostTool::View: return view(options, messages);
+    case HostTool::ToPng: return to_png(options, messages);
+    case HostTool::Thumbnail: return thumbnail(options, messages);
+    case HostTool::Make:
+    case HostTool::None: break;
+  }
+  return messages.exit_code();
+}
+
+}  // namespace host

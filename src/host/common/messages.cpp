@@ -1,0 +1,53 @@
+#include "host/common/messages.h"
+
+#include <string>
+
+namespace host {
+
+namespace {
+std::string message(std::string_view name, std::string_view text) {
+  return "mavrok: " + std::string(name) + ": " + std::string(text);
+}
+}  // namespace
+
+void Messages::done(std::string_view name, std::string_view text) {
+  if (!quiet_) write(message(name, text));
+}
+
+void Messages::warning(std::string_view name, std::string_view text) {
+  if (!quiet_) write(message(name, text));
+}
+
+void Messages::failure(std::string_view name, std::string_view text) {
+  raise(Status::Failed);
+  write(message(name, text));
+}
+
+void Messages::refusal(std::string_view name, std::string_view text) {
+  raise(Status::Refused);
+  write(message(name, text));
+}
+
+void Messages::failure_line(std::string_view line) {
+  raise(Status::Failed);
+  write(line);
+}
+
+// In one piece, so that lines of other writers do not come between.
+void Messages::write(std::string_view line) {
+  std::string text = clear_line_first_ ? "\r\x1b[K" : "";
+  text.append(line).push_back('\n');
+  if (held_) {
+    waiting_ += text;
+  } else {
+    *err_ << text;
+  }
+}
+
+void Messages::release() {
+  held_ = false;
+  *err_ << waiting_;
+  waiting_.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,97 @@
+#include "host/recognition/mode_words.h"
+
+#include <vector>
+
+#include "host/recognition/recognition.h"
+#include "host/recognition/recognition_detail.h"
+#include "platform/bios/bios_data.h"
+#include "platform/bios/bios_modes.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint16_t kFirstVesaWord = 256, kLastVesaWord = 262;  // the VESA modes the program sets
+constexpr uint8_t kVesaModeByteBase = 0x60;                    // the mode byte in VESA mode 0x1nn
+
+std::vector<uint16_t> bios_mode_numbers(platform::Profile profile) {
+  std::vector<uint16_t> numbers;
+  for (const platform::BiosMode& mode : platform::bios_modes(profile)) {
+    if (mode.number < kFirstVesaWord) numbers.push_back(mode.number);
+  }
+  return numbers;
+}
+
+// "0-7, 13-19" of 0, 1, ... 7, 13, ... 19.
+std::string runs(const std::vector<uint16_t>& numbers) {
+  std::string text;
+  for (size_t i = 0; i < numbers.size();) {
+    size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    text += (text.empty() ? "" : ", ") + std::to_string(numbers[i]);
+    if (j > i) text += (j == i + 1 ? ", " : "-") + std::to_string(numbers[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool is_hercules_graphics_word(std::string_view word) {
+  return word.size() >= 2 && (word[0] == 'H' || word[0] == 'h') && (word[1] == 'G' || word[1] == 'g');
+}
+
+std::string adapter_modes(platform::Profile profile) {
+  std::string text = runs(bios_mode_numbers(profile));
+  if (profile == platform::Profile::Svga) {
+    return text + " and VESA " + std::to_string(kFirstVesaWord) + "-" + std::to_string(kLastVesaWord);
+  }
+  if (profile == platform::Profile::Hercules) return text + " (text) and HG (graphics)";
+  const size_t last = text.rfind(", ");
+  return last == std::string::npos ? text : text.replace(last, 2, " and ");
+}
+
+std::string mode_list(const std::vector<std::string>& words) {
+  std::vector<uint16_t> numbers;
+  std::vector<std::string> others;
+  for (const std::string& word : words) {
+    const std::optional<uint16_t> n = word == "HG" ? std::nullopt : mode_number(word);
+    if (n) {
+      numbers.push_back(*n);
+    } else {
+      others.push_back(word);
+    }
+  }
+  std::string text = runs(numbers);
+  for (const std::string& word : others) text += (text.empty() ? "" : ", ") + word;
+  const size_t last = text.rfind(", ");
+  return last == std::string::npos ? text : text.replace(last, 2, " and ");
+}
+
+bool adapter_has_mode(platform::Profile profile, std::string_view word) {
+  if (is_hercules_graphics_word(word)) return profile == platform::Profile::Hercules;
+  const std::optional<uint16_t> n = mode_number(word);
+  if (!n) return false;
+  if (*n >= kFirstVesaWord) return profile == platform::Profile::Svga && *n <= kLastVesaWord;
+  return platform::find_bios_mode(profile, *n) != nullptr;
+}
+
+std::optional<std::string> current_mode_word(platform::Machine& pc, bool hercules_graphics) {
+  namespace bd = platform::bios_data;
+  const uint8_t mode = pc.memory().read8(bd::kSegment, bd::kVideoMode);
+  if (hercules_graphics) return "HG";
+  if (pc.profile() == platform::Profile::Svga && mode >= kVesaModeByteBase && mode <= kVesaModeByteBase + 7) {
+    return std::to_string(0x100 + mode - kVesaModeByteBase);
+  }
+  if (mode > 0x13) return std::nullopt;
+  return std::to_string(mode);
+}
+
+std::string mode_text(const std::string& word) {
+  std::string described = recognition_detail::describe_mode(word);
+  if (word == "HG") return "HG (" + described + ")";
+  const size_t comma = described.find(", ");
+  return "mode " + word + (comma == std::string::npos ? "" : " (" + described.substr(comma + 2) + ")");
+}
+
+}  // namespace host

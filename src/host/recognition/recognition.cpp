@@ -1,0 +1,221 @@
+#include "host/recognition/recognition.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "display/mode_table.h"
+#include "host/recognition/recognition_detail.h"
+
+namespace host {
+
+namespace rd = recognition_detail;
+
+namespace {
+
+// Enough for every header and for the text test.
+constexpr size_t kHeadBytes = 4096;
+
+class SpanInput final : public RecognitionInput {
+ public:
+  explicit SpanInput(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  uint64_t size() const override { return bytes_.size(); }
+  std::vector<uint8_t> read(uint64_t offset, size_t count) const override {
+    if (offset >= bytes_.size()) return {};
+    const size_t n = std::min<uint64_t>(count, bytes_.size() - offset);
+    return {bytes_.begin() + std::ptrdiff_t(offset), bytes_.begin() + std::ptrdiff_t(offset + n)};
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
+class FileInput final : public RecognitionInput {
+ public:
+  FileInput(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~FileInput() override { ::close(fd_); }
+  FileInput(const FileInput&) = delete;
+  FileInput& operator=(const FileInput&) = delete;
+  uint64_t size() const override { return size_; }
+  std::vector<uint8_t> read(uint64_t offset, size_t count) const override {
+    std::vector<uint8_t> bytes(count);
+    size_t got = 0;
+    while (got < count) {
+      const ssize_t n = ::pread(fd_, bytes.data() + got, count - got, off_t(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    bytes.resize(got);
+    return bytes;
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+Recognition not_placed(std::string description) {
+  Recognition r;
+  r.description = std::move(description);
+  return r;
+}
+
+bool starts_with(const std::vector<uint8_t>& b, std::string_view magic) {
+  return b.size() >= magic.size() &&
+         std::equal(magic.begin(), magic.end(), b.begin(), [](char m, uint8_t c) { return uint8_t(m) == c; });
+}
+
+std::string size_text(uint32_t w, uint32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+// Text: printable characters, line ends, tabs and escapes; bytes from 0x80 up as UTF-8 or a code
+// page has them.
+bool looks_like_text(const std::vector<uint8_t>& head) {
+  return std::all_of(head.begin(), head.end(), [](uint8_t c) {
+    return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0x1B || c == '\b';
+  });
+}
+
+std::optional<std::string> modern_image(const std::vector<uint8_t>& b) {
+  if (starts_with(b, "\x89PNG\r\n\x1a\n")) {
+    auto be32 = [&](size_t at) { return uint32_t(rd::be16(b, at) << 16 | rd::be16(b, at + 2)); };
+    return "PNG image, " + size_text(be32(16), be32(20));
+  }
+  if (starts_with(b, "GIF87a") || starts_with(b, "GIF89a"))
+    return "GIF image, " + size_text(rd::le16(b, 6), rd::le16(b, 8));
+  if (starts_with(b, "\xFF\xD8\xFF")) return "JPEG image";
+  if (starts_with(b, "BM") && b.size() >= 26) return "BMP image";
+  if (starts_with(b, "II*") || starts_with(b, std::string_view("MM\0*", 4))) return "TIFF image";
+  return std::nullopt;
+}
+
+std::string what_else(const RecognitionInput& in, const std::vector<uint8_t>& head) {
+  if (in.size() == 0) return "empty file";
+  if (std::optional<std::string> image = modern_image(head)) return *image + ", not a DOS screen picture";
+  if (looks_like_text(head)) return "text, " + std::to_string(in.size()) + " bytes";
+  return "unknown data, " + std::to_string(in.size()) + " bytes";
+}
+
+}  // namespace
+
+std::string_view confidence_name(Confidence c) {
+  switch (c) {
+    case Confidence::None: return "none";
+    case Confidence::Low: return "low";
+    case Confidence::Medium: return "medium";
+    case Confidence::High: return "high";
+  }
+  return "none";
+}
+
+Recognition recognise(const RecognitionInput& in) {
+  const std::vector<uint8_t> head = in.read(0, kHeadBytes);
+  if (in.size() == 0 || modern_image(head)) return not_placed(what_else(in, head));
+  for (auto recogniser :
+       {rd::recognise_pcx, rd::recognise_ogf, rd::recognise_gx, rd::recognise_img, rd::recognise_pic}) {
+    if (std::optional<Recognition> r = recogniser(in, head)) return *r;
+  }
+  // Headerless images last, and never over text: any bytes fit a size.
+  if (!looks_like_text(head)) {
+    if (std::optional<Recognition> r = rd::recognise_ovi(in, head)) return *r;
+  }
+  return not_placed(what_else(in, head));
+}
+
+Recognition recognise(std::span<const uint8_t> bytes) { return recognise(SpanInput(bytes)); }
+
+Recognition recognise_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return not_placed("a directory");
+  // Without O_NONBLOCK a named pipe would hold the open until someone writes to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return not_placed(std::string("cannot be read: ") + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return not_placed("cannot be read: not a regular file");
+  }
+  return recognise(FileInput(fd, uint64_t(st.st_size)));
+}
+
+bool shows_whole(const Recognition& r, std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.rfind("HG", 0) == 0) upper = "HG";
+  return std::find(r.showing_whole.begin(), r.showing_whole.end(), upper) != r.showing_whole.end();
+}
+
+std::string mode_word(uint16_t mode) { return mode == 0x07 ? "HG" : std::to_string(mode); }
+
+std::optional<uint16_t> mode_number(std::string_view word) {
+  if (word.size() >= 2 && std::toupper(static_cast<unsigned char>(word[0])) == 'H' &&
+      std::toupper(static_cast<unsigned char>(word[1])) == 'G')
+    return uint16_t{0x07};
+  if (word.empty() || word.size() > 5) return std::nullopt;
+  uint32_t n = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + uint32_t(c - '0');
+  }
+  if (n > 0xFFFF) return std::nullopt;
+  return uint16_t(n);
+}
+
+namespace recognition_detail {
+
+ModeChoice choice_for(uint16_t mode) {
+  if (mode == 0x07) return {"HG", platform::Profile::Hercules};
+  return {std::to_string(mode), platform::Profile::Svga};
+}
+
+ModeChoice hercules_text() { return {"7", platform::Profile::Hercules}; }
+
+std::string describe_mode(const std::string& word) {
+  if (word == "HG") return "Hercules graphics, 720 x 348, 2 colours";
+  const std::optional<uint16_t> n = mode_number(word);
+  if (!n) return "mode " + word;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "mode 0x%02X", unsigned(*n));
+  const display::ModeGeometry* g = display::mode_geometry(*n);
+  if (!g) {
+    if (*n <= 1) return std::string(hex) + ", 40 x 25 text";
+    if (*n <= 3 || *n == 7) return std::string(hex) + ", 80 x 25 text";
+    return hex;
+  }
+  const unsigned bits = unsigned(g->bits_per_pixel) * unsigned(g->planes);
+  const std::string colours = *n == 0x0F ? "monochrome" : std::to_string(1u << std::min(bits, 8u)) + " colours";
+  return std::string(hex) + ", " + size_text(g->width, g->lines) + ", " + colours;
+}
+
+Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, std::string description,
+                   std::vector<ModeChoice> equal) {
+  Recognition r;
+  r.type = type;
+  r.mode = chosen.word;
+  r.adapter = chosen.adapter;
+  r.confidence = confidence;
+  r.showing_whole.push_back(chosen.word);
+  for (const ModeChoice& e : equal) {
+    r.equally_fitting.push_back(e.word);
+    r.showing_whole.push_back(e.word);
+  }
+  r.description = std::move(description) + "; shown in " + describe_mode(chosen.word);
+  if (!r.equally_fitting.empty()) {
+    r.description += "; ambiguous, fits mode";
+    for (const std::string& w : r.equally_fitting) r.description += " " + w;
+    r.description += " as well";
+  }
+  r.description += "; confidence ";
+  r.description += confidence_name(confidence);
+  return r;
+}
+
+}  // namespace recognition_detail
+
+}  // namespace host

@@ -1,0 +1,64 @@
+#include "host/run/display_modules.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the modules are: beside the program in the build tree, in <prefix>/lib/mavrok once
+// installed. Only these two places, both found from the program's own file, never from the
+// environment: what the program loads is not for a caller to choose.
+std::array<fs::path, 2> module_directories() {
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const fs::path dir = program.parent_path();
+  return {dir, dir.parent_path() / MAVROK_MODULE_INSTALL_DIR};
+}
+
+using Opener = Display* (*)();
+
+std::unique_ptr<Display> load(const char* file, const char* opener, std::string* why) {
+  std::string failure = "not installed";
+  for (const fs::path& dir : module_directories()) {
+    if (dir.empty()) continue;
+    const fs::path path = dir / file;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) continue;
+    // Never closed: the display's code runs until the program ends.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      const char* error = dlerror();
+      failure = error ? error : "cannot be loaded";
+      continue;
+    }
+    auto open = reinterpret_cast<Opener>(dlsym(module, opener));
+    if (!open) {
+      failure = std::string(file) + " has no " + opener;
+      continue;
+    }
+    return std::unique_ptr<Display>(open());
+  }
+  *why = std::string(file) + ": " + failure;
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> load_window_host(std::string* why) {
+  return load("mavrok-window.so", "mavrok_open_window", why);
+}
+
+std::unique_ptr<Display> load_terminal_host(std::string* why) {
+  return load("mavrok-terminal.so", "mavrok_open_terminal", why);
+}
+
+}  // namespace host

@@ -1,0 +1,244 @@
+#include "host/verdict/picture_verdict.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "formats/byte_source.h"
+#include "formats/ogf.h"
+#include "formats/pcx.h"
+#include "host/recognition/mode_words.h"
+#include "host/recognition/recognition.h"
+#include "host/common/whole_file.h"
+#include "platform/adapters/text_render.h"
+
+namespace host {
+
+namespace {
+
+using Kind = PictureVerdict::Kind;
+
+// The recogniser's description up to where it names a mode, without its details in brackets:
+// "PCX version 5, 320 x 200, 256 colours".
+std::string form_of(const Recognition& r) {
+  std::string form = r.description.substr(0, r.description.find("; shown in"));
+  for (size_t open = form.find(" ("); open != std::string::npos; open = form.find(" (", open)) {
+    const size_t close = form.find(')', open);
+    if (close == std::string::npos) break;
+    form.erase(open, close + 1 - open);
+  }
+  return form;
+}
+
+std::string article(const std::string& noun) {
+  const char c = noun.empty() ? 'x' : noun[0];
+  return (c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U') ? "an " + noun : "a " + noun;
+}
+
+// The mode word that shows the picture whole on this adapter, else the recogniser's own choice
+// with the adapter it needs.
+std::string fitting_mode(const Recognition& r, platform::Profile profile) {
+  for (const std::string& word : r.showing_whole) {
+    if (adapter_has_mode(profile, word)) return mode_text(word);
+  }
+  if (r.mode.empty()) return {};
+  return mode_text(r.mode) + " with --adapter=" + std::string(platform::profile_name(r.adapter));
+}
+
+std::string quoted(const std::string& word) {
+  return word.find_first_of(" *?'\"\\$") == std::string::npos ? word : "'" + word + "'";
+}
+
+std::string command_for(const Recognition& r, const PictureAsked& asked) {
+  std::string command = "mavrok ";
+  if (r.adapter != asked.profile) command += "--adapter=" + std::string(platform::profile_name(r.adapter)) + " ";
+  return command + quoted(asked.dos_path) + " " + std::to_string(*r.type) + " " + r.mode;
+}
+
+PictureVerdict not_shown(std::string why) { return {Kind::Failure, "not shown: " + std::move(why)}; }
+
+PictureVerdict refused(const PictureAsked& asked, const Recognition& r) {
+  const std::string format = format_name(asked.type);
+  if (r.showing_whole.empty()) return not_shown(article(form_of(r)) + ", which no mode shows as it is");
+  const std::string fits = fitting_mode(r, asked.profile);
+  if (asked.mode && !shows_whole(r, *asked.mode)) {
+    return not_shown(mode_text(*asked.mode) + " cannot show " + article(form_of(r)) + "; " + fits + " can");
+  }
+  return not_shown("the reader of the " + format + "s refused " + article(form_of(r)));
+}
+
+std::optional<PictureVerdict> misfit(const PictureAsked& asked, const Recognition& r) {
+  if (!asked.mode || r.showing_whole.empty() || shows_whole(r, *asked.mode)) return std::nullopt;
+  const std::string fits = fitting_mode(r, asked.profile);
+  return PictureVerdict{Kind::Warning, "shown in " + mode_text(*asked.mode) + ", which does not fit " +
+                                           article(form_of(r)) + (fits.empty() ? "" : "; use " + fits)};
+}
+
+bool full_scale(uint8_t v) { return v == 0x00 || v == 0x55 || v == 0xAA || v == 0xFF; }
+bool level_bits_only(uint8_t v) { return (v & ~0x0C) == 0; }
+
+// One of the 16 colours of a CGA-type monitor, as the adapters show them.
+bool rgbi_colour(uint8_t r, uint8_t g, uint8_t b) {
+  for (uint8_t index = 0; index < 16; ++index) {
+    if (platform::rgbi_colour(index) == platform::Rgb{r, g, b}) return true;
+  }
+  return false;
+}
+
+// The 16 colours a PCX or OGF picture of 16 colours brings along (8-bit levels), else none: from
+// the PCX header, or from the palette at the end of an OGF file.
+std::optional<std::array<uint8_t, 48>> sixteen_colours(const std::filesystem::path& file, int type) {
+  std::array<uint8_t, 48> palette{};
+  if (type == 3) {
+    const auto head = read_file(file, 0, sizeof(formats::PcxHeader));
+    if (!head || head->size() < sizeof(formats::PcxHeader)) return std::nullopt;
+    const auto h = formats::header_from<formats::PcxHeader>(*head);
+    if (h.bits_per_pixel * std::max<int>(h.planes, 1) != 4) return std::nullopt;
+    std::copy_n(h.palette.begin(), 48, palette.begin());
+    return palette;
+  }
+  if (type == 6) {
+    const auto head = read_file(file, 0, sizeof(formats::OgfHeader));
+    if (!head || head->size() < sizeof(formats::OgfHeader)) return std::nullopt;
+    const auto h = formats::header_from<formats::OgfHeader>(*head);
+    const size_t length = h.palette_length.get();
+    if (h.bits_per_pixel * std::max<int>(h.planes, 1) != 4 || h.palette_kind != 1 || length < 48) return std::nullopt;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size < sizeof h + length) return std::nullopt;
+    const auto colours = read_file(file, size - length, 48);
+    if (!colours || colours->size() < 48) return std::nullopt;
+    std::copy_n(colours->begin(), 48, palette.begin());
+    return palette;
+  }
+  return std::nullopt;
+}
+
+// The EGA has no DAC: its 350-line modes show 64 colours, its 200-line modes the 16 of a
+// CGA-type monitor. A palette outside those is shown by the nearest.
+std::optional<PictureVerdict> palette_misfit(const PictureAsked& asked) {
+  if (asked.profile != platform::Profile::Ega || !asked.mode) return std::nullopt;
+  const std::optional<std::array<uint8_t, 48>> palette = sixteen_colours(asked.file, asked.type);
+  if (!palette) return std::nullopt;
+  bool exact = true;
+  std::string shows;
+  if (*asked.mode == "13" || *asked.mode == "14") {
+    shows = "only the 16 colours of a CGA-type monitor";
+    for (size_t i = 0; i < 48; i += 3)
+      exact = exact && rgbi_colour((*palette)[i], (*palette)[i + 1], (*palette)[i + 2]);
+  } else if (*asked.mode == "15" || *asked.mode == "16") {
+    shows = "its 64 colours";
+    exact = std::all_of(palette->begin(), palette->end(), full_scale) ||
+            std::all_of(palette->begin(), palette->end(), level_bits_only);
+  }
+  if (exact || shows.empty()) return std::nullopt;
+  return PictureVerdict{Kind::Warning, "shown in " + mode_text(*asked.mode) + " on the ega adapter, which shows " +
+                                           shows +
+                                           ": the picture's palette by the nearest; --adapter=vga shows it "
+                                           "exactly"};
+}
+
+// A GEM IMG file of several planes (decoded by the reader, as every file with runs, patterns or
+// lines of another length) shows its first plane only.
+std::optional<PictureVerdict> planes_left_out(const PictureAsked& asked) {
+  if (asked.type != 2) return std::nullopt;
+  const auto head = read_file(asked.file, 0, 6);
+  if (!head || head->size() < 6) return std::nullopt;
+  const unsigned planes = unsigned((*head)[4]) << 8 | (*head)[5];
+  if (planes <= 1) return std::nullopt;
+  return PictureVerdict{Kind::Warning,
+                        "shown with its first plane only: a GEM IMG file of " + std::to_string(planes) + " planes"};
+}
+
+struct StreamForm {
+  size_t header = 0;
+  size_t line_bytes = 0;
+  int lines = 0;
+};
+
+std::optional<StreamForm> stream_form(const std::vector<uint8_t>& bytes, int type) {
+  if (type == 3 && bytes.size() >= sizeof(formats::PcxHeader)) {
+    const auto h = formats::header_from<formats::PcxHeader>(bytes);
+    return StreamForm{sizeof h, size_t(h.bytes_per_line.get()) * h.planes, h.ymax.get() - h.ymin.get() + 1};
+  }
+  if (type == 6 && bytes.size() >= sizeof(formats::OgfHeader)) {
+    const auto h = formats::header_from<formats::OgfHeader>(bytes);
+    return StreamForm{sizeof h, size_t(h.bytes_per_line.get()) * h.planes, h.ymax.get() - h.ymin.get() + 1};
+  }
+  return std::nullopt;
+}
+
+// The reader's count answers for the file's lines unless the screen ended before they did.
+std::optional<int> missing_line(const PictureAsked& asked, const Recognition& r) {
+  if (asked.lines_decoded && r.area) {
+    const formats::LinesDecoded lines = *asked.lines_decoded;
+    if (lines.whole >= r.area->height) return std::nullopt;
+    if (lines.whole < lines.tried) return lines.whole;
+  }
+  return first_missing_line(asked.file, asked.type);
+}
+
+}  // namespace
+
+std::string format_name(int type) {
+  switch (type) {
+    case 0: return "OVI memory image";
+    case 1: return "PIC memory image";
+    case 2: return "GEM IMG file";
+    case 3: return "PCX file";
+    case 6: return "OGF file";
+    case 7: return "GX screen dump";
+    default: return "type " + std::to_string(type);
+  }
+}
+
+std::string format_tag(int type) {
+  switch (type) {
+    case 0: return "OVI";
+    case 1: return "PIC";
+    case 2: return "IMG";
+    case 3: return "PCX";
+    case 6: return "OGF";
+    case 7: return "GX";
+    default: return "type " + std::to_string(type);
+  }
+}
+
+std::optional<int> first_missing_line(const std::filesystem::path& file, int type) {
+  const std::vector<uint8_t> bytes = read_file(file).value_or(std::vector<uint8_t>{});
+  const std::optional<StreamForm> form = stream_form(bytes, type);
+  if (!form || form->line_bytes == 0 || form->lines <= 0) return std::nullopt;
+  formats::ByteSource source(std::span<const uint8_t>(bytes).subspan(form->header));
+  std::vector<uint8_t> line(form->line_bytes);
+  for (int y = 0; y < form->lines; ++y) {
+    const size_t got = type == 3 ? formats::decode_pcx_line(source, line) : formats::decode_ogf_line(source, line);
+    if (got < line.size()) return y;
+  }
+  return std::nullopt;
+}
+
+PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer) {
+  std::error_code ec;
+  if (std::filesystem::file_size(asked.file, ec) == 0 && !ec) return not_shown("the file is empty");
+  const Recognition r = recognise_file(asked.file);
+  const std::string format = format_name(asked.type);
+  if (!r.placed()) return not_shown("not " + article(format) + " (" + r.description + ")");
+  if (*r.type != asked.type && (!reader_answer || r.confidence >= Confidence::Medium)) {
+    return not_shown("it is " + article(format_name(*r.type)) + " (type " + std::to_string(*r.type) + "), not " +
+                     article(format) + "; try " + command_for(r, asked));
+  }
+  if (*r.type != asked.type) return {};
+  if (!reader_answer) return refused(asked, r);
+  const std::optional<int> missing = missing_line(asked, r);
+  if (missing) {
+    return {Kind::Failure, "shown only in part: the file ends early, in picture line " + std::to_string(*missing + 1) +
+                               " of " + std::to_string(r.area ? r.area->height : 0)};
+  }
+  if (std::optional<PictureVerdict> form = misfit(asked, r)) return *form;
+  if (std::optional<PictureVerdict> planes = planes_left_out(asked)) return *planes;
+  return palette_misfit(asked).value_or(PictureVerdict{});
+}
+
+}  // namespace host

@@ -1,0 +1,77 @@
+#include "host/verdict/save_probe.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <tuple>
+
+#include "display/modes.h"
+#include "frontend/routines.h"
+#include "host/recognition/mode_words.h"
+#include "host/recognition/recognition.h"
+#include "host/common/scratch_directory.h"
+#include "platform/bios/bios_modes.h"
+#include "platform/machine.h"
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void set_mode(platform::Machine& pc, std::string_view word) {
+  const std::optional<uint16_t> n = mode_number(word);
+  if (is_hercules_graphics_word(word)) {
+    display::GRAPHMODE(pc, {});
+  } else if (!n) {
+    return;
+  } else if (*n >= 256) {
+    display::SVESAMODE(pc, std::vector<platform::Value>{double(*n)});
+  } else {
+    display::VIMODE(pc, std::vector<platform::Value>{double(*n)});
+  }
+}
+
+bool probe(platform::Profile profile, int type, std::string_view mode_word) {
+  const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
+  if (!routines || !routines->writer || !adapter_has_mode(profile, mode_word)) return false;
+  const ScratchDirectory scratch("mavrok-probe");
+  if (scratch.path().empty()) return false;
+  platform::MachineOptions options = platform::Machine::options_for(profile);
+  options.dos_root = scratch.path();
+  platform::Machine pc(options);
+  set_mode(pc, mode_word);
+  routines->writer(pc, std::vector<platform::Value>{"PROBE.BIN"});
+  std::error_code ec;
+  const auto size = fs::file_size(scratch.path() / "PROBE.BIN", ec);
+  return !ec && size > 0;
+}
+
+}  // namespace
+
+bool writers_can_be_asked() { return !ScratchDirectory("mavrok-probe").path().empty(); }
+
+// A batch of refused conversions asks the same questions again: each is answered once a run.
+bool writer_saves(platform::Profile profile, int type, std::string_view mode_word) {
+  static std::mutex guard;
+  static std::map<std::tuple<platform::Profile, int, std::string>, bool> answers;
+  const std::lock_guard lock(guard);
+  const auto key = std::make_tuple(profile, type, std::string(mode_word));
+  if (const auto found = answers.find(key); found != answers.end()) return found->second;
+  return answers[key] = probe(profile, type, mode_word);
+}
+
+std::vector<std::string> modes_saved(platform::Profile profile, int type) {
+  std::vector<std::string> words;
+  for (const platform::BiosMode& mode : platform::bios_modes(profile)) {
+    std::string word = std::to_string(mode.number);
+    if (profile == platform::Profile::Hercules && mode.number == 7 && writer_saves(profile, type, "HG")) {
+      words.push_back("HG");
+    }
+    if (adapter_has_mode(profile, word) && writer_saves(profile, type, word)) words.push_back(word);
+  }
+  return words;
+}
+
+}  // namespace host
