@@ -11,19 +11,23 @@ std::string message(std::string_view name, std::string_view text) {
 }  // namespace
 
 void Messages::done(std::string_view name, std::string_view text) {
+  keep(Said::Kind::Done, name, text);
   if (!quiet_) write(message(name, text));
 }
 
 void Messages::warning(std::string_view name, std::string_view text) {
+  keep(Said::Kind::Warning, name, text);
   if (!quiet_) write(message(name, text));
 }
 
 void Messages::failure(std::string_view name, std::string_view text) {
+  keep(Said::Kind::Failure, name, text);
   raise(Status::Failed);
   write(message(name, text));
 }
 
 void Messages::refusal(std::string_view name, std::string_view text) {
+  keep(Said::Kind::Refusal, name, text);
   raise(Status::Refused);
   write(message(name, text));
 }
