@@ -149,7 +149,16 @@ struct Made {
   std::string warning;         // made, but not as asked (without dithering); "" when as asked
 };
 
-// A PNG, JPEG, GIF or BMP made into a DOS picture on the modelled PC.
+// Pixels decoded elsewhere (a browser, Pillow): 8-bit RGB, three bytes a pixel, top line first.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// The image made into a DOS picture on the modelled PC: fitted to the mode's screen, in colours
+// the mode can show, saved by the type's own writer.
+MAVROK_API Result<Made> make_image(const Image& image, const MakeOptions& options);
+// A PNG, JPEG, GIF or BMP file's bytes or the file itself, decoded and made so.
 MAVROK_API Result<Made> make(std::span<const uint8_t> image, const MakeOptions& options);
 MAVROK_API Result<Made> make_file(const std::string& path, const MakeOptions& options);
 

@@ -160,6 +160,27 @@ TEST(Api, RefusesToMakeWhatCannotBeMade) {
   options.adapter = mavrok::Adapter::Svga;
   const std::vector<uint8_t> cut(png.begin(), png.begin() + 40);
   EXPECT_EQ(mavrok::make(cut, options).error().kind, mavrok::Error::Kind::Failed);
+  for (int type : {-1, 4, 5, 8, 1000}) {
+    options.type = type;
+    EXPECT_EQ(mavrok::make(png, options).error().kind, mavrok::Error::Kind::Refused) << type;
+  }
+  options.type = 3;
+  EXPECT_EQ(mavrok::make_image({2, 2, {1, 2, 3}}, options).error().kind, mavrok::Error::Kind::Refused);
+}
+
+// Pixels decoded elsewhere make the file that their PNG makes.
+TEST(Api, MakesFromDecodedPixelsAsFromTheirFile) {
+  const mavrok::Picture shown = mavrok::as_monitor_shows(*mavrok::render_file((kSamples / "RINGS.OGF").string()));
+  mavrok::MakeOptions options;
+  options.mode = "13";
+  options.type = 7;
+  const mavrok::Result<mavrok::Made> from_pixels =
+      mavrok::make_image({shown.width, shown.height, shown.pixels}, options);
+  const mavrok::Result<mavrok::Made> from_png = mavrok::make(mavrok::encode_png(shown), options);
+  ASSERT_TRUE(from_pixels) << from_pixels.error().message;
+  ASSERT_TRUE(from_png) << from_png.error().message;
+  EXPECT_EQ(from_pixels->name, "PICTURE.GX1");
+  EXPECT_EQ(from_pixels->bytes, from_png->bytes);
 }
 
 // Every call on a PC of its own: many threads at once give what one gives alone.

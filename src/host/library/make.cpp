@@ -1,8 +1,10 @@
 #include <filesystem>
 
+#include "frontend/mavrok.h"
 #include "host/common/scratch_directory.h"
 #include "host/common/whole_file.h"
 #include "host/library/convert.h"
+#include "host/library/make_image.h"
 #include "host/make/make.h"
 #include "platform/dos/names.h"
 
@@ -25,62 +27,52 @@ host::MakeRequest request_of(const MakeOptions& options, const fs::path& out_dir
   return request;
 }
 
-// The one file the writer left in the directory.
-Result<Made> made_in(const fs::path& out_dir, std::vector<host::Said>& said) {
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(out_dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (platform::dos::is_hidden_from_dos(name)) continue;
-    std::optional<std::vector<uint8_t>> bytes = host::read_file(entry.path());
-    if (!bytes) return Error{Error::Kind::Failed, "cannot read back " + name};
-    Made made{std::move(*bytes), name, {}};
-    for (const host::Said& s : said)
-      if (s.kind == host::Said::Kind::Warning) made.warning = s.text;
-    return made;
-  }
-  return detail::error_from(said);
-}
-
-Result<Made> make_from(const fs::path& image, const fs::path& out_dir, const MakeOptions& options) {
-  std::vector<host::Said> said;
-  frontend::TextOut collected;
-  host::Messages messages(collected, false);
-  messages.keep_in(&said);
-  if (options.mode.empty()) return Error{Error::Kind::Refused, "needs a mode, the mode the picture is made for"};
-  const std::optional<host::MakePlan> plan = host::plan_pictures(request_of(options, out_dir), messages);
-  if (!plan) return detail::error_from(said);
-  const fs::path images[] = {image};
-  host::make_pictures(*plan, images, nullptr, false, messages);
-  return made_in(out_dir, said);
-}
-
-// A file name of the caller's as one entry of a directory.
-std::string entry_name(const std::string& name) {
-  std::string entry = fs::path(name).filename().string();
-  if (entry.empty() || entry == "." || entry == ".." || platform::dos::is_hidden_from_dos(entry)) entry = "picture";
-  return entry;
+Result<Made> read_back(const fs::path& file, const std::vector<host::Said>& said) {
+  std::optional<std::vector<uint8_t>> bytes = host::read_file(file);
+  if (!bytes) return Error{Error::Kind::Failed, "cannot read back " + file.filename().string()};
+  Made made{std::move(*bytes), file.filename().string(), {}};
+  for (const host::Said& s : said)
+    if (s.kind == host::Said::Kind::Warning) made.warning = s.text;
+  return made;
 }
 
 }  // namespace
 
-Result<Made> make_file(const std::string& path, const MakeOptions& options) {
-  try {
-    const host::ScratchDirectory dir("mavrok-make");
-    if (dir.path().empty()) return Error{Error::Kind::Failed, "no scratch directory can be made here (TMPDIR)"};
-    return make_from(path, dir.path(), options);
-  } catch (const std::exception& e) { return detail::internal_error(e.what()); }
+namespace detail {
+
+// A caller's file name as the name of an entry in a directory.
+std::string entry_name(const std::string& name) {
+  std::string entry = fs::path(name).filename().string();
+  if (entry.empty() || entry == "." || entry == "..") entry = "picture";
+  return entry;
 }
 
-Result<Made> make(std::span<const uint8_t> image, const MakeOptions& options) {
+Result<Made> make_frame(const platform::Frame& picture, const MakeOptions& options, const std::string& dos_name) {
+  if (options.mode.empty()) return Error{Error::Kind::Refused, "needs a mode, the mode the picture is made for"};
+  const host::ScratchDirectory dir("mavrok-make");
+  if (dir.path().empty()) return Error{Error::Kind::Failed, "no scratch directory can be made here (TMPDIR)"};
+  std::vector<host::Said> said;
+  frontend::TextOut collected;
+  host::Messages messages(collected, false);
+  messages.keep_in(&said);
+  const std::optional<host::MakePlan> plan = host::plan_pictures(request_of(options, dir.path()), messages);
+  if (!plan) return error_from(said);
+  const std::string extension = frontend::type_table()[size_t(options.type)];
+  const std::string name = dos_name.empty() ? host::made_dos_name(entry_name(options.name), extension) : dos_name;
+  host::MakeSession session{*plan, nullptr, false, messages, {}};
+  if (!host::make_picture(session, picture, entry_name(options.name), name)) return error_from(said);
+  return read_back(dir.path() / name, said);
+}
+
+}  // namespace detail
+
+Result<Made> make_image(const Image& image, const MakeOptions& options) {
   try {
-    const host::ScratchDirectory dir("mavrok-make");
-    if (dir.path().empty()) return Error{Error::Kind::Failed, "no scratch directory can be made here (TMPDIR)"};
-    std::error_code ec;
-    fs::create_directory(dir.path() / "in", ec);
-    fs::create_directory(dir.path() / "out", ec);
-    const fs::path file = dir.path() / "in" / entry_name(options.name);
-    if (!host::write_whole_file(file, image)) return Error{Error::Kind::Failed, "cannot write " + file.string()};
-    return make_from(file, dir.path() / "out", options);
+    if (image.width <= 0 || image.height <= 0 || image.rgb.size() != size_t(image.width) * size_t(image.height) * 3)
+      return Error{Error::Kind::Refused, "an image of " + std::to_string(image.width) + " x " +
+                                             std::to_string(image.height) + " pixels needs as many RGB triples"};
+    const platform::Frame frame{image.width, image.height, image.rgb};
+    return detail::make_frame(frame, options, "");
   } catch (const std::exception& e) { return detail::internal_error(e.what()); }
 }
 

@@ -146,12 +146,6 @@ Result<Picture> render(std::span<const uint8_t> bytes, const RenderOptions& opti
   } catch (const std::exception& e) { return detail::internal_error(e.what()); }
 }
 
-std::vector<uint8_t> encode_png(const Picture& picture) {
-  try {
-    return std::visit([](auto&& screen) { return host::encode_png(std::move(screen)); }, detail::screen_of(picture));
-  } catch (const std::exception&) { return {}; }
-}
-
 namespace {
 Picture with_frame_of(const Picture& picture, platform::Frame&& frame) {
   Picture p = picture;
