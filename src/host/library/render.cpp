@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "frontend/mavrok.h"
@@ -12,15 +13,36 @@ namespace mavrok {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The bits set in any of the bytes, eight bytes a step: this room is built for size, and a
+// screen of 1024 x 768 colour numbers is read whole.
+uint8_t bits_in_any(const std::vector<uint8_t>& bytes) {
+  uint64_t words = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    words |= word;
+  }
+  uint8_t bits = 0;
+  for (int shift = 0; shift < 64; shift += 8) bits |= uint8_t(words >> shift);
+  for (; i < bytes.size(); ++i) bits |= bytes[i];
+  return bits;
+}
+
+}  // namespace
+
 namespace detail {
 
 Picture picture_of(host::Screen&& screen) {
   Picture p;
   if (platform::PaletteFrame* numbers = std::get_if<platform::PaletteFrame>(&screen)) {
     p.width = numbers->width, p.height = numbers->height;
-    const uint8_t highest = numbers->pixels.empty() ? 0 : *std::max_element(numbers->pixels.begin(), numbers->pixels.end());
+    // Every colour number lies below a power of two exactly when the bits of all of them do.
+    const uint8_t bits = bits_in_any(numbers->pixels);
     size_t colours = 2;
-    while (colours <= highest) colours = colours == 2 ? 4 : colours * colours;
+    while (colours <= bits) colours = colours == 2 ? 4 : colours * colours;
     for (size_t i = 0; i < colours; ++i) p.palette.push_back({numbers->colours[i].r, numbers->colours[i].g, numbers->colours[i].b});
     p.pixels = std::move(numbers->pixels);
     p.pixels.shrink_to_fit();
