@@ -10,6 +10,8 @@ packages=(
   xvfb x11-utils xdotool imagemagick tmux netpbm python3 python3-pil valgrind
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
   clang libclang-rt-dev
+  python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-distributed python3-pandas
+  python3-pip python3-setuptools python3-wheel
 )
 
 missing=()

@@ -119,7 +119,7 @@ def _type_number(type_, needed=False):
     for f in _FORMATS:
         if type_ == f.type and not isinstance(type_, bool):
             return f.type
-        if isinstance(type_, str) and type_.upper().lstrip(".") in (f.tag, f.extension.lstrip(".")):
+        if isinstance(type_, str) and type_.strip().upper().lstrip(".") in (str(f.type), f.tag, f.extension[1:]):
             return f.type
     raise Error(f"type: bad value '{type_}' (0, 1, 2, 3, 6 or 7)", "refused")
 
@@ -185,7 +185,7 @@ def make(image, type, mode, adapter="svga", fit="scale", dither="diffusion", nam
     """The image made into a DOS picture file of that type for that mode, as --make makes it:
     fitted to the mode's screen ('scale', 'none', 'stretch'), in the colours the mode shows,
     dithered by error diffusion or not ('diffusion', 'none'), saved by the type's own writer.
-    image: a path or the bytes of a PNG, JPEG, GIF or BMP file, a PIL image, or a numpy array
+    image: a path, the bytes or a binary file object of a PNG, JPEG, GIF or BMP file, a PIL image, or a numpy array
     (H x W grey, H x W x 3 RGB, H x W x 4 RGBA, uint8). Answers Made: bytes with .name and
     .warning; a made-but-not-as-asked picture also gives a MavrokWarning."""
     try:
@@ -198,8 +198,9 @@ def make(image, type, mode, adapter="svga", fit="scale", dither="diffusion", nam
         raise Error("needs a mode, the mode the picture is made for", "refused")
     if _is_path(image):
         data, made_name, warning = _mavrok.make_file(os.fsencode(image), *options)
-    elif isinstance(image, _BYTES_LIKE):
-        data, made_name, warning = _mavrok.make_bytes(image, *options, name or "picture")
+    elif isinstance(image, _BYTES_LIKE) or (hasattr(image, "read") and not hasattr(image, "getbands")):
+        contents = image if isinstance(image, _BYTES_LIKE) else _read(image)
+        data, made_name, warning = _mavrok.make_bytes(contents, *options, name or "picture")
     else:
         from ._images import rgb_of, name_of
 

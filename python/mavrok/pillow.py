@@ -7,7 +7,7 @@
 Importing it registers OGF, GX, GEM IMG, BSAVE PIC and OVI, recognised by their contents.
 ``register(pcx=True)`` also puts MAVROK's PCX reading before Pillow's own, and saves a PCX
 through MAVROK's writer where a mode is given (``im.save("X.PCX", mode=19)``; without one,
-Pillow's writer as before). A picture opened here is shown at once; Image.open raises
+Pillow's writer as before); a PCX that no mode shows as it is (24-bit colour) stays Pillow's. A picture opened here is shown at once; Image.open raises
 mavrok.Error where the file is recognised but its reader refuses it.
 """
 import os
@@ -57,6 +57,8 @@ class MavrokImageFile(ImageFile.ImageFile):
             found = mavrok.identify(data)
         if found is None or found.type != self.picture_type:
             raise SyntaxError(f"not a {self.format_description}")
+        if self.picture_type == 3 and not found.modes:
+            raise SyntaxError("a PCX form that no mode shows as it is: Pillow's own reader shows its pixels")
         if data is None:
             data = self.fp.read()
         picture = mavrok.open(data)

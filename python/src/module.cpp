@@ -32,9 +32,24 @@ std::string_view kind_name(mavrok::Error::Kind kind) {
   return "internal";
 }
 
+// The engine's text for Python: bytes that are no UTF-8 (a decoder's words about a damaged file)
+// as \xHH escapes, as the command line writes them.
+py::str text(const std::string& s) {
+  PyObject* decoded = PyUnicode_DecodeUTF8(s.data(), py::ssize_t(s.size()), "backslashreplace");
+  if (!decoded) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
+// A host file's name, undone by os.fsencode as any name Python gives.
+py::str file_name(const std::string& s) {
+  PyObject* decoded = PyUnicode_DecodeFSDefaultAndSize(s.data(), py::ssize_t(s.size()));
+  if (!decoded) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
 [[noreturn]] void raise(std::string_view kind, const std::string& message) {
   PyObject* type = error_class ? error_class : PyExc_OSError;
-  py::object error = py::reinterpret_borrow<py::object>(type)(message, kind);
+  py::object error = py::reinterpret_borrow<py::object>(type)(text(message), kind);
   PyErr_SetObject(type, error.ptr());
   throw py::error_already_set();
 }
@@ -110,7 +125,8 @@ py::object identified(mavrok::Recognition&& r) {
 
 py::object made(mavrok::Result<mavrok::Made>&& result) {
   mavrok::Made m = value_of(std::move(result));
-  return py::make_tuple(py::bytes(reinterpret_cast<const char*>(m.bytes.data()), m.bytes.size()), m.name, m.warning);
+  return py::make_tuple(py::bytes(reinterpret_cast<const char*>(m.bytes.data()), m.bytes.size()), file_name(m.name),
+                        text(m.warning));
 }
 
 std::string_view tag_of(int type) {
@@ -160,14 +176,14 @@ void bind_identification(py::module_& m) {
       .def_property_readonly("format", [](const mavrok::Recognition& r) { return tag_of(r.type); })
       .def_readonly("mode", &mavrok::Recognition::mode, "the mode word that shows it: '19', '257', 'HG'")
       .def_property_readonly("adapter", [](const mavrok::Recognition& r) { return mavrok::adapter_name(r.adapter); })
-      .def_readonly("description", &mavrok::Recognition::description)
+      .def_property_readonly("description", [](const mavrok::Recognition& r) { return text(r.description); })
       .def_property_readonly("confidence",
                              [](const mavrok::Recognition& r) { return mavrok::confidence_name(r.confidence); })
       .def_property_readonly("area", [](const mavrok::Recognition& r) { return area_of(r.area); },
                              "(x, y, width, height) of a PCX or OGF picture on the screen; None: the whole screen")
       .def_readonly("modes", &mavrok::Recognition::showing_whole, "every mode word that shows it whole, `mode` first")
       .def_readonly("equally_fitting", &mavrok::Recognition::equally_fitting)
-      .def("__repr__", &identification_repr);
+      .def("__repr__", [](const mavrok::Recognition& r) { return text(identification_repr(r)); });
 }
 
 void bind_picture(py::module_& m) {
@@ -184,7 +200,8 @@ void bind_picture(py::module_& m) {
                              [](const mavrok::Picture& p) { return py::make_tuple(p.screen_width, p.screen_height); })
       .def_property_readonly("monitor_size",
                              [](const mavrok::Picture& p) { return py::make_tuple(p.monitor_width, p.monitor_height); })
-      .def_readonly("warning", &mavrok::Picture::warning, "shown, but not as it should look; '' when fine")
+      .def_property_readonly("warning", [](const mavrok::Picture& p) { return text(p.warning); },
+                             "shown, but not as it should look; '' when fine")
       .def("to_numpy", &pixels_of,
            "uint8 pixels, read-only: H x W colour numbers with a palette, else H x W x 3 RGB")
       .def(
