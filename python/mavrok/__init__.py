@@ -163,10 +163,28 @@ def _show(source, type=None, mode=None, adapter=None, whole_screen=False):
     return _mavrok.render_bytes(value, *options)
 
 
+# The engine shows a path in the file's own directory, whose DOS names it makes first: some 2 µs
+# an entry. Beyond this many entries the file is shown from its bytes instead, which the engine
+# writes to a scratch directory of its own (some 0.3 ms).
+_DIRECTORY_SHOWN_IN_PLACE = 100
+
+
+def _small_directory(path):
+    try:
+        with os.scandir(os.path.dirname(path) or b".") as entries:
+            for count, _ in enumerate(entries):
+                if count >= _DIRECTORY_SHOWN_IN_PLACE:
+                    return False
+    except OSError:
+        pass
+    return True
+
+
 def _render_path(path, options):
-    """A file shown from its bytes: the engine shows a path in the file's own directory, whose
-    DOS names it makes first, a cost that grows with the directory. A file that is no picture or
+    """A file shown in place or from its bytes, whichever costs less. A file that is no picture or
     cannot be read is left to the engine for its message."""
+    if _small_directory(path):
+        return _mavrok.render_file(path, *options)
     if options[0] is None or options[1] is None:
         if _mavrok.identify_file(path) is None:
             return _mavrok.render_file(path, *options)
