@@ -269,12 +269,19 @@ def _array(self, dtype=None, copy=None):
 
 
 def _umask():
-    mask = os.umask(0o22)
-    os.umask(mask)
-    return mask
+    """The process's umask, read where Linux shows it: setting it to read it back is not safe
+    while other threads make files."""
+    try:
+        with builtins.open("/proc/self/status", encoding="ascii") as status:
+            for line in status:
+                if line.startswith("Umask:"):
+                    return int(line.split()[1], 8)
+    except (OSError, ValueError):
+        pass
+    return 0o022
 
 
-_UMASK = _umask()  # read once: setting it is not safe while other threads make files
+_UMASK = _umask()
 Picture.to_pil = _to_pil
 Picture.save_png = _save_png
 Picture.__array__ = _array
