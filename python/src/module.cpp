@@ -6,7 +6,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <optional>
+#include <tuple>
 #include <span>
 #include <string>
 #include <utility>
@@ -170,6 +172,59 @@ std::string identification_repr(const mavrok::Recognition& r) {
          std::string(mavrok::confidence_name(r.confidence)) + ": " + r.description + ">";
 }
 
+// Pickled, so that Dask and multiprocessing can hand answers from process to process.
+py::tuple recognition_state(const mavrok::Recognition& r) {
+  return py::make_tuple(r.type, r.mode, mavrok::adapter_name(r.adapter), int(r.confidence), r.equally_fitting,
+                        r.showing_whole, area_of(r.area), py::bytes(r.description));
+}
+
+mavrok::Recognition recognition_of_state(const py::tuple& state) {
+  if (state.size() != 8) throw py::value_error("not a pickled mavrok.Identification");
+  mavrok::Recognition r;
+  r.placed = true;
+  r.type = state[0].cast<int>();
+  r.mode = state[1].cast<std::string>();
+  r.adapter = adapter_of(state[2].cast<std::string>());
+  r.confidence = mavrok::Confidence(std::clamp(state[3].cast<int>(), 0, 3));
+  r.equally_fitting = state[4].cast<std::vector<std::string>>();
+  r.showing_whole = state[5].cast<std::vector<std::string>>();
+  if (!state[6].is_none()) {
+    const auto [x, y, w, h] = state[6].cast<std::tuple<int, int, int, int>>();
+    r.area = mavrok::Area{x, y, w, h};
+  }
+  r.description = state[7].cast<std::string>();
+  return r;
+}
+
+py::tuple picture_state(const mavrok::Picture& p) {
+  std::string palette;
+  for (const mavrok::Rgb& c : p.palette) palette += {char(c.r), char(c.g), char(c.b)};
+  return py::make_tuple(p.width, p.height, py::bytes(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size()),
+                        py::bytes(palette), p.screen_width, p.screen_height, p.monitor_width, p.monitor_height, p.type,
+                        p.mode, mavrok::adapter_name(p.adapter), py::bytes(p.warning));
+}
+
+mavrok::Picture picture_of_state(const py::tuple& state) {
+  if (state.size() != 12) throw py::value_error("not a pickled mavrok.Picture");
+  mavrok::Picture p;
+  p.width = state[0].cast<int>(), p.height = state[1].cast<int>();
+  const std::string pixels = state[2].cast<std::string>(), palette = state[3].cast<std::string>();
+  const size_t per_pixel = palette.empty() ? 3 : 1;
+  if (p.width < 0 || p.height < 0 || pixels.size() != size_t(p.width) * size_t(p.height) * per_pixel ||
+      palette.size() % 3 != 0)
+    throw py::value_error("a pickled mavrok.Picture of the wrong size");
+  p.pixels.assign(pixels.begin(), pixels.end());
+  for (size_t i = 0; i + 2 < palette.size(); i += 3)
+    p.palette.push_back({uint8_t(palette[i]), uint8_t(palette[i + 1]), uint8_t(palette[i + 2])});
+  p.screen_width = state[4].cast<int>(), p.screen_height = state[5].cast<int>();
+  p.monitor_width = state[6].cast<int>(), p.monitor_height = state[7].cast<int>();
+  p.type = state[8].cast<int>();
+  p.mode = state[9].cast<std::string>();
+  p.adapter = adapter_of(state[10].cast<std::string>());
+  p.warning = state[11].cast<std::string>();
+  return p;
+}
+
 void bind_identification(py::module_& m) {
   py::class_<mavrok::Recognition>(m, "Identification", "What a file was recognised as.")
       .def_readonly("type", &mavrok::Recognition::type, "picture type: 0 OVI, 1 PIC, 2 IMG, 3 PCX, 6 OGF, 7 GX")
@@ -183,7 +238,8 @@ void bind_identification(py::module_& m) {
                              "(x, y, width, height) of a PCX or OGF picture on the screen; None: the whole screen")
       .def_readonly("modes", &mavrok::Recognition::showing_whole, "every mode word that shows it whole, `mode` first")
       .def_readonly("equally_fitting", &mavrok::Recognition::equally_fitting)
-      .def("__repr__", [](const mavrok::Recognition& r) { return text(identification_repr(r)); });
+      .def("__repr__", [](const mavrok::Recognition& r) { return text(identification_repr(r)); })
+      .def(py::pickle(&recognition_state, &recognition_of_state));
 }
 
 void bind_picture(py::module_& m) {
@@ -220,7 +276,8 @@ void bind_picture(py::module_& m) {
             return unlocked([&] { return mavrok::thumbnail(p, size); });
           },
           py::arg("size"), "the 4:3 shape within size x size pixels, each pixel the mean of those it covers")
-      .def("__repr__", &picture_repr);
+      .def("__repr__", &picture_repr)
+      .def(py::pickle(&picture_state, &picture_of_state));
 }
 
 void bind_calls(py::module_& m) {

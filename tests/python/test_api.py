@@ -167,3 +167,23 @@ def test_formats_and_version():
     assert [(f.type, f.tag) for f in mavrok.formats()] == [(0, "OVI"), (1, "PIC"), (2, "IMG"), (3, "PCX"), (6, "OGF"),
                                                            (7, "GX")]
     assert mavrok.version == mavrok.__version__ and mavrok.version.count(".") == 2
+
+
+def test_answers_pass_between_processes(pictures, photo_png):
+    """Pickled, as Dask and multiprocessing hand them on."""
+    import pickle
+
+    for path in list(pictures.values())[::9]:
+        picture = mavrok.open(path)
+        for answer in (picture, picture.thumbnail(40)):
+            again = pickle.loads(pickle.dumps(answer))
+            assert (again.png_bytes(), again.size, again.mode, again.adapter, again.palette, again.monitor_size) == \
+                (answer.png_bytes(), answer.size, answer.mode, answer.adapter, answer.palette, answer.monitor_size)
+        found = mavrok.identify(path)
+        assert repr(pickle.loads(pickle.dumps(found))) == repr(found)
+    made = pickle.loads(pickle.dumps(mavrok.make(photo_png, 3, 19)))
+    assert (type(made), made.name) == (mavrok.Made, "PHOTO.PCX")
+    error = pickle.loads(pickle.dumps(mavrok.Error("nothing made", "refused")))
+    assert (str(error), error.kind) == ("nothing made", "refused")
+    with pytest.raises(ValueError):
+        mavrok.Picture.__new__(mavrok.Picture).__setstate__((1, 1, b"", b"", 0, 0, 0, 0, 3, "19", "svga", b""))
