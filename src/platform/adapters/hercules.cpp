@@ -126,7 +126,7 @@ Frame Hercules::text_frame() const {
   const int cell_height = crtc_.scan_lines_per_row();
   const int rows = std::min(crtc_.displayed_rows(), std::max(1, kMaxLines / cell_height));
   Frame frame = Frame::blank(columns * 9, std::min(rows * cell_height, kMaxLines));
-  const auto font = fonts::cp437_8x14();
+  const auto font = fonts::mda_8x14();
   const uint32_t page = shown_page_offset();
   const bool blink = mode_control_ & kBlink;
   // The character ROM holds 14 lines a character; lines below them stay dark.
