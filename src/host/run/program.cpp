@@ -173,7 +173,7 @@ int run(const Options& options, frontend::TextOut& out, frontend::TextOut& err) 
     std::string why;
     OpenedDisplay display = open_display(options.display, &why);
     if (!display.host) {
-      err << "mavrok: " + why + '\n';
+      err << "mavrok: " + shown_name(why) + '\n';  // it may name the program's own directory
       return 2;
     }
     frontend::TextOut& to = display.on_terminal ? held : err;
