@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "host/cli/identify.h"
+#include "host/common/shown_name.h"
 #include "host/common/whole_file.h"
 #include "host/picture/picture_export.h"
 #include "mavrok/mavrok.hpp"
@@ -32,27 +34,6 @@ std::string tool_name(HostTool tool) {
     case HostTool::None: break;
   }
   return "";
-}
-
-// What a file that is no picture is, or why it could not be read.
-std::string not_placed_text(const Recognition& r) {
-  if (r.description.starts_with("cannot") || r.description == "a directory") return r.description;
-  return "none of the picture formats (" + r.description + ")";
-}
-
-int identify(const Options& options, Messages& messages) {
-  frontend::TextOut& out = frontend::TextOut::standard_output();
-  for (const std::string& file : options.words) {
-    const Recognition r = recognise_file(file);
-    if (r.placed()) {
-      out << file + '\t' + std::to_string(*r.type) + '\t' + r.mode + '\t' +
-                 std::string(platform::profile_name(r.adapter)) + '\t' + r.description + '\n';
-    } else {
-      out << file + "\t-\t-\t-\t" + r.description + '\n';
-      messages.failure(file, not_placed_text(r));
-    }
-  }
-  return messages.exit_code();
 }
 
 // One file for --to-png or --thumbnail: where it is, under which DOS name, and where it goes.
@@ -214,7 +195,7 @@ int to_png(const Options& options, Messages& messages) {
     report_result(messages, jobs[i].file, r);
     if (progress) {
       frontend::TextOut::standard_error()
-          << "PNG " + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + ": " + jobs[i].file;
+          << "PNG " + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + ": " + shown_name(jobs[i].file);
     }
   });
   if (progress) frontend::TextOut::standard_error() << "\r\x1b[K";
