@@ -513,7 +513,7 @@ TEST(VgaPorts, ReadBackOnVgaAndNothingOnEga) {
     EXPECT_EQ(b.ports.in(0x3C9), vga ? 1 : 0xFF);
     EXPECT_EQ(b.ports.in(0x3C9), vga ? 2 : 0xFF);
     EXPECT_EQ(b.ports.in(0x3C9), vga ? 3 : 0xFF);
-    EXPECT_EQ(b.vga.dac(3), vga ? (Rgb{1, 2, 3}) : Rgb{});
+    EXPECT_EQ(b.vga.dac().colour(3), vga ? (Rgb{1, 2, 3}) : Rgb{});
   }
 }
 
