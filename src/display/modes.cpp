@@ -6,6 +6,7 @@
 #include "display/mode_table.h"
 #include "platform/adapters/hercules.h"
 #include "platform/bios/bios_data.h"
+#include "platform/bios/bios_modes.h"
 
 namespace display {
 namespace {
@@ -110,7 +111,7 @@ bool ISVESA(Machine& pc, platform::Args) {
 
 void SVESAMODE(Machine& pc, platform::Args args) {
   const int16_t mode = platform::arg_int16(args, 0);
-  if (mode < 0x100 || mode > 0x107) return;
+  if (mode < 0 || !platform::is_vesa_number(uint16_t(mode))) return;
   Regs r;
   r.ax = 0x4F02;
   r.bx = uint16_t(mode);  // bit 15 clear: the BIOS clears video memory

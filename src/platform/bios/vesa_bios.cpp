@@ -101,7 +101,7 @@ void set_vesa_mode(Machine& pc, Regs& r) {
     r.ax = kFailed;
     return;
   }
-  set_mode(pc, *mode, uint8_t(kVesaModeByteBase + (number - kFirstVesaMode)), keep);
+  set_mode(pc, *mode, vesa_mode_byte(number), keep);
   r.ax = kSuccess;
 }
 

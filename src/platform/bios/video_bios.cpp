@@ -161,13 +161,10 @@ bool has_ega_bios(Machine& pc) {
 
 bool has_vga_bios(Machine& pc) { return pc.profile() == Profile::Vga || pc.profile() == Profile::Svga; }
 
-bool is_vesa_number(uint16_t number) { return number >= kFirstVesaMode && number <= kLastVesaMode; }
-
 uint16_t current_mode_number(Machine& pc) {
   uint8_t b = bda8(pc, bd::kVideoMode);
-  if (pc.profile() == Profile::Svga && b >= kVesaModeByteBase &&
-      b <= kVesaModeByteBase + (kLastVesaMode - kFirstVesaMode)) {
-    return uint16_t(kFirstVesaMode + (b - kVesaModeByteBase));
+  if (pc.profile() == Profile::Svga) {
+    if (const std::optional<uint16_t> vesa = vesa_mode_of_byte(b)) return *vesa;
   }
   return b;
 }
