@@ -228,20 +228,26 @@ uint8_t window_register(uint8_t window) { return uint8_t(vga_seq::kWindowA + 2 *
 
 }  // namespace
 
-void vga_load_mode_registers(PortBus& ports, const BiosMode& mode, Profile profile) {
+void ega_load_mode_registers(PortBus& ports, const BiosMode& mode) {
+  if (const ModeRegisters* r = find_registers(kEgaTable, mode.number)) load(ports, *r, true);
+}
+
+void vga_load_mode_registers(PortBus& ports, const BiosMode& mode) {
+  if (const ModeRegisters* r = find_registers(kVgaTable, mode.number)) load(ports, *r, false);
+}
+
+void svga_load_mode_registers(PortBus& ports, const BiosMode& mode) {
   using namespace vga_seq;
-  const bool ega = profile == Profile::Ega;
-  if (mode.number >= 0x100) {
-    if (profile != Profile::Svga) return;
+  if (mode.number >= kFirstVesaMode) {
     const bool packed = mode.kind == ModeKind::Vesa256;
     load(ports, vesa_registers(mode), false);
     load_extensions(ports, packed ? kExtendedAddressing | kFullRatePixels : kExtendedAddressing, mode.bytes_per_line);
-    return;
+  } else if (const ModeRegisters* r = find_registers(kVgaTable, mode.number)) {
+    load(ports, *r, false);
+    load_extensions(ports, 0x00, 0);
   }
-  const ModeRegisters* r = ega ? find_registers(kEgaTable, mode.number) : find_registers(kVgaTable, mode.number);
-  if (r == nullptr) return;
-  load(ports, *r, ega);
-  if (profile == Profile::Svga) load_extensions(ports, 0x00, 0);
+  vga_set_window(ports, 0, 0);
+  vga_set_window(ports, 1, 0);
 }
 
 void vga_set_window(PortBus& ports, uint8_t window, uint16_t position) {

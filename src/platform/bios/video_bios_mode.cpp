@@ -125,17 +125,7 @@ DacTable standard256_dac() {
 
 bool is_cga_compatible(const BiosMode& mode) { return mode.kind == ModeKind::CgaGraphics; }
 
-void program_adapter(Machine& pc, const BiosMode& mode) {
-  switch (pc.profile()) {
-    case Profile::Hercules: hercules_load_text_registers(pc.ports()); break;
-    case Profile::Cga: cga_load_mode_registers(pc.ports(), mode); break;
-    default: vga_load_mode_registers(pc.ports(), mode, pc.profile()); break;
-  }
-  if (pc.profile() == Profile::Svga) {
-    vga_set_window(pc.ports(), 0, 0);
-    vga_set_window(pc.ports(), 1, 0);
-  }
-}
+void program_adapter(Machine& pc, const BiosMode& mode) { pc.adapter_row().load_mode_registers(pc.ports(), mode); }
 
 void load_default_palette(Machine& pc, const BiosMode& mode) {
   Palette p = default_palette(pc, mode);
@@ -157,7 +147,7 @@ void clear_video_memory(Machine& pc, const BiosMode& mode) {
   Memory& m = pc.memory();
   uint32_t screen_bytes = uint32_t(mode.bytes_per_line) * mode.height;
   switch (mode.kind) {
-    case ModeKind::Text: m.fill16(mode.segment, 0, 0x0720, pc.profile() == Profile::Cga ? 0x2000 : 0x4000); break;
+    case ModeKind::Text: m.fill16(mode.segment, 0, 0x0720, pc.adapter_row().text_memory / 2); break;
     case ModeKind::CgaGraphics: m.fill(mode.segment, 0, 0, 0x4000); break;
     case ModeKind::Planar:
     case ModeKind::Mono2:
@@ -225,7 +215,7 @@ std::array<uint8_t, 17> default_palette(Machine& pc, const BiosMode& mode) {
     case 0x06: return kMode6Palette;
     case 0x07: return kMonoTextPalette;
     case 0x0D:
-    case 0x0E: return pc.profile() == Profile::Ega ? kCga200Palette : kEgaPalette;
+    case 0x0E: return pc.adapter_row().rgbi_200_line_planar ? kCga200Palette : kEgaPalette;
     case 0x0F: return kMode0FPalette;
     case 0x11: return kMode11Palette;
     case 0x13: return kIdentityPalette;
@@ -235,7 +225,7 @@ std::array<uint8_t, 17> default_palette(Machine& pc, const BiosMode& mode) {
 
 bool cga_colour_values(Machine& pc, const BiosMode& mode) {
   if (is_cga_compatible(mode)) return true;
-  return pc.profile() == Profile::Ega && (mode.number == 0x0D || mode.number == 0x0E);
+  return pc.adapter_row().rgbi_200_line_planar && (mode.number == 0x0D || mode.number == 0x0E);
 }
 
 uint8_t colour_value(Machine& pc, const BiosMode& mode, uint8_t c) {
@@ -264,7 +254,7 @@ void set_mode(Machine& pc, const BiosMode& mode, uint8_t mode_byte, bool keep_me
   if (!keep_memory) clear_video_memory(pc, mode);
   set_data_area(pc, mode, mode_byte, keep_memory);
   set_font_vectors(pc, mode);
-  if (pc.profile() == Profile::Cga) pc.out(cga_port::kColourSelect, bda8(pc, bd::kCgaColourSelect));
+  if (pc.adapter_row().cga_colour_select) pc.out(cga_port::kColourSelect, bda8(pc, bd::kCgaColourSelect));
 }
 
 }  // namespace platform::vbios

@@ -209,7 +209,7 @@ std::array<uint8_t, 64> state_block(Machine& pc) {
 
 void cga_palette(Machine& pc, Regs& r) {
   if (r.bh > 1) return;
-  if (pc.profile() == Profile::Cga) {
+  if (pc.adapter_row().cga_colour_select) {
     uint8_t select = new_colour_select(bda8(pc, bd::kCgaColourSelect), r);
     set_bda8(pc, bd::kCgaColourSelect, select);
     pc.out(cga_port::kColourSelect, select);

@@ -45,9 +45,9 @@ uint16_t text_offset(Machine& pc, uint8_t page, uint8_t row, uint16_t column) {
 uint8_t page_count(Machine& pc, const BiosMode& mode) {
   uint16_t size = bda16(pc, bd::kPageSize);
   if (size == 0 || mode.kind == ModeKind::CgaGraphics || mode.kind == ModeKind::Linear256) return 1;
-  uint32_t memory = mode.kind == ModeKind::Text ? (pc.profile() == Profile::Cga ? 0x4000u : 0x8000u) : 0x10000u;
-  if (pc.profile() == Profile::Hercules) return 1;
-  return uint8_t(std::clamp<uint32_t>(memory / size, 1, kPages));
+  const AdapterRow& row = pc.adapter_row();
+  const uint32_t memory = mode.kind == ModeKind::Text ? row.text_memory : 0x10000u;
+  return uint8_t(std::clamp<uint32_t>(memory / size, 1, row.pages));
 }
 
 void move_hardware_cursor(Machine& pc, uint8_t row, uint8_t column) {
