@@ -1,6 +1,7 @@
 #include "platform/adapter_table.h"
 
-#include <array>
+#include <iterator>
+#include <stdexcept>
 
 #include "platform/adapters/cga.h"
 #include "platform/adapters/hercules.h"
@@ -24,7 +25,7 @@ void load_hercules_registers(PortBus& ports, const BiosMode&) { hercules_load_te
 constexpr uint32_t k16K = 0x4000, k32K = 0x8000;
 constexpr uint8_t kColour = 0x20, kMonochrome = 0x30;
 
-constexpr std::array<AdapterRow, 5> kTable{{
+constexpr AdapterRow kTable[] = {
     {.profile = Profile::Svga,
      .name = "svga",
      .make = make<Vga, VgaVariant::Svga>,
@@ -79,10 +80,10 @@ constexpr std::array<AdapterRow, 5> kTable{{
      .modes = kHerculesModes,
      .load_mode_registers = load_hercules_registers,
      .hercules_graphics = true},
-}};
+};
 
 constexpr bool in_profile_order() {
-  for (size_t i = 0; i < kTable.size(); ++i) {
+  for (size_t i = 0; i < std::size(kTable); ++i) {
     if (kTable[i].profile != Profile(i)) return false;
   }
   return true;
@@ -93,7 +94,10 @@ static_assert(in_profile_order(), "adapter_row() finds a profile's row by its nu
 
 std::span<const AdapterRow> adapter_table() { return kTable; }
 
-const AdapterRow& adapter_row(Profile profile) { return kTable.at(size_t(profile)); }
+const AdapterRow& adapter_row(Profile profile) {
+  if (size_t(profile) >= std::size(kTable)) throw std::out_of_range("no adapter row for this profile");
+  return kTable[size_t(profile)];
+}
 
 std::optional<Profile> parse_profile(std::string_view name) {
   for (const AdapterRow& row : kTable) {
@@ -103,7 +107,7 @@ std::optional<Profile> parse_profile(std::string_view name) {
 }
 
 std::string_view profile_name(Profile profile) {
-  return size_t(profile) < kTable.size() ? kTable[size_t(profile)].name : "?";
+  return size_t(profile) < std::size(kTable) ? kTable[size_t(profile)].name : "?";
 }
 
 }  // namespace platform

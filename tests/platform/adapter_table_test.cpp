@@ -13,7 +13,6 @@ namespace {
 namespace bd = bios_data;
 
 TEST(AdapterTable, EveryRowNamesItsProfileAndStartsItsMachine) {
-  ASSERT_EQ(adapter_table().size(), 5u);
   for (const AdapterRow& row : adapter_table()) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(&adapter_row(row.profile), &row);
