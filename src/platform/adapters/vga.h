@@ -164,7 +164,7 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   // Internal flip-flop multiplexes port 3C0h between the index and the data.
   bool attr_data_next_ = false;
   uint8_t attr_index_ = vga_attr::kPaletteOn;  // clear: the screen is blanked
-  Dac dac_;                                    // the EGA has none: its ports stay undecoded there
+  Dac dac_;                                    // unused on the EGA, which has no DAC
   uint32_t status_reads_ = 0;
 };
 
