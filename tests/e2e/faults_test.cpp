@@ -125,6 +125,11 @@ TEST_F(Faults, AConversionKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
   std::cout << kill_rounds() << " runs killed: " << kept_old << " targets kept their old contents, " << made_new
             << " were whole and new; at most " << most_left << " temporary files left at once\n";
 
+  // What the killed runs left goes once it has lain there some minutes.
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+    if (e.path().filename().string().starts_with(platform::dos::kTemporaryPrefix))
+      fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   const auto r = mavrok(args);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(temporaries(dir.path()), Names{}) << "the next run removes what killed runs left";
