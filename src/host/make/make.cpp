@@ -19,6 +19,7 @@
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
 #include "host/common/scratch_directory.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
 namespace host {
@@ -145,12 +146,15 @@ void wait_for_key(Job& job, platform::Machine& pc) {
   while (std::optional<uint8_t> left = pc.keyboard().pop()) job.keys.push_back(*left);
 }
 
-// Draws the pixel values into the screen and saves it with the writer; answers whether the file
-// is there.
+// Draws the pixel values into the screen and saves it with the writer; answers whether DOS put
+// the whole file in place (a writer does not tell when only its close failed).
 bool draw_and_write(Job& job, platform::Machine& pc, const std::vector<uint8_t>& pixels, const std::string& dos_name) {
   draw_picture(pc, *job.plan.geometry, pixels);
   pc.routine_returned();
-  return frontend::call(pc, job.plan.writer, {dos_name}) && frontend::file_exists(pc, dos_name);
+  pc.dos().forget_last_save();
+  const bool answer = frontend::call(pc, job.plan.writer, {dos_name});
+  const std::optional<platform::Dos::Save>& save = pc.dos().last_save();
+  return answer && save && save->outcome == platform::Dos::SaveOutcome::Written;
 }
 
 // Makes one picture; answers whether it was written.
@@ -182,8 +186,9 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
     }
   }
   if (!written) {
-    job.messages.failure(image.string(), "not made: the " + format_tag(request.type) + " writer could not write " +
-                                             dos_name + " (a screen too detailed for the format, or a full disk)");
+    job.messages.failure(image.string(),
+                         "not made: the " + format_tag(request.type) + " writer could not write " + dos_name +
+                             " (a screen too detailed for the format, a full disk, or a name it may not replace)");
     return false;
   }
   job.messages.done(image.string(), "made " + dos_name + " in " + mode_text(request.mode_word));
