@@ -227,8 +227,8 @@ struct DiskCase {
   std::vector<std::string> args;
 };
 
-// A full disk or a read-only directory: every save fails, and not one file is made, cut short
-// or changed. Writers of the DOS program and the host alike.
+// A full disk or a read-only directory: every save fails, and says so in the exit status, and
+// not one file is made, cut short or changed. Writers of the DOS program and the host alike.
 TEST_F(Faults, AFullDiskOrAReadOnlyDirectoryChangesNoFile) {
   const DiskCase cases[] = {
       {"a batch conversion", {"--display=none", "--batch", "*.PCX", "3", "19", "0", "6"}},
@@ -260,6 +260,7 @@ TEST_F(Faults, AFullDiskOrAReadOnlyDirectoryChangesNoFile) {
       const auto r = test_support::run_mavrok(c.args, dir.path());
       EXPECT_FALSE(r.timed_out);
       EXPECT_GE(r.exit_code, 0) << "ended by a signal";
+      EXPECT_NE(r.exit_code, 0) << "a write that failed reported as success: " << r.err;
       EXPECT_EQ(listing(dir.path()), before);
       EXPECT_EQ(temporaries(dir.path()), Names{});
     }

@@ -167,7 +167,7 @@ void RunReporter::not_converted(platform::Machine&, std::string_view target_word
 void RunReporter::printed(platform::Machine&) {
   const std::string page = printer_ ? printer_->last_page() : std::string();
   if (page.empty()) {
-    messages_.warning(shown_, "not printed: no PRINTnnn.PNG could be written");
+    messages_.failure(shown_, "not printed: no PRINTnnn.PNG could be written");
     note("not printed");
     return;
   }
