@@ -56,6 +56,18 @@ TEST_F(Make, ADirectoryThatCannotBeWrittenIsSaidOnceBeforeAnything) {
   EXPECT_TRUE(test_support::list_dir(file("locked")).empty());
 }
 
+// An empty TMPDIR is no setting: the scratch directory goes to /tmp.
+TEST_F(Make, AnEmptyTmpdirMeansTheSystemsTemporaryDirectory) {
+  put_photo("shot.png");
+  const auto r = mavrok({"--make=3", "--mode=19", "--batch", "shot.png"}, {.environment = {"TMPDIR="}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(files(), (Names{"SHOT.PCX", "shot.png"}));
+  const auto missing = mavrok({"--make=3", "--mode=19", "--batch", "shot.png"}, {.environment = {"TMPDIR=/nowhere"}});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("mavrok: /nowhere: no scratch directory can be made here"), std::string::npos)
+      << missing.err;
+}
+
 TEST_F(Make, PngCopiesShowTheMadeScreens) {
   put_photo("shot.png");
   const auto r = mavrok({"--make=6", "--mode=4", "--adapter=cga", "--batch", "--png=copies", "shot.png"});

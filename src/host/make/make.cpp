@@ -241,9 +241,7 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
   }
   const WriterAbility ability = probe_writer(request.type, request.mode_word, request.adapter);
   if (!ability.probed) {
-    const char* tmpdir = std::getenv("TMPDIR");
-    messages.failure(tmpdir && *tmpdir ? tmpdir : "/tmp",
-                     "no scratch directory can be made here (TMPDIR); nothing made");
+    messages.failure(temporary_directory().string(), "no scratch directory can be made here (TMPDIR); nothing made");
     return std::nullopt;
   }
   if (!ability.pixels) {
