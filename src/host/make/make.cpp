@@ -159,14 +159,17 @@ bool draw_and_write(Job& job, platform::Machine& pc, const std::vector<uint8_t>&
 
 // Makes one picture; answers whether it was written.
 bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
-  const ImportedPicture imported = import_picture_file(image);
-  if (!imported.picture) {
-    job.messages.failure(image.string(), "not made: " + imported.error);
-    return false;
-  }
   const MakeRequest& request = job.plan.request;
   const ModeGeometry& g = *job.plan.geometry;
-  LinearPicture screen = fit_to_screen(*imported.picture, request.fit, g.width, g.lines);
+  LinearPicture screen;
+  {
+    ScreenFitter fitter(request.fit, g.width, g.lines);
+    if (const std::string why = import_rows_file(image, fitter); !why.empty()) {
+      job.messages.failure(image.string(), "not made: " + why);
+      return false;
+    }
+    screen = fitter.screen();
+  }
   const ScreenColours colours =
       job.plan.fixed ? *job.plan.fixed
                      : choose_colours(job.plan.group, request.adapter, request.mode_word, screen, request.diffusion);
