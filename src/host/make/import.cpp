@@ -44,6 +44,16 @@ class FrameRows final : public PictureRows {
   int width_ = 0, height_ = 0, orientation_ = 1;
 };
 
+// Why the file is not read: "" for a plain file of a size taken.
+std::string input_refusal(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (!S_ISREG(st.st_mode)) return "cannot be read (not a plain file)";
+  if (uint64_t(st.st_size) > kMaxImportFileBytes) return "the file is too large (more than 256 MB)";
+  return {};
+}
+
+std::string system_refusal() { return std::string("cannot be read (") + std::strerror(errno) + ")"; }
+
 // The format by its header, the size it claims checked before a decoder takes memory for it.
 std::string decode_file(std::FILE* file, PictureRows& rows) {
   std::vector<uint8_t> first(kHeaderBytes);
@@ -74,7 +84,7 @@ std::string decode_file(std::FILE* file, PictureRows& rows) {
 }
 
 std::string decode_stream(std::FILE* file, PictureRows& rows) {
-  if (!file) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  if (!file) return system_refusal();
   std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
   std::string why = decode_file(file, rows);
   std::fclose(file);
@@ -111,21 +121,20 @@ std::string import_rows(std::span<const uint8_t> bytes, PictureRows& rows) {
 }
 
 std::string import_rows_file(const std::filesystem::path& path, PictureRows& rows) {
-  // Without O_NONBLOCK a named pipe would hold the open until someone writes to it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  // What is no plain file (a pipe, a device) is refused before it is opened, and again once it
+  // is, in case it was replaced meanwhile; O_NONBLOCK keeps such an open from waiting.
   struct stat st {};
-  std::string why;
-  if (::fstat(fd, &st) != 0) why = std::string("cannot be read (") + std::strerror(errno) + ")";
-  else if (S_ISDIR(st.st_mode)) why = "is a directory";
-  else if (!S_ISREG(st.st_mode)) why = "cannot be read (not a plain file)";
-  else if (uint64_t(st.st_size) > kMaxImportFileBytes) why = "the file is too large (more than 256 MB)";
-  if (!why.empty()) {
+  if (::stat(path.c_str(), &st) != 0) return system_refusal();
+  if (std::string why = input_refusal(st); !why.empty()) return why;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return system_refusal();
+  std::string why = ::fstat(fd, &st) != 0 ? system_refusal() : input_refusal(st);
+  std::FILE* file = why.empty() ? ::fdopen(fd, "r") : nullptr;
+  if (!file) {
+    if (why.empty()) why = system_refusal();
     ::close(fd);
     return why;
   }
-  std::FILE* file = ::fdopen(fd, "r");
-  if (!file) ::close(fd);
   return decode_stream(file, rows);
 }
 
