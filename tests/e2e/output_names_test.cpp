@@ -119,6 +119,7 @@ TEST_F(OutputNames, InAStickyFolderAnotherUsersLinksAreNeitherFollowedNorReplace
     const auto r = test_support::run_mavrok(args, shared, {.unprivileged = true});
     if (!ran_unprivileged(r)) GTEST_SKIP() << "cannot run as the user nobody";
     EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("not permitted"), std::string::npos) << "the sticky folder's answer: " << r.err;
     EXPECT_TRUE(is_link(shared / written));
   }
   const auto print = test_support::run_mavrok({"--display=none", "--keys=P,Esc", "GAME.PCX", "3", "19", "0"}, shared,

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -150,7 +152,7 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
       return result;
     }
     if (!write_png(job.target, exported(options, std::move(*screen), s->area))) {
-      result.failure = "cannot write " + job.target.string();
+      result.failure = "cannot write " + job.target.string() + ": " + std::strerror(errno);
       return result;
     }
     result.done = "saved as " + job.target.string() + " (type " + std::to_string(s->picture.type) + ", mode " +

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
@@ -180,8 +181,9 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
   load_palette(pc, colours.setup);
   bool written = draw_and_write(job, pc, map_to_palette(screen, colours.shown, request.diffusion), dos_name);
   // A dithered screen may pack too large for its format (a GX file holds 64 KB); flat colours
-  // pack smaller.
-  if (!written && request.diffusion) {
+  // pack smaller. A name the file could not take stays so.
+  const auto name_refused = [&] { return pc.dos().last_save() && pc.dos().last_save()->error != 0; };
+  if (!written && request.diffusion && !name_refused()) {
     written = draw_and_write(job, pc, map_to_palette(screen, colours.shown, false), dos_name);
     if (written) {
       job.messages.warning(image.string(), "dithered, the screen is too detailed for a " + format_tag(request.type) +
@@ -189,9 +191,11 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
     }
   }
   if (!written) {
-    job.messages.failure(image.string(),
-                         "not made: the " + format_tag(request.type) + " writer could not write " + dos_name +
-                             " (a screen too detailed for the format, a full disk, or a name it may not replace)");
+    const std::optional<platform::Dos::Save>& save = pc.dos().last_save();
+    std::string why = "the " + format_tag(request.type) + " writer could not write " + dos_name +
+                      " (a screen too detailed for the format, or a full disk)";
+    if (save && save->error != 0) why = dos_name + " could not take its name: " + std::strerror(save->error);
+    job.messages.failure(image.string(), "not made: " + why);
     return false;
   }
   job.messages.done(image.string(), "made " + dos_name + " in " + mode_text(request.mode_word));

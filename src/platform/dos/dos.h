@@ -62,11 +62,14 @@ class Dos {
   // What became of the file that a create (3Ch) made, once its handle was closed: Written, the
   // new contents are in place; Empty, nothing was written (a writer that refused) and nothing
   // was left; Failed, a write failed or came back short, or the new contents could not be put in
-  // place, and nothing was left either. target is the host file it was meant for.
+  // place, and nothing was left either. target is the host file it was meant for; error the
+  // host's errno when the complete contents could not be put in place (a name that another user's
+  // file takes in a shared folder, a full disk at the close), else 0.
   enum class SaveOutcome { Written, Empty, Failed };
   struct Save {
     std::filesystem::path target;
     SaveOutcome outcome = SaveOutcome::Written;
+    int error = 0;
   };
   const std::optional<Save>& last_save() const { return last_save_; }
   // The DOS view of the host directories, for the host to ask which file a DOS name stands for.

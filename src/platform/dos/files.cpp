@@ -166,15 +166,18 @@ bool Dos::finish(OpenFile& f) {
   const bool empty = ::fstat(f.fd, &st) != 0 || st.st_size == 0;
   const bool complete = !f.failed && !empty;
   const bool placed = complete && put_in_place(f);
+  const int error = complete && !placed ? errno : 0;
   if (!placed) {
     const fs::path directory = f.temporary->path.parent_path();
     const bool current = directories_.current(directory);
     discard_temporary(*f.temporary);
     directories_.changed(directory, current);
   }
-  last_save_ = Save{f.target, placed                   ? SaveOutcome::Written
-                              : (complete || f.failed) ? SaveOutcome::Failed
-                                                       : SaveOutcome::Empty};
+  last_save_ = Save{f.target,
+                    placed                   ? SaveOutcome::Written
+                    : (complete || f.failed) ? SaveOutcome::Failed
+                                             : SaveOutcome::Empty,
+                    error};
   f.fd = -1;
   f.temporary.reset();
   // The program already heard of a failed write; a save it thinks complete must not fail silently.
