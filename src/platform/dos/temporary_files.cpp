@@ -33,17 +33,22 @@ void close_quietly(int& fd) {
 
 bool process_gone(long pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
-// The leftover's test, made on the file itself (never through a link, never blocking on what is
-// no plain file), and its removal while the lock is held, if the name still stands for it.
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The leftover's test, made on the file itself (never through a link, never opening what is no
+// plain file), and its removal while the lock is held, if the name still stands for it.
 void remove_if_left_over(int directory, const char* name) {
+  const time_t settled = ::time(nullptr) - kLeftoverMinutes * 60;
+  struct stat named {};
+  if (::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1 ||
+      named.st_mtime >= settled) {
+    return;
+  }
   const int fd = ::openat(directory, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return;  // another user's, or gone already
   struct stat opened {};
-  struct stat named {};
-  const time_t settled = ::time(nullptr) - kLeftoverMinutes * 60;
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_mtime < settled &&
-      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+  if (::fstat(fd, &opened) == 0 && same_file(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(opened, named)) {
     ::unlinkat(directory, name, 0);
   }
   ::close(fd);
