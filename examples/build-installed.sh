@@ -24,6 +24,6 @@ cmake --build "$work/cpp" >/dev/null
 test -s "$work/RINGS.PCX" && test -s "$work/RINGS.PCX.png"
 # The C program built against the static library as well.
 cc -std=c99 "$source_dir/examples/c/identify_and_show.c" -I"$prefix/include" "$libdir/libmavrok.a" \
-  $(pkg-config --libs-only-other --static mavrok) -ldeflate -ljpeg -lpthread -lstdc++ -lm -o "$work/static_example"
+  -ldeflate -lpng16 -lz -lgif -ljpeg -lpthread -lstdc++ -lm -o "$work/static_example"
 (cd "$work" && ./static_example "$source_dir/samples/PLASMA.PCX" plasma.png)
 echo "examples built against $prefix and run"

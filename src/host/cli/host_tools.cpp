@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -133,7 +135,7 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
                             std::string(mavrok::adapter_name(picture->adapter)) + ")";
   const std::vector<uint8_t> png = mavrok::encode_png(exported(options, std::move(*picture)));
   if (png.empty() || !write_whole_file(job.target, png)) {
-    result.failure = "cannot write " + job.target.string();
+    result.failure = "cannot write " + job.target.string() + ": " + std::strerror(errno);
     return result;
   }
   result.done = "saved as " + job.target.string() + " " + shown;

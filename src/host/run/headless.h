@@ -49,6 +49,8 @@ class RecordingHost final : public Display {
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 
   int screenshots_taken() const { return screenshot_count_; }
+  // Whether a file could not be written (told once, on the warnings' stream).
+  bool failed() const { return warned_; }
 
  private:
   void save(const platform::Machine& pc, const std::filesystem::path& path);

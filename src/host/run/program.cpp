@@ -130,7 +130,10 @@ int run_machine(const Options& options, Display* display, frontend::TextOut& out
   const int code = frontend::run_program(*pc, options.words, run_options);
   // The PC's memory goes back before the last pictures' encoders reach their peak.
   pc.reset();
-  if (recorder) recorder->finish();
+  if (recorder) {
+    recorder->finish();
+    if (recorder->failed()) messages.failure_seen();
+  }
   return code;
 }
 

@@ -117,6 +117,7 @@ void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureSte
 
 void RunReporter::saving(platform::Machine& pc, const frontend::PictureStep& step) {
   before_save_ = state_of(host_file(pc, step.path));
+  pc.dos().forget_last_save();
 }
 
 std::string RunReporter::refusal(const frontend::PictureStep& step, const fs::path& file) const {
@@ -149,7 +150,13 @@ void RunReporter::saved(platform::Machine& pc, const frontend::PictureStep& step
     note("converted to " + step.name);
     return;
   }
-  messages_.failure(shown_, "not converted into " + step.name + ": " + refusal(step, file));
+  // Complete, but its name could not be given to it (another user's file or link in a shared
+  // folder): the host's reason, not the writer's.
+  const std::optional<platform::Dos::Save>& save = pc.dos().last_save();
+  const std::string why = save && save->error != 0
+                              ? "the new file could not take its name: " + system_reason(save->error)
+                              : refusal(step, file);
+  messages_.failure(shown_, "not converted into " + step.name + ": " + why);
   note("not converted into " + step.name);
 }
 
@@ -167,7 +174,7 @@ void RunReporter::not_converted(platform::Machine&, std::string_view target_word
 void RunReporter::printed(platform::Machine&) {
   const std::string page = printer_ ? printer_->last_page() : std::string();
   if (page.empty()) {
-    messages_.warning(shown_, "not printed: no PRINTnnn.PNG could be written");
+    messages_.failure(shown_, "not printed: no PRINTnnn.PNG could be written");
     note("not printed");
     return;
   }
