@@ -14,11 +14,12 @@
 #include "frontend/mavrok.h"
 #include "frontend/routines.h"
 #include "frontend/runtime.h"
+#include "host/common/format_words.h"
+#include "host/common/scratch_directory.h"
 #include "host/make/import.h"
 #include "host/make/make_screen.h"
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
-#include "host/common/scratch_directory.h"
 #include "platform/dos/names.h"
 
 namespace host {
@@ -223,7 +224,7 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
   const std::string make_option = "--make=" + std::to_string(request.type);
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(request.type);
   if (!routines || !routines->writer) {
-    messages.refusal(make_option, "no picture type of that number (0, 1, 2, 3, 6 or 7)");
+    messages.refusal(make_option, "no picture type of that number (" + type_numbers() + ")");
     return std::nullopt;
   }
   platform::Machine pc(request.adapter);

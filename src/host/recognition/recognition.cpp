@@ -67,6 +67,12 @@ Recognition not_placed(std::string description) {
   return r;
 }
 
+Recognition unreadable(std::string why) {
+  Recognition r = not_placed(std::move(why));
+  r.unreadable = true;
+  return r;
+}
+
 bool starts_with(const std::vector<uint8_t>& b, std::string_view magic) {
   return b.size() >= magic.size() &&
          std::equal(magic.begin(), magic.end(), b.begin(), [](char m, uint8_t c) { return uint8_t(m) == c; });
@@ -102,6 +108,20 @@ std::string what_else(const RecognitionInput& in, const std::vector<uint8_t>& he
   return "unknown data, " + std::to_string(in.size()) + " bytes";
 }
 
+using Recogniser = std::optional<Recognition> (*)(const RecognitionInput&, const std::vector<uint8_t>&);
+
+Recogniser recogniser_of(formats::FormatId id) {
+  switch (id) {
+    case formats::FormatId::Pcx: return rd::recognise_pcx;
+    case formats::FormatId::Ogf: return rd::recognise_ogf;
+    case formats::FormatId::Gx: return rd::recognise_gx;
+    case formats::FormatId::Img: return rd::recognise_img;
+    case formats::FormatId::Pic: return rd::recognise_pic;
+    case formats::FormatId::Ovi: return rd::recognise_ovi;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string_view confidence_name(Confidence c) {
@@ -117,13 +137,10 @@ std::string_view confidence_name(Confidence c) {
 Recognition recognise(const RecognitionInput& in) {
   const std::vector<uint8_t> head = in.read(0, kHeadBytes);
   if (in.size() == 0 || modern_image(head)) return not_placed(what_else(in, head));
-  for (auto recogniser :
-       {rd::recognise_pcx, rd::recognise_ogf, rd::recognise_gx, rd::recognise_img, rd::recognise_pic}) {
-    if (std::optional<Recognition> r = recogniser(in, head)) return *r;
-  }
-  // Headerless images last, and never over text: any bytes fit a size.
-  if (!looks_like_text(head)) {
-    if (std::optional<Recognition> r = rd::recognise_ovi(in, head)) return *r;
+  for (const formats::PictureFormat& format : formats::picture_formats()) {
+    // Any bytes fit a size: a headerless format never takes text.
+    if (format.headerless && looks_like_text(head)) continue;
+    if (std::optional<Recognition> r = recogniser_of(format.id)(in, head)) return *r;
   }
   return not_placed(what_else(in, head));
 }
@@ -132,14 +149,14 @@ Recognition recognise(std::span<const uint8_t> bytes) { return recognise(SpanInp
 
 Recognition recognise_file(const std::filesystem::path& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return not_placed("a directory");
+  if (std::filesystem::is_directory(path, ec)) return unreadable("a directory");
   // Without O_NONBLOCK a named pipe would hold the open until someone writes to it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return not_placed(std::string("cannot be read: ") + std::strerror(errno));
+  if (fd < 0) return unreadable(std::string("cannot be read: ") + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return not_placed("cannot be read: not a regular file");
+    return unreadable("cannot be read: not a regular file");
   }
   return recognise(FileInput(fd, uint64_t(st.st_size)));
 }
@@ -193,7 +210,7 @@ std::string describe_mode(const std::string& word) {
   return std::string(hex) + ", " + size_text(g->width, g->lines) + ", " + colours;
 }
 
-Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, std::string description,
+Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
                    std::vector<ModeChoice> equal) {
   Recognition r;
   r.type = type;
@@ -205,7 +222,8 @@ Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, st
     r.equally_fitting.push_back(e.word);
     r.showing_whole.push_back(e.word);
   }
-  r.description = std::move(description) + "; shown in " + describe_mode(chosen.word);
+  r.form = std::move(form.brief);
+  r.description = std::move(form.full) + "; shown in " + describe_mode(chosen.word);
   if (!r.equally_fitting.empty()) {
     r.description += "; ambiguous, fits mode";
     for (const std::string& w : r.equally_fitting) r.description += " " + w;

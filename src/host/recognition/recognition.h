@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/picture_pipeline.h"
 #include "platform/profile.h"
 
 // Knowing a picture file from its bytes, never from its name: which of the six formats it is, the
@@ -46,6 +47,12 @@ struct Recognition {
   std::vector<std::string> showing_whole;    // every mode word that shows it whole, `mode` first
   std::optional<PixelArea> area;             // PCX and OGF; the others fill the screen
   std::string description;                   // format, size, colours, form; no tabs
+  // The format and its form without the details the description adds in brackets and after it:
+  // "PCX version 5, 320 x 200, 256 colours"; "" when not placed.
+  std::string form;
+  // PCX and OGF: why the reader refuses the header (None: it takes it).
+  formats::HeaderRefusal header_refusal = formats::HeaderRefusal::None;
+  bool unreadable = false;  // not placed because the file cannot be read or is a directory
 
   bool placed() const { return type.has_value(); }
   bool ambiguous() const { return !equally_fitting.empty(); }
@@ -53,7 +60,8 @@ struct Recognition {
 
 Recognition recognise(const RecognitionInput& input);
 Recognition recognise(std::span<const uint8_t> bytes);
-// A file that cannot be opened or is a directory is not placed; the description says why.
+// A file that cannot be opened or is a directory is not placed and unreadable; the description
+// says why.
 Recognition recognise_file(const std::filesystem::path& path);
 
 // Does the mode word (as the command line takes it: "18", "0x12" is not, "hg" is "HG") show the

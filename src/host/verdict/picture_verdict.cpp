@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "formats/byte_source.h"
+#include "formats/format_table.h"
 #include "formats/ogf.h"
 #include "formats/pcx.h"
+#include "host/common/whole_file.h"
 #include "host/recognition/mode_words.h"
 #include "host/recognition/recognition.h"
-#include "host/common/whole_file.h"
 #include "platform/adapters/text_render.h"
 
 namespace host {
@@ -152,22 +153,11 @@ std::optional<PictureVerdict> planes_left_out(const PictureAsked& asked) {
                         "shown with its first plane only: a GEM IMG file of " + std::to_string(planes) + " planes"};
 }
 
-struct StreamForm {
-  size_t header = 0;
-  size_t line_bytes = 0;
-  int lines = 0;
-};
-
-std::optional<StreamForm> stream_form(const std::vector<uint8_t>& bytes, int type) {
-  if (type == 3 && bytes.size() >= sizeof(formats::PcxHeader)) {
-    const auto h = formats::header_from<formats::PcxHeader>(bytes);
-    return StreamForm{sizeof h, size_t(h.bytes_per_line.get()) * h.planes, h.ymax.get() - h.ymin.get() + 1};
-  }
-  if (type == 6 && bytes.size() >= sizeof(formats::OgfHeader)) {
-    const auto h = formats::header_from<formats::OgfHeader>(bytes);
-    return StreamForm{sizeof h, size_t(h.bytes_per_line.get()) * h.planes, h.ymax.get() - h.ymin.get() + 1};
-  }
-  return std::nullopt;
+// The lines of a PCX or OGF file as its header says them, whether or not the reader takes it.
+std::optional<formats::LineFormat> line_format(const std::vector<uint8_t>& bytes,
+                                               const formats::PictureFormat& format) {
+  if (!format.lines || bytes.size() < format.lines->header_size) return std::nullopt;
+  return format.lines->check_header(bytes).format;
 }
 
 // The reader's count answers for the file's lines unless the screen ended before they did.
@@ -183,38 +173,28 @@ std::optional<int> missing_line(const PictureAsked& asked, const Recognition& r)
 }  // namespace
 
 std::string format_name(int type) {
-  switch (type) {
-    case 0: return "OVI memory image";
-    case 1: return "PIC memory image";
-    case 2: return "GEM IMG file";
-    case 3: return "PCX file";
-    case 6: return "OGF file";
-    case 7: return "GX screen dump";
-    default: return "type " + std::to_string(type);
-  }
+  const formats::PictureFormat* format = formats::format_of_type(type);
+  return format ? std::string(format->name) : "type " + std::to_string(type);
 }
 
 std::string format_tag(int type) {
-  switch (type) {
-    case 0: return "OVI";
-    case 1: return "PIC";
-    case 2: return "IMG";
-    case 3: return "PCX";
-    case 6: return "OGF";
-    case 7: return "GX";
-    default: return "type " + std::to_string(type);
-  }
+  const formats::PictureFormat* format = formats::format_of_type(type);
+  return format ? std::string(format->tag) : "type " + std::to_string(type);
 }
 
 std::optional<int> first_missing_line(const std::filesystem::path& file, int type) {
+  const formats::PictureFormat* format = formats::format_of_type(type);
+  if (!format || !format->lines) return std::nullopt;
   const std::vector<uint8_t> bytes = read_file(file).value_or(std::vector<uint8_t>{});
-  const std::optional<StreamForm> form = stream_form(bytes, type);
-  if (!form || form->line_bytes == 0 || form->lines <= 0) return std::nullopt;
-  formats::ByteSource source(std::span<const uint8_t>(bytes).subspan(form->header));
-  std::vector<uint8_t> line(form->line_bytes);
-  for (int y = 0; y < form->lines; ++y) {
-    const size_t got = type == 3 ? formats::decode_pcx_line(source, line) : formats::decode_ogf_line(source, line);
-    if (got < line.size()) return y;
+  const std::optional<formats::LineFormat> lines = line_format(bytes, *format);
+  if (!lines) return std::nullopt;
+  const size_t line_bytes = size_t(lines->plane_bytes) * lines->planes;
+  const int count = lines->ymax - lines->ymin + 1;
+  if (line_bytes == 0 || count <= 0) return std::nullopt;
+  formats::ByteSource source(std::span<const uint8_t>(bytes).subspan(format->lines->header_size));
+  std::vector<uint8_t> line(line_bytes);
+  for (int y = 0; y < count; ++y) {
+    if (format->lines->decode_line(source, line) < line.size()) return y;
   }
   return std::nullopt;
 }
