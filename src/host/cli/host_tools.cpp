@@ -35,7 +35,7 @@ std::string tool_name(HostTool tool) {
 
 // What a file that is no picture is, or why it could not be read.
 std::string not_placed_text(const Recognition& r) {
-  if (r.description.starts_with("cannot") || r.description == "a directory") return r.description;
+  if (r.unreadable) return r.description;
   return "none of the picture formats (" + r.description + ")";
 }
 
@@ -93,11 +93,9 @@ struct Showing {
 
 std::optional<Showing> choose_showing(const Options& options, const ExportJob& job, ExportResult& result) {
   const Recognition r = recognise_file(job.file);
-  const bool unreadable = r.description.starts_with("cannot") || r.description == "a directory";
-  if (!r.placed() && (!options.type || !options.mode || unreadable)) {
+  if (!r.placed() && (!options.type || !options.mode || r.unreadable)) {
     result.failure = "none of the picture formats: " + r.description;
-    if (r.description.rfind("cannot", 0) != 0 && r.description != "a directory")
-      result.failure += "; give --type and --mode";
+    if (!r.unreadable) result.failure += "; give --type and --mode";
     return std::nullopt;
   }
   Showing s;
