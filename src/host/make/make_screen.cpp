@@ -9,8 +9,7 @@
 #include "display/modes.h"
 #include "display/scanlines.h"
 #include "display/vesa_window.h"
-#include "frontend/mavrok.h"
-#include "frontend/viewer.h"
+#include "frontend/mode_word.h"
 
 namespace host {
 
@@ -95,9 +94,7 @@ std::array<platform::Rgb, 64> ega_colours() {
 }
 
 const ModeGeometry* set_picture_mode(platform::Machine& pc, const std::string& mode_word) {
-  frontend::RunState state;
-  state.VMODE = mode_word;
-  frontend::select_display_mode(pc, state);
+  frontend::set_mode_word(pc, mode_word);
   const std::optional<display::DisplayMode> mode = display::detect_display_mode(pc);
   if (!mode) return nullptr;
   // The surface takes BIOS mode 7 for Hercules graphics; only the light pen knows the text mode.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/format_table.h"
+#include "frontend/mode_word.h"
 #include "host/common/format_words.h"
 #include "host/options/keys.h"
 #include "host/options/option_table.h"
@@ -34,7 +35,7 @@ std::optional<int> picture_type(std::string_view text) {
 }
 
 bool is_mode_word(std::string_view text) {
-  if (small_letters(text) == "hg") return true;
+  if (frontend::asks_for_hercules_graphics(text)) return true;
   const std::optional<int> n = whole_number(text);
   return n && *n >= 0 && *n <= 262 && text[0] != '+' && text[0] != '-';
 }

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/mavrok.h"
+#include "frontend/mode_word.h"
 #include "frontend/routines.h"
 #include "frontend/runtime.h"
-#include "frontend/viewer.h"
 #include "host/scale/scaling.h"
 #include "platform/machine.h"
 
@@ -61,9 +60,7 @@ std::optional<Screen> show_picture(const PictureShowing& showing, std::string* w
   platform::MachineOptions options = platform::Machine::options_for(showing.adapter);
   options.dos_root = showing.directory;
   platform::Machine pc(options);
-  frontend::RunState state;
-  state.VMODE = showing.mode;
-  frontend::select_display_mode(pc, state);
+  frontend::set_mode_word(pc, showing.mode);
   if (!frontend::call(pc, routines->reader, {showing.dos_name})) {
     *why = "the reader of picture type " + std::to_string(showing.type) + " refused it in mode " + showing.mode;
     return std::nullopt;

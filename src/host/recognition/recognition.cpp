@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "display/mode_table.h"
+#include "frontend/mode_word.h"
 #include "host/recognition/recognition_detail.h"
 
 namespace host {
@@ -162,18 +162,14 @@ Recognition recognise_file(const std::filesystem::path& path) {
 }
 
 bool shows_whole(const Recognition& r, std::string_view word) {
-  std::string upper(word);
-  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-  if (upper.rfind("HG", 0) == 0) upper = "HG";
+  const std::string upper = frontend::asks_for_hercules_graphics(word) ? "HG" : std::string(word);
   return std::find(r.showing_whole.begin(), r.showing_whole.end(), upper) != r.showing_whole.end();
 }
 
 std::string mode_word(uint16_t mode) { return mode == 0x07 ? "HG" : std::to_string(mode); }
 
 std::optional<uint16_t> mode_number(std::string_view word) {
-  if (word.size() >= 2 && std::toupper(static_cast<unsigned char>(word[0])) == 'H' &&
-      std::toupper(static_cast<unsigned char>(word[1])) == 'G')
-    return uint16_t{0x07};
+  if (frontend::asks_for_hercules_graphics(word)) return uint16_t{0x07};
   if (word.empty() || word.size() > 5) return std::nullopt;
   uint32_t n = 0;
   for (char c : word) {

@@ -6,11 +6,11 @@
 #include <system_error>
 #include <tuple>
 
-#include "display/modes.h"
+#include "frontend/mode_word.h"
 #include "frontend/routines.h"
+#include "host/common/scratch_directory.h"
 #include "host/recognition/mode_words.h"
 #include "host/recognition/recognition.h"
-#include "host/common/scratch_directory.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/machine.h"
 
@@ -20,19 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void set_mode(platform::Machine& pc, std::string_view word) {
-  const std::optional<uint16_t> n = mode_number(word);
-  if (is_hercules_graphics_word(word)) {
-    display::GRAPHMODE(pc, {});
-  } else if (!n) {
-    return;
-  } else if (*n >= 256) {
-    display::SVESAMODE(pc, std::vector<platform::Value>{double(*n)});
-  } else {
-    display::VIMODE(pc, std::vector<platform::Value>{double(*n)});
-  }
-}
-
 bool probe(platform::Profile profile, int type, std::string_view mode_word) {
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
   if (!routines || !routines->writer || !adapter_has_mode(profile, mode_word)) return false;
@@ -41,7 +28,7 @@ bool probe(platform::Profile profile, int type, std::string_view mode_word) {
   platform::MachineOptions options = platform::Machine::options_for(profile);
   options.dos_root = scratch.path();
   platform::Machine pc(options);
-  set_mode(pc, mode_word);
+  frontend::set_mode_word(pc, mode_word);
   routines->writer(pc, std::vector<platform::Value>{"PROBE.BIN"});
   std::error_code ec;
   const auto size = fs::file_size(scratch.path() / "PROBE.BIN", ec);
