@@ -16,8 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using formats::FormatRow;
 using formats::MimeMatch;
-using formats::PictureFormat;
 
 std::string escaped(std::string_view text) {
   std::string out;
@@ -57,7 +57,7 @@ void put_matches(std::string& xml, std::span<const MimeMatch> matches, int depth
 
 std::string mime_entries() {
   std::string xml;
-  for (const PictureFormat& format : formats::picture_formats()) {
+  for (const FormatRow& format : formats::format_table()) {
     const formats::MimeEntry& mime = format.mime;
     xml += "  <mime-type" + attribute("type", mime.type) + ">\n";
     xml += "    <comment>" + escaped(mime.comment) + "</comment>\n";
@@ -79,7 +79,7 @@ std::string mime_entries() {
 
 std::string mime_types() {
   std::string list;
-  for (const PictureFormat& format : formats::picture_formats()) {
+  for (const FormatRow& format : formats::format_table()) {
     list += std::string(format.mime.type) + ";";
     for (std::string_view alias : format.mime.aliases) list += std::string(alias) + ";";
   }
@@ -88,7 +88,7 @@ std::string mime_types() {
 
 std::string format_tags() {
   std::string list;
-  for (const PictureFormat& format : formats::picture_formats()) list += std::string(format.tag) + ";";
+  for (const FormatRow& format : formats::format_table()) list += std::string(format.tag) + ";";
   return list;
 }
 

@@ -43,7 +43,7 @@ struct MimeEntry {
   std::span<const MimeMatch> magic = {};
 };
 
-struct PictureFormat {
+struct FormatRow {
   FormatId id;
   int type;                    // the picture type number of the command line
   std::string_view tag;        // "PCX": how type lists name it
@@ -62,12 +62,12 @@ struct PictureFormat {
 
 // Every format, in the order the recogniser tries them: the surest headers first, the headerless
 // last.
-std::span<const PictureFormat> picture_formats();
+std::span<const FormatRow> format_table();
 
 // The row of a picture type number; nullptr for every number that names none (4, 5, 8 and
 // above, negative or fractional).
-const PictureFormat* format_of_type(double type);
+const FormatRow* format_of_type(double type);
 
-const PictureFormat& format_row(FormatId id);
+const FormatRow& format_row(FormatId id);
 
 }  // namespace formats

@@ -51,7 +51,7 @@ void build_file_list(platform::Machine& pc, RunState& s) {
 std::array<std::string, 8> type_table() {
   std::array<std::string, 8> extensions;
   extensions.fill(".XXX");
-  for (const formats::PictureFormat& format : formats::picture_formats()) {
+  for (const formats::FormatRow& format : formats::format_table()) {
     if (format.type >= 0 && size_t(format.type) < extensions.size()) extensions[size_t(format.type)] = format.extension;
   }
   return extensions;

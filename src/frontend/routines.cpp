@@ -5,7 +5,7 @@
 namespace frontend {
 
 std::optional<PictureRoutines> routines_for(double type) {
-  const formats::PictureFormat* format = formats::format_of_type(type);
+  const formats::FormatRow* format = formats::format_of_type(type);
   if (!format) return std::nullopt;
   return PictureRoutines{format->reader, format->writer};
 }

@@ -9,16 +9,16 @@ namespace host {
 
 namespace {
 
-std::vector<const formats::PictureFormat*> by_type() {
-  std::vector<const formats::PictureFormat*> rows;
-  for (const formats::PictureFormat& format : formats::picture_formats()) rows.push_back(&format);
+std::vector<const formats::FormatRow*> by_type() {
+  std::vector<const formats::FormatRow*> rows;
+  for (const formats::FormatRow& format : formats::format_table()) rows.push_back(&format);
   std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->type < b->type; });
   return rows;
 }
 
 template <class Entry>
 std::string listed(Entry entry, const std::string& last_separator) {
-  const std::vector<const formats::PictureFormat*> rows = by_type();
+  const std::vector<const formats::FormatRow*> rows = by_type();
   std::string text;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i > 0) text += i + 1 == rows.size() ? last_separator : ", ";
@@ -30,17 +30,16 @@ std::string listed(Entry entry, const std::string& last_separator) {
 }  // namespace
 
 std::string type_numbers() {
-  return listed([](const formats::PictureFormat& f) { return std::to_string(f.type); }, " or ");
+  return listed([](const formats::FormatRow& f) { return std::to_string(f.type); }, " or ");
 }
 
 std::string types_and_tags() {
-  return listed([](const formats::PictureFormat& f) { return std::to_string(f.type) + " " + std::string(f.tag); },
-                ", ");
+  return listed([](const formats::FormatRow& f) { return std::to_string(f.type) + " " + std::string(f.tag); }, ", ");
 }
 
 std::string types_tags_and_extensions() {
   return listed(
-      [](const formats::PictureFormat& f) {
+      [](const formats::FormatRow& f) {
         std::string entry = std::to_string(f.type) + " " + std::string(f.tag);
         if (f.extension != "." + std::string(f.tag)) entry += " (" + std::string(f.extension) + ")";
         return entry;

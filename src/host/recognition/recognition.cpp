@@ -137,7 +137,7 @@ std::string_view confidence_name(Confidence c) {
 Recognition recognise(const RecognitionInput& in) {
   const std::vector<uint8_t> head = in.read(0, kHeadBytes);
   if (in.size() == 0 || modern_image(head)) return not_placed(what_else(in, head));
-  for (const formats::PictureFormat& format : formats::picture_formats()) {
+  for (const formats::FormatRow& format : formats::format_table()) {
     // Any bytes fit a size: a headerless format never takes text.
     if (format.headerless && looks_like_text(head)) continue;
     if (std::optional<Recognition> r = recogniser_of(format.id)(in, head)) return *r;

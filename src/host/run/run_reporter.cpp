@@ -105,7 +105,7 @@ void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureSte
   shown_ = step.name;
   if (answer && display_) display_->picture_shown(pc, step.name);
   std::optional<formats::LinesDecoded> lines;
-  const formats::PictureFormat* format = formats::format_of_type(step.type);
+  const formats::FormatRow* format = formats::format_of_type(step.type);
   if (format && format->lines) lines = formats::lines_decoded(pc);
   const PictureVerdict verdict =
       judge_picture({host_file(pc, step.path), step.path, int(step.type), mode_, profile_, lines}, answer);
@@ -131,7 +131,7 @@ std::string RunReporter::refusal(const frontend::PictureStep& step, const fs::pa
     return "the " + format + " writer saved nothing, and why cannot be told: no scratch directory can be made (TMPDIR)";
   if (writer_saves(profile_, type, *mode_)) {
     // The one limit of a screen the mode allows: GX keeps a file in one 64 KB block.
-    const formats::PictureFormat* row = formats::format_of_type(type);
+    const formats::FormatRow* row = formats::format_of_type(type);
     if (row && row->id == formats::FormatId::Gx)
       return "the GX writer failed: a GX file holds at most 64 KB, and this screen packs into more";
     return "the " + format + " writer failed";

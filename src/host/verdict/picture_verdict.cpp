@@ -23,7 +23,7 @@ using Kind = PictureVerdict::Kind;
 using Finding = PictureVerdict::Finding;
 
 bool is_format(int type, formats::FormatId id) {
-  const formats::PictureFormat* format = formats::format_of_type(type);
+  const formats::FormatRow* format = formats::format_of_type(type);
   return format && format->id == id;
 }
 
@@ -156,8 +156,7 @@ std::optional<PictureVerdict> planes_left_out(const PictureAsked& asked) {
 }
 
 // The lines of a PCX or OGF file as its header says them, whether or not the reader takes it.
-std::optional<formats::LineFormat> line_format(const std::vector<uint8_t>& bytes,
-                                               const formats::PictureFormat& format) {
+std::optional<formats::LineFormat> line_format(const std::vector<uint8_t>& bytes, const formats::FormatRow& format) {
   if (!format.lines || bytes.size() < format.lines->header_size) return std::nullopt;
   return format.lines->check_header(bytes).format;
 }
@@ -175,17 +174,17 @@ std::optional<int> missing_line(const PictureAsked& asked, const Recognition& r)
 }  // namespace
 
 std::string format_name(int type) {
-  const formats::PictureFormat* format = formats::format_of_type(type);
+  const formats::FormatRow* format = formats::format_of_type(type);
   return format ? std::string(format->name) : "type " + std::to_string(type);
 }
 
 std::string format_tag(int type) {
-  const formats::PictureFormat* format = formats::format_of_type(type);
+  const formats::FormatRow* format = formats::format_of_type(type);
   return format ? std::string(format->tag) : "type " + std::to_string(type);
 }
 
 std::optional<int> first_missing_line(const std::filesystem::path& file, int type) {
-  const formats::PictureFormat* format = formats::format_of_type(type);
+  const formats::FormatRow* format = formats::format_of_type(type);
   if (!format || !format->lines) return std::nullopt;
   const std::vector<uint8_t> bytes = read_file(file).value_or(std::vector<uint8_t>{});
   const std::optional<formats::LineFormat> lines = line_format(bytes, *format);
