@@ -48,8 +48,6 @@ class RecordingHost final : public Display {
   void note(std::string_view text) override { display_.note(text); }
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 
-  int screenshots_taken() const { return screenshot_count_; }
-
  private:
   void save(const platform::Machine& pc, const std::filesystem::path& path);
   void save_in_pool(Screen screen, const std::filesystem::path& path);
