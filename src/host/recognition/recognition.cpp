@@ -11,6 +11,7 @@
 
 #include "display/mode_table.h"
 #include "frontend/mode_word.h"
+#include "host/recognition/picture_header.h"
 #include "host/recognition/recognition_detail.h"
 
 namespace host {
@@ -73,12 +74,7 @@ Recognition unreadable(std::string why) {
   return r;
 }
 
-bool starts_with(const std::vector<uint8_t>& b, std::string_view magic) {
-  return b.size() >= magic.size() &&
-         std::equal(magic.begin(), magic.end(), b.begin(), [](char m, uint8_t c) { return uint8_t(m) == c; });
-}
-
-std::string size_text(uint32_t w, uint32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+std::string size_text(int64_t w, int64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 // Text: printable characters, line ends, tabs and escapes; bytes from 0x80 up as UTF-8 or a code
 // page has them.
@@ -88,16 +84,20 @@ bool looks_like_text(const std::vector<uint8_t>& head) {
   });
 }
 
+// What a picture of today's formats is: its format and, where its header tells it, its size.
 std::optional<std::string> modern_image(const std::vector<uint8_t>& b) {
-  if (starts_with(b, "\x89PNG\r\n\x1a\n")) {
-    auto be32 = [&](size_t at) { return uint32_t(rd::be16(b, at) << 16 | rd::be16(b, at + 2)); };
-    return "PNG image, " + size_text(be32(16), be32(20));
+  const PictureHeader h = read_picture_header(b);
+  const std::string size = h.state == PictureHeader::State::Sized ? ", " + size_text(h.width, h.height) : "";
+  switch (picture_format_of(b)) {
+    case PictureFormat::Png: return "PNG image" + size;
+    case PictureFormat::Gif: return "GIF image" + size;
+    case PictureFormat::Jpeg: return "JPEG image";
+    // A BMP header that ends before its size is no picture.
+    case PictureFormat::Bmp:
+      return h.state == PictureHeader::State::Sized ? std::optional<std::string>("BMP image") : std::nullopt;
+    case PictureFormat::Tiff: return "TIFF image";
+    case PictureFormat::None: break;
   }
-  if (starts_with(b, "GIF87a") || starts_with(b, "GIF89a"))
-    return "GIF image, " + size_text(rd::le16(b, 6), rd::le16(b, 8));
-  if (starts_with(b, "\xFF\xD8\xFF")) return "JPEG image";
-  if (starts_with(b, "BM") && b.size() >= 26) return "BMP image";
-  if (starts_with(b, "II*") || starts_with(b, std::string_view("MM\0*", 4))) return "TIFF image";
   return std::nullopt;
 }
 
