@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "display/bios_calls.h"
 #include "display/graphics_registers.h"
 #include "display/mode_detection.h"
 #include "display/modes.h"
@@ -19,13 +20,6 @@ using display::MemoryLayout;
 using display::ModeGeometry;
 
 int colour_count(const ModeGeometry& geometry) { return 1 << (geometry.bits_per_pixel * geometry.planes); }
-
-void bios_call(platform::Machine& pc, uint16_t ax, uint16_t bx) {
-  platform::Regs r{};
-  r.ax = ax;
-  r.bx = bx;
-  pc.int10(r);
-}
 
 // One screen line of pixel values in the mode's own bytes: plane by plane for the planar modes,
 // pixels packed from the top bit down.
@@ -120,8 +114,8 @@ void load_palette(platform::Machine& pc, const PaletteSetup& setup) {
     }
     case PaletteSetup::Kind::Ega: display::load_ega_palette(pc, setup.ega); return;
     case PaletteSetup::Kind::Cga:
-      bios_call(pc, 0x0B00, uint16_t(setup.cga_background | (setup.cga_intensity ? 0x10 : 0)));
-      bios_call(pc, 0x0B00, uint16_t(0x0100 | setup.cga_palette));
+      display::bios::set_cga_colours(pc, 0, uint8_t(setup.cga_background | (setup.cga_intensity ? 0x10 : 0)));
+      display::bios::set_cga_colours(pc, 1, setup.cga_palette);
       return;
   }
 }
