@@ -18,7 +18,8 @@ using V = std::string_view;
 
 // ---- the modes each writer saves ----
 
-constexpr V kRunLengthModes[] = {"4", "5", "6", "13", "14", "15", "16", "17", "18", "19", "HG"};
+// The run-length writers take BIOS mode 7 for Hercules graphics, in text too.
+constexpr V kRunLengthModes[] = {"4", "5", "6", "7", "13", "14", "15", "16", "17", "18", "19", "HG"};
 constexpr V kGxModes[] = {"0",  "1",  "2",  "3",   "4",   "5",   "6",   "7",   "13",  "14",  "15", "16",
                           "17", "18", "19", "256", "257", "258", "259", "260", "261", "262", "HG"};
 constexpr V kImgModes[] = {"4", "5", "6", "HG"};
