@@ -291,7 +291,7 @@ TEST(Recognition, FilesThatAreNoPictureAreNotPlaced) {
        "PNG image, 9 x 4"},
       {"GIF", {'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0}, "GIF image, 3 x 2"},
       {"JPEG", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}, "JPEG"},
-      {"PNG cut before its size", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, "PNG image, not a"},
+      {"PNG cut before its size", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, "PNG image, 0 x 0"},
       {"TIFF", {'M', 'M', 0, '*', 0, 0, 0, 8, 0, 0}, "TIFF image"},
       {"BMP", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 5, 0, 0, 0, 3, 0, 0, 0}, "BMP image"},
       {"random", noise, "unknown"},

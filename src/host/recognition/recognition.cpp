@@ -84,10 +84,11 @@ bool looks_like_text(const std::vector<uint8_t>& head) {
   });
 }
 
-// What a picture of today's formats is: its format and, where its header tells it, its size.
+// What a picture of today's formats is: its format and, for PNG and GIF, the size its header
+// tells (0 x 0 when the header ends before it).
 std::optional<std::string> modern_image(const std::vector<uint8_t>& b) {
   const PictureHeader h = read_picture_header(b);
-  const std::string size = h.state == PictureHeader::State::Sized ? ", " + size_text(h.width, h.height) : "";
+  const std::string size = ", " + size_text(h.width, h.height);
   switch (picture_format_of(b)) {
     case PictureFormat::Png: return "PNG image" + size;
     case PictureFormat::Gif: return "GIF image" + size;
