@@ -1,11 +1,13 @@
 #include "host/verdict/save_probe.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <tuple>
 
+#include "formats/format_table.h"
 #include "frontend/mode_word.h"
 #include "frontend/routines.h"
 #include "host/common/scratch_directory.h"
@@ -49,14 +51,21 @@ bool writer_saves(platform::Profile profile, int type, std::string_view mode_wor
   return answers[key] = probe(profile, type, mode_word);
 }
 
+// Only the modes the format table names for the writer are asked.
 std::vector<std::string> modes_saved(platform::Profile profile, int type) {
   std::vector<std::string> words;
+  const formats::FormatRow* format = formats::format_of_type(type);
+  if (!format) return words;
+  const auto listed = [&](std::string_view word) {
+    return std::find(format->modes.begin(), format->modes.end(), word) != format->modes.end();
+  };
   for (const platform::BiosMode& mode : platform::bios_modes(profile)) {
     std::string word = std::to_string(mode.number);
-    if (profile == platform::Profile::Hercules && mode.number == 7 && writer_saves(profile, type, "HG")) {
+    if (profile == platform::Profile::Hercules && mode.number == 7 && listed("HG") &&
+        writer_saves(profile, type, "HG")) {
       words.push_back("HG");
     }
-    if (adapter_has_mode(profile, word) && writer_saves(profile, type, word)) words.push_back(word);
+    if (listed(word) && adapter_has_mode(profile, word) && writer_saves(profile, type, word)) words.push_back(word);
   }
   return words;
 }
