@@ -117,9 +117,9 @@ TEST_F(FormatWriters, AFailedOrShortWriteAnswersFalseAndKeepsTheOldFile) {
       if (std::string_view(word) == "3") {
         pc().memory().write(0xB800, 0, testing::random_bytes(4000, 72));
       } else {
-        fill_screen(73);
+        calm_screen(73);
       }
-      if (!save(f, "NEU")) continue;  // a screen too busy for the format (GX)
+      ASSERT_TRUE(save(f, "NEU"));
       ++screens;
       const Bytes whole = file(f, "NEU");
       ASSERT_GT(whole.size(), 2u);

@@ -1,16 +1,16 @@
 // IMG files of the CGA and Hercules graphics screens: the file the writer makes, the reader's
-// placement at the file's own stride, the refused modes, short files and full disks.
+// placement at the file's own stride, the refused modes and short files.
 #include <gtest/gtest.h>
-
-#include <random>
 
 #include "formats/img.h"
 #include "formats/picture_fixture.h"
+#include "support/bytes.h"
 
 namespace formats {
 namespace {
 
 using platform::Profile;
+using test_support::random_bytes;
 using testing::Bytes;
 using testing::concat;
 using testing::repeat;
@@ -34,13 +34,6 @@ const Bytes kHerculesHeader{0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x02,
                             0x01, 0xAD, 0x03, 0xB1, 0x02, 0xD0, 0x01, 0x5C};
 
 size_t line_offset(const Screen& s, size_t y) { return 0x2000 * (y % s.banks) + s.bytes_per_line * (y / s.banks); }
-
-Bytes random_bytes(size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes b(n);
-  for (uint8_t& v : b) v = uint8_t(random());
-  return b;
-}
 
 // A file of records with the given data, each behind the head (first, its length).
 Bytes img_file(const Bytes& header, const std::vector<Bytes>& lines, uint8_t first = 0x80) {

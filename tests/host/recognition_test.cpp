@@ -96,14 +96,8 @@ class Recognise : public formats::testing::PictureTest {
     }
     if (detailed) {
       fill_screen(mode * 7 + 1);
-      return;
-    }
-    const display::ModeGeometry& g = geometry();
-    Bytes line(size_t(g.bytes_per_line) * (g.layout == display::MemoryLayout::Planar ? 4 : 1));
-    std::mt19937 random(mode);
-    for (int32_t y = 0; y < g.lines; ++y) {
-      line[random() % line.size()] = uint8_t(random());
-      put_line(y, line);
+    } else {
+      calm_screen(mode);
     }
   }
   Recognition written(const Writer& w, uint16_t mode) {
