@@ -10,7 +10,7 @@
 #include "formats/picture_pipeline.h"
 #include "platform/profile.h"
 
-// Knowing a picture file from its bytes, never from its name: which of the six formats it is, the
+// Knowing a picture file from its bytes, never from its name: which of the formats it is, the
 // display mode and adapter that show it (the one it was made for, else one that shows it whole
 // with its colours), how sure that is, and for any other file what it looks like instead.
 namespace host {
@@ -26,7 +26,7 @@ class RecognitionInput {
 };
 
 enum class Confidence {
-  None,    // not one of the six formats
+  None,    // not one of the formats
   Low,     // the file's size alone, or a form that no mode shows as it is
   Medium,  // a header that fits, or a memory image whose contents tell its mode
   High,    // a header or stream that the program's own writer makes, checked to its end
@@ -39,7 +39,7 @@ struct PixelArea {
 };
 
 struct Recognition {
-  std::optional<int> type;  // picture type 0, 1, 2, 3, 6 or 7; none: not placed
+  std::optional<int> type;  // the picture type number of the format table; none: not placed
   std::string mode;         // the mode word: "19", "257", "HG"; "" when not placed
   platform::Profile adapter = platform::Profile::Svga;
   Confidence confidence = Confidence::None;

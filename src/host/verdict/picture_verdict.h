@@ -35,7 +35,7 @@ struct PictureVerdict {
 struct PictureAsked {
   std::filesystem::path file;       // the host file
   std::string dos_path;             // as the command line leads to it (for the suggested command)
-  int type = 0;                     // 0, 1, 2, 3, 6 or 7
+  int type = 0;                     // a picture type number of the format table
   std::optional<std::string> mode;  // the mode word of the screen; none: not a mode words name
   platform::Profile profile = platform::Profile::Svga;
   // PCX and OGF: how far the reader's own decoding got; without it judge_picture decodes the file
