@@ -13,6 +13,7 @@
 #include "formats/byte_source.h"
 #include "formats/picture_pipeline.h"
 #include "formats/run_length.h"
+#include "platform/adapters/cga.h"
 #include "platform/bios/bios_data.h"
 
 // OGF reads and writes like PCX, line for line; what differs is the header, the run code and the
@@ -31,7 +32,6 @@ namespace {
 constexpr uint8_t kRun = 0xFF;
 constexpr uint8_t kKindGrey = 0, kKindBlock = 1;
 constexpr size_t kCgaNeed = 1, kEgaNeed = 48;
-constexpr uint16_t kCgaColourSelectPort = 0x3D9;
 }  // namespace
 
 namespace {
@@ -99,7 +99,7 @@ void ogf_palette_step(platform::Machine& pc, const ModeGeometry& geometry, std::
     case PaletteGroup::Cga:
       // The colour-select byte goes to the register and to the BIOS's copy of it.
       if (const std::span<const uint8_t> block = read_block(); block.size() >= kCgaNeed) {
-        pc.out(kCgaColourSelectPort, block[0]);
+        pc.out(platform::cga_port::kColourSelect, block[0]);
         pc.memory().write8(bd::kSegment, bd::kCgaColourSelect, block[0]);
       }
       return;

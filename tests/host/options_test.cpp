@@ -164,8 +164,9 @@ TEST(HostOptions, HelpNamesEveryOptionOnce) {
   const std::string help = host::help_text();
   for (const char* option :
        {"--adapter=NAME", "--display=NAME", "--keys=LIST", "--screenshots=DIR", "--png=DIR", "--batch", "--quiet",
-        "-h, --help", "-V, --version", "--identify FILE...", "--to-png=DIR FILE...", "--thumbnail=SIZE IN OUT",
-        "--aspect=4:3", "--type=N", "--mode=WORD", "--make=TYPE IMAGE...", "--out=DIR", "--fit=HOW", "--dither=HOW"}) {
+        "-h, --help", "-V, --version", "--identify FILE...", "--json", "--to-png=DIR FILE...",
+        "--thumbnail=SIZE IN OUT", "--aspect=4:3", "--type=N", "--mode=WORD", "--make=TYPE IMAGE...", "--out=DIR",
+        "--fit=HOW", "--dither=HOW"}) {
     const size_t at = help.find("\n  " + std::string(option));
     ASSERT_NE(at, std::string::npos) << option;
     EXPECT_TRUE(std::isspace(help[at + 3 + std::strlen(option)])) << option;

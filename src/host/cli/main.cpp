@@ -4,6 +4,7 @@
 #include "host/cli/host_tools.h"
 #include "host/cli/make_command.h"
 #include "host/common/messages.h"
+#include "host/common/shown_name.h"
 #include "host/options/options.h"
 #include "host/run/program.h"
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   frontend::TextOut& err = frontend::TextOut::standard_error();
   host::Messages messages(err, parsed.options.quiet);
   if (!parsed.error.empty()) {
-    err << "mavrok: " + parsed.error + '\n';
+    err << "mavrok: " + host::shown_name(parsed.error) + '\n';  // it quotes the word
     return 2;
   }
   if (parsed.options.help) {

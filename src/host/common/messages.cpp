@@ -2,35 +2,42 @@
 
 #include <string>
 
+#include "host/common/shown_name.h"
+
 namespace host {
 
 namespace {
+// Names come in the texts too ("saved as o/NAME.png"): the whole of both is shown.
 std::string message(std::string_view name, std::string_view text) {
-  return "mavrok: " + std::string(name) + ": " + std::string(text);
+  return "mavrok: " + shown_name(name) + ": " + shown_name(text);
 }
 }  // namespace
 
 void Messages::done(std::string_view name, std::string_view text) {
+  keep(Said::Kind::Done, name, text);
   if (!quiet_) write(message(name, text));
 }
 
 void Messages::warning(std::string_view name, std::string_view text) {
+  keep(Said::Kind::Warning, name, text);
   if (!quiet_) write(message(name, text));
 }
 
 void Messages::failure(std::string_view name, std::string_view text) {
+  keep(Said::Kind::Failure, name, text);
   raise(Status::Failed);
   write(message(name, text));
 }
 
 void Messages::refusal(std::string_view name, std::string_view text) {
+  keep(Said::Kind::Refusal, name, text);
   raise(Status::Refused);
   write(message(name, text));
 }
 
 void Messages::failure_line(std::string_view line) {
   raise(Status::Failed);
-  write(line);
+  write(shown_name(line));
 }
 
 // In one piece, so that lines of other writers do not come between.

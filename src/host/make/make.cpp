@@ -17,7 +17,6 @@
 #include "frontend/runtime.h"
 #include "host/common/format_words.h"
 #include "host/common/scratch_directory.h"
-#include "host/make/import.h"
 #include "host/make/make_screen.h"
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
@@ -132,13 +131,7 @@ std::vector<std::string> names_in(const fs::path& directory) {
   return names;
 }
 
-struct Job {
-  const MakePlan& plan;
-  Display* display;
-  bool wait_for_keys;
-  Messages& messages;
-  std::deque<uint8_t> keys;  // the typed keys not yet taken
-};
+using Job = MakeSession;
 
 // Waits for a key on the PC that shows the made picture, the typed keys first.
 void wait_for_key(Job& job, platform::Machine& pc) {
@@ -156,16 +149,13 @@ bool draw_and_write(Job& job, platform::Machine& pc, const std::vector<uint8_t>&
   return frontend::call(pc, job.plan.writer, {dos_name}) && frontend::file_exists(pc, dos_name);
 }
 
-// Makes one picture; answers whether it was written.
-bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
-  const ImportedPicture imported = import_picture_file(image);
-  if (!imported.picture) {
-    job.messages.failure(image.string(), "not made: " + imported.error);
-    return false;
-  }
+}  // namespace
+
+bool make_picture(MakeSession& job, const platform::Frame& picture, const std::string& name,
+                  const std::string& dos_name) {
   const MakeRequest& request = job.plan.request;
   const ModeGeometry& g = *job.plan.geometry;
-  LinearPicture screen = fit_to_screen(*imported.picture, request.fit, g.width, g.lines);
+  LinearPicture screen = fit_to_screen(picture, request.fit, g.width, g.lines);
   const ScreenColours colours =
       job.plan.fixed ? *job.plan.fixed
                      : choose_colours(job.plan.group, request.adapter, request.mode_word, screen, request.diffusion);
@@ -180,22 +170,21 @@ bool make_one(Job& job, const fs::path& image, const std::string& dos_name) {
   if (!written && request.diffusion) {
     written = draw_and_write(job, pc, map_to_palette(screen, colours.shown, false), dos_name);
     if (written) {
-      job.messages.warning(image.string(), "dithered, the screen is too detailed for a " + format_tag(request.type) +
+      job.messages.warning(name, "dithered, the screen is too detailed for a " + format_tag(request.type) +
                                                " file: made without dithering");
     }
   }
   if (!written) {
-    job.messages.failure(image.string(), "not made: the " + format_tag(request.type) + " writer could not write " +
+    job.messages.failure(name, "not made: the " + format_tag(request.type) + " writer could not write " +
                                              dos_name + " (a screen too detailed for the format, or a full disk)");
     return false;
   }
-  job.messages.done(image.string(), "made " + dos_name + " in " + mode_text(request.mode_word));
+  job.messages.done(name, "made " + dos_name + " in " + mode_text(request.mode_word));
   if (job.display) job.display->picture_shown(pc, dos_name);
   if (job.wait_for_keys) wait_for_key(job, pc);
   return true;
 }
 
-}  // namespace
 
 WriterAbility probe_writer(int type, const std::string& mode_word, platform::Profile adapter) {
   platform::Machine pc(adapter);
@@ -257,20 +246,5 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
   return plan;
 }
 
-void make_pictures(const MakePlan& plan, std::span<const fs::path> images, Display* display, bool wait_for_keys,
-                   Messages& messages) {
-  Job job{plan, display, wait_for_keys, messages, {plan.request.keys.begin(), plan.request.keys.end()}};
-  const std::string extension = frontend::type_table()[size_t(plan.request.type)];
-  std::map<std::string, fs::path> made;  // by DOS name, in this run
-  for (const fs::path& image : images) {
-    const std::string dos_name = made_dos_name(image, extension);
-    if (auto earlier = made.find(dos_name); earlier != made.end()) {
-      messages.failure(image.string(),
-                       "not made: " + dos_name + " is already made from " + earlier->second.string() + " in this run");
-      continue;
-    }
-    if (make_one(job, image, dos_name)) made.emplace(dos_name, image);
-  }
-}
 
 }  // namespace host

@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -54,6 +55,20 @@ struct MakePlan {
 // mode word that sets a graphics mode on the adapter (else a refusal), a writer that can save
 // the mode (else a failure: the conversion is refused). nullopt after the message.
 std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& messages);
+
+// One run of the picture maker: its plan, where the made screens are shown, the keys typed.
+struct MakeSession {
+  const MakePlan& plan;
+  Display* display;
+  bool wait_for_keys;
+  Messages& messages;
+  std::deque<uint8_t> keys;  // the typed keys not yet taken
+};
+
+// Makes one picture of decoded pixels under the DOS name; `name` names it in the messages.
+// Answers whether the file was written.
+bool make_picture(MakeSession& session, const platform::Frame& picture, const std::string& name,
+                  const std::string& dos_name);
 
 // Makes every image; display (may be nullptr) shows each made screen, and waits for a key after
 // each when wait_for_keys (Esc there: the rest are made without waiting). A picture not made is

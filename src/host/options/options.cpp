@@ -80,6 +80,7 @@ std::string apply(std::string_view name, std::string_view value, Options& o) {
   if (name == "version") return flag(o.version);
   if (name == "batch") return flag(o.batch);
   if (name == "quiet") return flag(o.quiet);
+  if (name == "json") return flag(o.json);
   if (name == "adapter") {
     o.adapter_given = true;
     return choice(o.adapter, platform::parse_profile(small_letters(value)), "svga, vga, ega, cga or hercules");

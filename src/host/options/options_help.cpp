@@ -13,7 +13,7 @@ constexpr size_t kTextColumn = 24, kLineWidth = 79;
 
 constexpr std::string_view kUsage =
     "Usage: mavrok [OPTION]... <Dateiname> <Dateiart> [Videomodus] [Zeit] [neue Dateiart]\n"
-    "       mavrok --identify FILE...\n"
+    "       mavrok --identify [--json] FILE...\n"
     "       mavrok --to-png=DIR [--aspect=4:3] FILE...\n"
     "       mavrok --thumbnail=SIZE IN OUT\n"
     "       mavrok --make=TYPE --mode=WORD [--out=DIR] IMAGE...\n"

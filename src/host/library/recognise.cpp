@@ -1,0 +1,88 @@
+#include <array>
+
+#include "host/library/convert.h"
+
+#ifndef MAVROK_VERSION
+#define MAVROK_VERSION "0"
+#endif
+
+namespace mavrok {
+
+namespace detail {
+
+bool unreadable(const host::Recognition& r) {
+  return !r.placed() && (r.description.starts_with("cannot") || r.description == "a directory");
+}
+
+Recognition recognition_of(const host::Recognition& r) {
+  Recognition out;
+  out.placed = r.placed();
+  out.type = r.type.value_or(-1);
+  out.mode = r.mode;
+  out.adapter = adapter_of(r.adapter);
+  out.confidence = Confidence(int(r.confidence));
+  out.equally_fitting = r.equally_fitting;
+  out.showing_whole = r.showing_whole;
+  if (r.area) out.area = Area{r.area->x, r.area->y, r.area->width, r.area->height};
+  out.description = r.description;
+  out.unreadable = unreadable(r);
+  return out;
+}
+
+Error error_from(const std::vector<host::Said>& said) {
+  for (const host::Said& s : said) {
+    if (s.kind == host::Said::Kind::Refusal) return {Error::Kind::Refused, s.text};
+    if (s.kind == host::Said::Kind::Failure) return {Error::Kind::Failed, s.text};
+  }
+  return internal_error("no reason given");
+}
+
+Error internal_error(const char* what) { return {Error::Kind::Internal, std::string("internal error: ") + what}; }
+
+}  // namespace detail
+
+std::string_view adapter_name(Adapter adapter) { return platform::profile_name(detail::profile_of(adapter)); }
+
+std::optional<Adapter> adapter_named(std::string_view name) {
+  if (std::optional<platform::Profile> p = platform::parse_profile(name)) return detail::adapter_of(*p);
+  return std::nullopt;
+}
+
+std::string_view confidence_name(Confidence confidence) {
+  return host::confidence_name(host::Confidence(int(confidence)));
+}
+
+std::span<const Format> formats() {
+  static constexpr std::array<Format, 6> table{{
+      {0, "OVI", "OVI memory image", ".SCN"},
+      {1, "PIC", "PIC memory image", ".PIC"},
+      {2, "IMG", "GEM IMG file", ".IMG"},
+      {3, "PCX", "PCX file", ".PCX"},
+      {6, "OGF", "OGF file", ".OGF"},
+      {7, "GX", "GX screen dump", ".GX1"},
+  }};
+  return table;
+}
+
+Recognition recognise(std::span<const uint8_t> bytes) {
+  try {
+    return detail::recognition_of(host::recognise(bytes));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+Recognition recognise_file(const std::string& path) {
+  try {
+    return detail::recognition_of(host::recognise_file(path));
+  } catch (const std::exception& e) {
+    Recognition r;
+    r.unreadable = true;
+    r.description = std::string("cannot read it: ") + e.what();
+    return r;
+  }
+}
+
+std::string_view version() { return MAVROK_VERSION; }
+
+}  // namespace mavrok

@@ -1,0 +1,41 @@
+#include <map>
+
+#include "frontend/mavrok.h"
+#include "host/make/import.h"
+#include "host/make/make.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Makes one picture of a modern picture file; answers whether it was written.
+bool make_one(MakeSession& job, const fs::path& image, const std::string& dos_name) {
+  const ImportedPicture imported = import_picture_file(image);
+  if (!imported.picture) {
+    job.messages.failure(image.string(), "not made: " + imported.error);
+    return false;
+  }
+  return make_picture(job, *imported.picture, image.string(), dos_name);
+}
+
+}  // namespace
+
+void make_pictures(const MakePlan& plan, std::span<const fs::path> images, Display* display, bool wait_for_keys,
+                   Messages& messages) {
+  MakeSession job{plan, display, wait_for_keys, messages, {plan.request.keys.begin(), plan.request.keys.end()}};
+  const std::string extension = frontend::type_table()[size_t(plan.request.type)];
+  std::map<std::string, fs::path> made;  // by DOS name, in this run
+  for (const fs::path& image : images) {
+    const std::string dos_name = made_dos_name(image, extension);
+    if (auto earlier = made.find(dos_name); earlier != made.end()) {
+      messages.failure(image.string(),
+                       "not made: " + dos_name + " is already made from " + earlier->second.string() + " in this run");
+      continue;
+    }
+    if (make_one(job, image, dos_name)) made.emplace(dos_name, image);
+  }
+}
+
+}  // namespace host
