@@ -115,7 +115,8 @@ TEST(HostOptions, HostToolsAndTheirValues) {
   EXPECT_EQ(make_defaults.fit, host::Fit::Scale);
   EXPECT_EQ(make_defaults.dither, host::Dither::Diffusion);
   EXPECT_EQ(parse({"--identify", "a", "b"}).options.tool, host::HostTool::Identify);
-  for (const char* mode : {"0", "19", "255", "256", "262", "HG", "Hg"})
+  // Any word beginning with HG asks for Hercules graphics, as the DOS program reads its Videomodus.
+  for (const char* mode : {"0", "19", "255", "256", "262", "HG", "Hg", "hgc", "HGX"})
     EXPECT_EQ(parse({std::string("--mode=") + mode}).error, "") << mode;
 }
 
@@ -134,6 +135,8 @@ TEST(HostOptions, WrongOptionsNameThemselves) {
       {{"--mode=263"}, "--mode: bad value '263'"},
       {{"--mode=-1"}, "--mode"},
       {{"--mode=19x"}, "--mode"},
+      {{"--mode=GH"}, "--mode: bad value 'GH'"},
+      {{"--mode=H"}, "--mode: bad value 'H'"},
       {{"--thumbnail=0"}, "--thumbnail: bad value '0'"},
       {{"--thumbnail=big"}, "--thumbnail"},
       {{"--aspect=16:9"}, "--aspect"},

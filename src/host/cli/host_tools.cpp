@@ -77,11 +77,9 @@ struct Showing {
 
 std::optional<Showing> choose_showing(const Options& options, const ExportJob& job, ExportResult& result) {
   const Recognition r = recognise_file(job.file);
-  const bool unreadable = r.description.starts_with("cannot") || r.description == "a directory";
-  if (!r.placed() && (!options.type || !options.mode || unreadable)) {
+  if (!r.placed() && (!options.type || !options.mode || r.unreadable)) {
     result.failure = "none of the picture formats: " + r.description;
-    if (r.description.rfind("cannot", 0) != 0 && r.description != "a directory")
-      result.failure += "; give --type and --mode";
+    if (!r.unreadable) result.failure += "; give --type and --mode";
     return std::nullopt;
   }
   Showing s;

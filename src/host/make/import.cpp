@@ -78,7 +78,8 @@ std::string decode_file(std::FILE* file, PictureRows& rows) {
     case PictureFormat::Gif: return decode_gif(file, rows);
     case PictureFormat::Bmp: return decode_bmp(file, rows);
     case PictureFormat::Jpeg: return decode_jpeg(file, header.orientation, rows);
-    case PictureFormat::None: break;
+    case PictureFormat::None:
+    case PictureFormat::Tiff: break;
   }
   return "not a picture this tool reads (PNG, JPEG, GIF or BMP)";
 }

@@ -12,13 +12,15 @@
 #include <system_error>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "frontend/mavrok.h"
 #include "frontend/routines.h"
 #include "frontend/runtime.h"
+#include "host/common/format_words.h"
+#include "host/common/scratch_directory.h"
 #include "host/make/make_screen.h"
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
-#include "host/common/scratch_directory.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
@@ -94,13 +96,14 @@ bool survives(int type, const std::string& mode_word, platform::Profile adapter,
 }
 
 // "; on the svga adapter they hold modes 4-6 and 13-16": the graphics modes whose screens the
-// type's files give back.
+// type's files give back, among those the format table says its writer saves.
 std::string modes_held(int type, platform::Profile adapter) {
   const ScratchDirectory dir("mavrok-make");
-  if (dir.path().empty()) return "";
+  const formats::FormatRow* format = formats::format_of_type(type);
+  if (dir.path().empty() || !format) return "";
   std::vector<std::string> held;
-  for (const char* word : {"4", "5", "6", "13", "14", "15", "16", "17", "18", "19", "256", "257", "258", "259", "260",
-                           "261", "262", "HG"}) {
+  for (std::string_view saved : format->modes) {
+    const std::string word(saved);
     if (adapter_has_mode(adapter, word) && survives(type, word, adapter, PaletteSetup{}, dir)) held.push_back(word);
   }
   const std::string on = "; on the " + std::string(platform::profile_name(adapter)) + " adapter they hold ";
@@ -218,7 +221,7 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
   const std::string make_option = "--make=" + std::to_string(request.type);
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(request.type);
   if (!routines || !routines->writer) {
-    messages.refusal(make_option, "no picture type of that number (0, 1, 2, 3, 6 or 7)");
+    messages.refusal(make_option, "no picture type of that number (" + type_numbers() + ")");
     return std::nullopt;
   }
   platform::Machine pc(request.adapter);

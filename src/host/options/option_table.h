@@ -12,7 +12,7 @@ struct OptionSpec {
   char short_name;         // 0: none
   std::string_view value;  // the value's placeholder; empty: the option takes none
   std::string_view words;  // a host tool's own words after the options
-  std::string_view text;   // one paragraph, plain text
+  std::string_view text;   // one paragraph, plain text; {types}: the picture type numbers
   OptionGroup group;
 };
 
@@ -62,7 +62,7 @@ inline constexpr std::array<OptionSpec, 21> kOptionTable{{
      OptionGroup::HostTool},
     {"aspect", 0, "4:3", "", "with --to-png: scale the picture as the monitor shows it (1:1: the mode's own pixels)",
      OptionGroup::HostTool},
-    {"type", 0, "N", "", "with --to-png and --thumbnail: the picture type (0, 1, 2, 3, 6 or 7)", OptionGroup::HostTool},
+    {"type", 0, "N", "", "with --to-png and --thumbnail: the picture type ({types})", OptionGroup::HostTool},
     {"mode", 0, "WORD", "",
      "with --to-png, --thumbnail and --make: the video mode (a BIOS mode, a VESA mode 256-262, or HG)",
      OptionGroup::HostTool},

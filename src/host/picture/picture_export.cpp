@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/mavrok.h"
+#include "frontend/mode_word.h"
 #include "frontend/routines.h"
 #include "frontend/runtime.h"
-#include "frontend/viewer.h"
 #include "host/scale/scaling.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
@@ -74,9 +73,7 @@ std::optional<Screen> show_picture(const PictureShowing& showing, std::string* w
       return std::nullopt;
     }
   }
-  frontend::RunState state;
-  state.VMODE = showing.mode;
-  frontend::select_display_mode(pc, state);
+  frontend::set_mode_word(pc, showing.mode);
   if (!frontend::call(pc, routines->reader, {dos_name})) {
     *why = "the reader of picture type " + std::to_string(showing.type) + " refused it in mode " + showing.mode;
     return std::nullopt;
