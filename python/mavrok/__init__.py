@@ -7,7 +7,7 @@ showed them; modern pictures made into them by the DOS program's own writers.
     <mavrok.Identification type 6 (OGF), mode 18, svga, high: ...>
     >>> picture = mavrok.open("RINGS.OGF")
     >>> picture.to_numpy().shape, len(picture.palette)
-    ((480, 640), 16)
+    ((480, 640), 256)
     >>> open("RINGS.PCX", "wb").write(mavrok.make(picture.to_pil(), type=3, mode=18))
 
 A source is a path, a bytes-like object or a binary file object (read from where it stands).

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <tuple>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -72,18 +72,26 @@ T value_of(mavrok::Result<T>&& result) {
 }
 
 // A bytes-like object's memory, held (and kept from changing size) while the lock is released.
+// Memory that another thread may write meanwhile (a bytearray) is copied first: the engine reads
+// a file's bytes more than once and must see the same bytes each time.
 class HeldBytes {
  public:
   explicit HeldBytes(const py::object& source) {
     if (PyObject_GetBuffer(source.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    const auto* start = static_cast<const uint8_t*>(view_.buf);
+    if (!view_.readonly) copy_.assign(start, start + view_.len);
   }
   ~HeldBytes() { PyBuffer_Release(&view_); }
   HeldBytes(const HeldBytes&) = delete;
   HeldBytes& operator=(const HeldBytes&) = delete;
-  std::span<const uint8_t> bytes() const { return {static_cast<const uint8_t*>(view_.buf), size_t(view_.len)}; }
+  std::span<const uint8_t> bytes() const {
+    if (!view_.readonly) return copy_;
+    return {static_cast<const uint8_t*>(view_.buf), size_t(view_.len)};
+  }
 
  private:
   Py_buffer view_{};
+  std::vector<uint8_t> copy_;
 };
 
 mavrok::Adapter adapter_of(const std::string& name) {
@@ -145,7 +153,8 @@ py::object area_of(const std::optional<mavrok::Area>& area) {
 py::object palette_of(const mavrok::Picture& p) {
   if (!p.indexed()) return py::none();
   py::list colours(p.palette.size());
-  for (size_t i = 0; i < p.palette.size(); ++i) colours[i] = py::make_tuple(p.palette[i].r, p.palette[i].g, p.palette[i].b);
+  for (size_t i = 0; i < p.palette.size(); ++i)
+    colours[i] = py::make_tuple(p.palette[i].r, p.palette[i].g, p.palette[i].b);
   return colours;
 }
 
@@ -153,9 +162,10 @@ py::object palette_of(const mavrok::Picture& p) {
 py::array pixels_of(const py::object& self) {
   const mavrok::Picture& p = self.cast<const mavrok::Picture&>();
   const py::ssize_t h = p.height, w = p.width;
-  py::array_t<uint8_t> array = p.indexed() ? py::array_t<uint8_t>({h, w}, {w, py::ssize_t(1)}, p.pixels.data(), self)
-                                           : py::array_t<uint8_t>({h, w, py::ssize_t(3)}, {3 * w, py::ssize_t(3), py::ssize_t(1)},
-                                                                  p.pixels.data(), self);
+  py::array_t<uint8_t> array =
+      p.indexed() ? py::array_t<uint8_t>({h, w}, {w, py::ssize_t(1)}, p.pixels.data(), self)
+                  : py::array_t<uint8_t>({h, w, py::ssize_t(3)}, {3 * w, py::ssize_t(3), py::ssize_t(1)},
+                                         p.pixels.data(), self);
   array.attr("setflags")(py::arg("write") = false);
   return array;
 }
@@ -234,8 +244,9 @@ void bind_identification(py::module_& m) {
       .def_property_readonly("description", [](const mavrok::Recognition& r) { return text(r.description); })
       .def_property_readonly("confidence",
                              [](const mavrok::Recognition& r) { return mavrok::confidence_name(r.confidence); })
-      .def_property_readonly("area", [](const mavrok::Recognition& r) { return area_of(r.area); },
-                             "(x, y, width, height) of a PCX or OGF picture on the screen; None: the whole screen")
+      .def_property_readonly(
+          "area", [](const mavrok::Recognition& r) { return area_of(r.area); },
+          "(x, y, width, height) of a PCX or OGF picture on the screen; None: the whole screen")
       .def_readonly("modes", &mavrok::Recognition::showing_whole, "every mode word that shows it whole, `mode` first")
       .def_readonly("equally_fitting", &mavrok::Recognition::equally_fitting)
       .def("__repr__", [](const mavrok::Recognition& r) { return text(identification_repr(r)); })
@@ -256,10 +267,10 @@ void bind_picture(py::module_& m) {
                              [](const mavrok::Picture& p) { return py::make_tuple(p.screen_width, p.screen_height); })
       .def_property_readonly("monitor_size",
                              [](const mavrok::Picture& p) { return py::make_tuple(p.monitor_width, p.monitor_height); })
-      .def_property_readonly("warning", [](const mavrok::Picture& p) { return text(p.warning); },
-                             "shown, but not as it should look; '' when fine")
-      .def("to_numpy", &pixels_of,
-           "uint8 pixels, read-only: H x W colour numbers with a palette, else H x W x 3 RGB")
+      .def_property_readonly(
+          "warning", [](const mavrok::Picture& p) { return text(p.warning); },
+          "shown, but not as it should look; '' when fine")
+      .def("to_numpy", &pixels_of, "uint8 pixels, read-only: H x W colour numbers with a palette, else H x W x 3 RGB")
       .def(
           "png_bytes",
           [](const mavrok::Picture& p) {
@@ -320,16 +331,16 @@ void bind_calls(py::module_& m) {
     return made(unlocked([&] { return mavrok::make(held.bytes(), options); }));
   });
   // rgb: a C-contiguous H x W x 3 uint8 array.
-  m.def("make_rgb", [](py::array_t<uint8_t, py::array::c_style> rgb, int type, const std::string& mode,
-                       const std::string& adapter, const std::string& fit, const std::string& dither,
-                       const std::string& name) {
-    if (rgb.ndim() != 3 || rgb.shape(2) != 3) raise("refused", "an RGB image needs H x W x 3 values");
-    const mavrok::MakeOptions options = make_options(type, mode, adapter, fit, dither, name);
-    return made(unlocked([&] {
-      const mavrok::Image image{int(rgb.shape(1)), int(rgb.shape(0)), {rgb.data(), rgb.data() + rgb.size()}};
-      return mavrok::make_image(image, options);
-    }));
-  });
+  m.def("make_rgb",
+        [](py::array_t<uint8_t, py::array::c_style> rgb, int type, const std::string& mode, const std::string& adapter,
+           const std::string& fit, const std::string& dither, const std::string& name) {
+          if (rgb.ndim() != 3 || rgb.shape(2) != 3) raise("refused", "an RGB image needs H x W x 3 values");
+          const mavrok::MakeOptions options = make_options(type, mode, adapter, fit, dither, name);
+          return made(unlocked([&] {
+            const mavrok::Image image{int(rgb.shape(1)), int(rgb.shape(0)), {rgb.data(), rgb.data() + rgb.size()}};
+            return mavrok::make_image(image, options);
+          }));
+        });
   m.def("formats", [] {
     py::list rows;
     for (const mavrok::Format& f : mavrok::formats()) rows.append(py::make_tuple(f.type, f.tag, f.name, f.extension));
