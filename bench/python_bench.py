@@ -5,8 +5,8 @@
    Image.open(p).load() of the same file;
 2. mavrok.identify of 10,000 small files of the six formats on one core (beside --identify);
 3. mavrok.open from 1 and from 8 threads (the lock released in every call);
-4. mavrok.dask.to_png of a folder of 2,000 mixed pictures on local clusters of 1 and 4 worker
-   processes (beside --to-png on all cores).
+4. mavrok.dask.to_png of a folder of 2,000 mixed pictures on local clusters of 1, 2 and 4
+   worker processes (beside --to-png on all cores), each output compared with --to-png's files.
 
     PYTHONPATH=build/python bench/python_bench.py [--program build/mavrok] [--rounds 5] [--files 2000]
 
@@ -156,6 +156,9 @@ def threads_bench(work, rounds):
     print(f"   8 threads / 1: {figures['1 thread'][0] / figures['8 threads'][0]:.1f} x faster")
 
 
+WORKERS = (1, 2, 4)
+
+
 def dask_bench(work, program, files, rounds):
     from distributed import Client, LocalCluster
 
@@ -165,7 +168,7 @@ def dask_bench(work, program, files, rounds):
     made_pictures(warm, 24, seed=13)
     clusters = {}
     try:
-        for n in (1, 4):
+        for n in WORKERS:
             cluster = LocalCluster(n_workers=n, threads_per_worker=1, dashboard_address=None)
             client = Client(cluster)
             client.wait_for_workers(n)
@@ -180,7 +183,7 @@ def dask_bench(work, program, files, rounds):
                 assert table["saved"].all()
             return run
 
-        calls = {"1 worker": convert(1), "4 workers": convert(4)}
+        calls = {f"{n} worker{'s' if n > 1 else ''}": convert(n) for n in WORKERS}
         if program:
             def command_line():
                 out = os.path.join(work, "out-cli")
@@ -194,13 +197,16 @@ def dask_bench(work, program, files, rounds):
         for cluster, client in clusters.values():
             client.close()
             cluster.close()
-    same = subprocess.run(["diff", "-r", os.path.join(work, "out-4"), os.path.join(work, "out-cli")],
-                          capture_output=True).returncode == 0 if program else None
+    same = {n: subprocess.run(["diff", "-r", os.path.join(work, f"out-{n}"), os.path.join(work, "out-cli")],
+                              capture_output=True).returncode == 0 for n in WORKERS} if program else None
     print(f"4. to_png of {files} mixed pictures, s (median / best of {rounds})")
     for name, (median, best) in figures.items():
         print(f"   {name:24s} {median:6.2f} / {best:6.2f}   {files / median:6.0f} files/s")
-    print(f"   4 workers / 1: {figures['1 worker'][0] / figures['4 workers'][0]:.2f} x faster"
-          + ("" if same is None else f"; the files of --to-png: {'the same' if same else 'DIFFERENT'}"))
+    print(f"   4 workers / 1: {figures['1 worker'][0] / figures['4 workers'][0]:.2f} x faster; "
+          f"2 workers / 1: {figures['1 worker'][0] / figures['2 workers'][0]:.2f} x faster")
+    if same is not None:
+        print("   the files of --to-png: " + ", ".join(f"{n} worker{'s' if n > 1 else ''} "
+                                                      f"{'the same' if same[n] else 'DIFFERENT'}" for n in WORKERS))
 
 
 def main():

@@ -15,10 +15,10 @@ SAMPLES = os.path.join(SOURCE_DIR, "samples")
 
 
 def sources_of(path):
-    """The same file as a path, as bytes and as a file object."""
+    """The same file as a path, as bytes, as a bytearray and as a file object."""
     with open(path, "rb") as f:
         data = f.read()
-    return [path, data, io.BytesIO(data)]
+    return [path, data, bytearray(data), io.BytesIO(data)]
 
 
 def test_identify_answers_as_identify_does(program, pictures):
