@@ -130,8 +130,8 @@ def run_one(data, rng, modern):
             im.load()
     except (mavrok.Error, UnidentifiedImageError):
         pass
-    except (OSError, ValueError, SyntaxError, EOFError):
-        pass  # Pillow's own readers' answers to damaged files of its formats
+    except (OSError, ValueError, SyntaxError, EOFError, Image.DecompressionBombError):
+        pass  # Pillow's own readers' answers to damaged files of its formats, and its size guard
     if modern is not None:
         try:
             mavrok.make(modern, rng.choice([0, 1, 2, 3, 6, 7]), rng.choice(MODES[:8]),
