@@ -220,7 +220,7 @@ mavrok::Picture picture_of_state(const py::tuple& state) {
   p.width = state[0].cast<int>(), p.height = state[1].cast<int>();
   const std::string pixels = state[2].cast<std::string>(), palette = state[3].cast<std::string>();
   const size_t per_pixel = palette.empty() ? 3 : 1;
-  if (p.width < 0 || p.height < 0 || pixels.size() != size_t(p.width) * size_t(p.height) * per_pixel ||
+  if (p.width <= 0 || p.height <= 0 || pixels.size() != size_t(p.width) * size_t(p.height) * per_pixel ||
       palette.size() % 3 != 0)
     throw py::value_error("a pickled mavrok.Picture of the wrong size");
   p.pixels.assign(pixels.begin(), pixels.end());

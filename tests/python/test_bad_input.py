@@ -22,8 +22,8 @@ def png_header(width, height):
     return b"\x89PNG\r\n\x1a\n" + chunk
 
 
-def pcx_header(width, height, bits=8, planes=1):
-    header = struct.pack("<BBBBHHHHHH", 0x0A, 5, 1, bits, 0, 0, width - 1, height - 1, 72, 72)
+def pcx_header(width, height, bits=8, planes=1, y=0):
+    header = struct.pack("<BBBBHHHHHH", 0x0A, 5, 1, bits, 0, y, width - 1, y + height - 1, 72, 72)
     header += bytes(48) + struct.pack("<BBHH", 0, planes, width, 1) + bytes(58)
     return header
 
@@ -49,6 +49,7 @@ def bad_files(pictures):
     files["huge-img.img"] = gem_header(65535, 65535) + rng.randbytes(100)
     files["wide.img"] = gem_header(16384, 2) + rng.randbytes(100)
     files["huge-png.png"] = png_header(100000, 100000)
+    files["below-the-screen.pcx"] = pcx_header(320, 1, y=32768) + bytes(320) + b"\x0c" + rng.randbytes(768)
     return files
 
 
