@@ -93,7 +93,7 @@ std::optional<Showing> choose_showing(const Options& options, const ExportJob& j
     return std::nullopt;
   }
   s.picture.adapter = options.adapter_given ? options.adapter : r.placed() ? r.adapter : options.adapter;
-  if (own_type) s.area = r.area;
+  if (own_type) s.area = area_in(r, s.picture.mode);
   if (own_type && options.mode && !shows_whole(r, *options.mode)) {
     result.warning = "mode " + *options.mode + " does not show it whole; mode " + r.mode + " does";
   }

@@ -86,7 +86,7 @@ Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& 
   s.picture.adapter = options.adapter ? detail::profile_of(*options.adapter)
                       : r.placed()    ? r.adapter
                                       : platform::Profile::Svga;
-  if (own_type && !options.whole_screen) s.area = r.area;
+  if (own_type && !options.whole_screen) s.area = host::area_in(r, s.picture.mode);
   if (own_type && options.mode && !host::shows_whole(r, *options.mode)) {
     s.warning = "mode " + *options.mode + " does not show it whole; mode " + r.mode + " does";
   }

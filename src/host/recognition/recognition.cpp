@@ -167,6 +167,14 @@ bool shows_whole(const Recognition& r, std::string_view word) {
   return std::find(r.showing_whole.begin(), r.showing_whole.end(), upper) != r.showing_whole.end();
 }
 
+std::optional<PixelArea> area_in(const Recognition& r, std::string_view word) {
+  const std::optional<uint16_t> mode = mode_number(word);
+  const display::ModeGeometry* geometry = mode ? display::mode_geometry(*mode) : nullptr;
+  if (!r.lines || !geometry) return std::nullopt;
+  const formats::DrawnArea a = formats::drawn_area(*r.lines, *geometry);
+  return PixelArea{a.x, a.y, a.width, a.height};
+}
+
 std::string mode_word(uint16_t mode) { return mode == 0x07 ? "HG" : std::to_string(mode); }
 
 std::optional<uint16_t> mode_number(std::string_view word) {

@@ -29,6 +29,7 @@ struct RunLengthForm {
   bool mode_0f_palette = false;             // the palette registers of monochrome mode 0x0F
   bool too_short = false;                   // the file ends before the least its picture takes
   formats::HeaderRefusal refusal = formats::HeaderRefusal::None;  // the reader's answer to the header
+  formats::LineFormat line_format;                                 // as the header gives it
 
   int width() const { return xmax - xmin + 1; }
   int height() const { return ymax - ymin + 1; }
@@ -45,6 +46,7 @@ RunLengthForm form_of(const formats::HeaderCheck& check, int screen_width, int s
   const formats::LineFormat& line = check.format;
   RunLengthForm f;
   f.refusal = check.refusal;
+  f.line_format = line;
   f.bits = line.bits_per_pixel;
   f.planes = std::max<int>(line.planes, 1);
   f.plane_bytes = line.plane_bytes;
@@ -162,7 +164,8 @@ Recognition run_length_answer(int type, FormWords description, const RunLengthFo
   std::vector<ModeChoice> equal;
   if (f.cga_four_colour() && !recorded_mode) equal.push_back(choice_for(pick.mode == 0x04 ? 0x05 : 0x04));
   Recognition r = placed(type, choice_for(pick.mode), confidence, std::move(description), equal);
-  r.area = PixelArea{f.xmin, f.ymin, f.width(), f.height()};
+  r.lines = f.line_format;
+  r.area = area_in(r, r.mode);
   r.header_refusal = f.refusal;
   if (shown) {
     for (uint16_t m : candidates) {
