@@ -73,6 +73,7 @@ struct Showing {
 Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& options) {
   const bool unreadable = detail::unreadable(r);
   if (!r.placed() && (!options.type || !options.mode || unreadable)) {
+    if (r.damaged && !unreadable) return Error{Error::Kind::NotAPicture, r.description};
     if (unreadable) return Error{Error::Kind::Unreadable, "none of the picture formats: " + r.description};
     return Error{Error::Kind::NotAPicture, "none of the picture formats: " + r.description + "; give --type and --mode"};
   }

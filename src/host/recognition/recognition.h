@@ -55,6 +55,10 @@ struct Recognition {
   // PCX and OGF: why the reader refuses the header (None: it takes it).
   formats::HeaderRefusal header_refusal = formats::HeaderRefusal::None;
   bool unreadable = false;  // not placed because the file cannot be read or is a directory
+  // Not placed: the header of a format (or a DCX table) is there, but wrong in a way no reader
+  // takes; the description names the format and what is wrong.
+  bool damaged = false;
+  std::optional<int> damaged_type;  // the type number of the format whose header it is
 
   bool placed() const { return type.has_value(); }
   bool ambiguous() const { return !equally_fitting.empty(); }
