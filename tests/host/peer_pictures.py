@@ -80,6 +80,31 @@ def pcx(width, height, planes, bits, pixel, xmin=0, ymin=0, screen=(640, 480), p
     return header + bytes(body)
 
 
+def ogf_runs(line):
+    out = bytearray()
+    for b in line:
+        out += bytes([0xFF, 1, b]) if b == 0xFF else bytes([b])
+    return bytes(out)
+
+
+def ogf_of(pcx_bytes):
+    """The OGF twin of a PCX of 1-bit planes: the same placement, lines and 16-colour palette."""
+    picture = Image.open(io.BytesIO(pcx_bytes))
+    xmin, ymin, xmax, ymax = struct.unpack("<HHHH", pcx_bytes[4:12])
+    planes, line_bytes = pcx_bytes[65], struct.unpack("<H", pcx_bytes[66:68])[0]
+    header = b"VOI\x01" + struct.pack("<HHHHHHH", xmin, ymin, xmax, ymax, 640, 480, 0)
+    header += struct.pack("<BBBHBHBB", planes, 1, 1, line_bytes, 1, 48, 0, 0) + bytes(4)
+    body = bytearray()
+    for y in range(ymax - ymin + 1):
+        for p in range(planes):
+            line = bytearray(line_bytes)
+            for x in range(xmax - xmin + 1):
+                if (picture.getpixel((x, y)) >> p) & 1:
+                    line[x // 8] |= 0x80 >> (x % 8)
+            body += ogf_runs(line)
+    return header + bytes(body) + pcx_bytes[16:64]
+
+
 def pattern(colours):
     return lambda x, y: (x * 7 + y * 3 + (x * y) // 5) % colours
 
@@ -108,19 +133,25 @@ def same_pixels(png, peer, what):
 
 
 def check_placement(mavrok, d):
-    """Off a byte boundary: the reader draws from byte column xmin div 8; the PNG is that area."""
+    """Off a byte boundary: the reader draws from byte column xmin div 8; the PNG is that area.
+    An OGF twin of each PCX, placed alike, gives Pillow's pixels of the PCX too."""
     cases = {}
     for xmin in (1, 3, 9):
         cases[f"MONO{xmin}.PCX"] = pcx(45, 20, 1, 1, pattern(2), xmin, 2)
         cases[f"EGA{xmin}.PCX"] = pcx(45, 20, 4, 1, pattern(16), xmin, 3, palette=SIXTEEN)
+    for name in list(cases):
+        cases[name[:-4] + ".OGF"] = ogf_of(cases[name])
     for name, data in cases.items():
         with open(os.path.join(d, name), "wb") as f:
             f.write(data)
-    r = run([mavrok, "--to-png=png", "--quiet"] + list(cases), d)
-    if r.returncode != 0:
-        fault(f"--to-png of the placed pictures: status {r.returncode}: {r.stderr.decode(errors='replace')}")
-    for name in cases:
-        same_pixels(os.path.join(d, "png", name[:-4] + ".png"), Image.open(os.path.join(d, name)), name)
+    for extension in ("PCX", "OGF"):
+        names = [n for n in cases if n.endswith(extension)]
+        r = run([mavrok, f"--to-png={extension}", "--quiet"] + names, d)
+        if r.returncode != 0:
+            fault(f"--to-png of the placed {extension} pictures: status {r.returncode}: {r.stderr.decode(errors='replace')}")
+        for name in names:
+            peer = Image.open(io.BytesIO(cases[name[:-4] + ".PCX"]))
+            same_pixels(os.path.join(d, extension, name[:-4] + ".png"), peer, name)
 
 
 def check_damaged(mavrok, d):

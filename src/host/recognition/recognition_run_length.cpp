@@ -206,7 +206,7 @@ std::optional<std::string> unreadable_form(std::string_view format, const RunLen
   if (std::find(bits.begin(), bits.end(), f.bits) == bits.end()) return no + std::to_string(f.bits) + " bits a pixel";
   if (f.planes > 4) return no + "more than 4 planes";
   if (f.plane_bytes == 0 || size_t(f.plane_bytes) * 8 < size_t(f.width()) * size_t(f.bits))
-    return std::to_string(f.plane_bytes) + " bytes a line";
+    return std::to_string(f.plane_bytes) + (f.plane_bytes == 1 ? " byte" : " bytes") + " a line";
   return std::nullopt;
 }
 

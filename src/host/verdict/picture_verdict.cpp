@@ -208,6 +208,7 @@ PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer) {
   if (std::filesystem::file_size(asked.file, ec) == 0 && !ec) return not_shown(Finding::EmptyFile, "the file is empty");
   const Recognition r = recognise_file(asked.file);
   const std::string format = format_name(asked.type);
+  if (!r.placed() && r.damaged_type == asked.type) return not_shown(Finding::NotAPicture, r.description);
   if (!r.placed()) return not_shown(Finding::NotAPicture, "not " + article(format) + " (" + r.description + ")");
   if (*r.type != asked.type && (!reader_answer || r.confidence >= Confidence::Medium)) {
     PictureVerdict other =
