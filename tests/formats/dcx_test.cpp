@@ -50,8 +50,11 @@ TEST(DcxTable, EveryOffsetIsCheckedAgainstTheTableAndTheFile) {
   EXPECT_EQ(t->pages[2].problem, "its offset 200 lies beyond the end of the file (100 bytes)");
   EXPECT_EQ(t->pages[3].problem, "") << "the first byte after the table";
   EXPECT_EQ(t->pages[3].size, 76u);
-  for (const DcxPage& p : t->pages)
-    if (!p.problem.empty()) EXPECT_EQ(p.size, 0u);
+  for (const DcxPage& p : t->pages) {
+    if (!p.problem.empty()) {
+      EXPECT_EQ(p.size, 0u) << p.problem;
+    }
+  }
 }
 
 TEST(DcxTable, AtMost1023PagesAndTheWholeTableInTheFile) {
