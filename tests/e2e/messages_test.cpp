@@ -334,6 +334,11 @@ TEST_F(Messages, GuardedWordsStopBeforeAnythingIsDrawnOrWritten) {
       {{"A.PCX", "pics", "19", "0", "6"}, "mavrok: hint: the picture type 'pics' is a file name"},
       {{"A.PCX", "3", "19", "0", "6", "--batch"}, "mavrok: --batch: options come before"},
       {{"A.PCX", "3", "--png=out", "0", "6"}, "mavrok: --png=out: options come before"},
+      // Words the DOS program would read as 0 or as their leading number, after -- too.
+      {{"A.PCX", "3", "19", "0", "ogf"}, "mavrok: 'ogf' is no picture type: 6 is OGF\n"},
+      {{"--", "A.PCX", "3", "19", "0", "ogf"}, "mavrok: 'ogf' is no picture type: 6 is OGF\n"},
+      {{"A.PCX", "3", "13h"}, "mavrok: '13h' is no mode: the modes are decimal numbers, 13h is 19\n"},
+      {{"A.PCX", "3", "19", "2x", "6"}, "mavrok: '2x' is no display time: 2 (seconds) was probably meant\n"},
   };
   for (const auto& [words, line] : cases) {
     std::vector<std::string> args{"--display=none", "--batch", "--screenshots=shots", "--png=png"};
