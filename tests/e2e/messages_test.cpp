@@ -127,7 +127,7 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
        1,
        "mavrok: mode 99: the svga adapter has no such mode (it has 0-7, 13-19 and VESA 256-262); the screen is in "
        "mode 3 (80 x 25 text)\n"},
-      {"a word for no mode", {"A.PCX", "3", "abc"}, 1, "mavrok: mode abc: the svga adapter has no such mode"},
+      {"a word for no mode", {"A.PCX", "3", "abc"}, 2, "mavrok: 'abc' is no mode: a BIOS mode in decimal"},
       {"a negative mode", {"A.PCX", "3", "-19"}, 1, "mavrok: mode -19: the svga adapter has no such mode"},
       {"VESA without a VESA BIOS",
        {"--adapter=vga", "A.PCX", "3", "257"},
