@@ -61,6 +61,18 @@ FcbName make_fcb(std::string_view name, std::string_view ext) {
   return f;
 }
 
+std::string capitals(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = to_upper(c);
+  return out;
+}
+
+// "HOLIDA~1" of HOLIDA~1.PCX.
+std::string name_part(const FcbName& name) {
+  std::string part(name.chars.data(), kNameChars);
+  return part.substr(0, part.find_last_not_of(' ') + 1);
+}
+
 struct AliasParts {
   std::string stem, ext;
 };
@@ -135,27 +147,50 @@ bool matches(const FcbName& pattern, const FcbName& name) {
   return true;
 }
 
+std::string_view long_base(std::string_view host_name) {
+  const size_t lead = host_name.find_first_not_of('.');
+  const size_t dot = host_name.rfind('.');
+  if (lead == std::string_view::npos || dot == std::string_view::npos || dot < lead) return host_name;
+  return host_name.substr(0, dot);
+}
+
 std::vector<NamedEntry> assign_dos_names(std::vector<std::string> host_names) {
   std::sort(host_names.begin(), host_names.end());
   std::vector<NamedEntry> out;
   out.reserve(host_names.size());
   std::set<FcbName> taken;
+  std::set<std::string> taken_parts;  // the name parts (before the extension) in use
   std::vector<const std::string*> need_alias;
   for (const std::string& h : host_names) {
     std::optional<FcbName> own = exact_dos_name(h);
     if (own && taken.insert(*own).second) {
       out.push_back({h, *own});
+      taken_parts.insert(name_part(*own));
     } else {
       need_alias.push_back(&h);
     }
   }
-  std::map<std::string, unsigned> next_number;  // by stem and extension: no rescans from ~1
+  // The names of one long base share their alias's name part, and no other name has it: so a
+  // new extension of that name part stands for the same base (see HostDirectories::new_host_name).
+  std::map<std::string, unsigned> base_number;  // by the long base in capitals
+  std::map<std::string, unsigned> next_number;  // by stem: no rescans from ~1
   for (const std::string* h : need_alias) {
     AliasParts parts = alias_parts(*h);
-    unsigned& n = next_number[parts.stem + "." + parts.ext];
+    const std::string base = capitals(long_base(*h));
+    if (auto group = base_number.find(base); group != base_number.end()) {
+      const FcbName alias = alias_name(parts, group->second);
+      if (taken.insert(alias).second) {
+        out.push_back({*h, alias});
+        continue;
+      }
+    }
+    unsigned& n = next_number[parts.stem];
     FcbName alias;
     do alias = alias_name(parts, ++n);
-    while (!taken.insert(alias).second);
+    while (taken_parts.contains(name_part(alias)) || taken.contains(alias));
+    taken.insert(alias);
+    taken_parts.insert(name_part(alias));
+    base_number.try_emplace(base, n);
     out.push_back({*h, alias});
   }
   std::sort(out.begin(), out.end(), [](const NamedEntry& a, const NamedEntry& b) { return a.dos_name < b.dos_name; });
@@ -281,6 +316,57 @@ const NamedEntry* HostDirectories::find_in_table(const fs::path& directory, std:
     if (equal_ignoring_case(e.host_name, name)) return &e;
   }
   return nullptr;
+}
+
+std::optional<std::string> HostDirectories::new_host_name(const fs::path& directory, std::string_view dos_name) {
+  const std::optional<FcbName> name = parse_dos_name(dos_name, false);
+  const bool plain_ascii = std::all_of(dos_name.begin(), dos_name.end(), [](char c) { return uint8_t(c) < 0x80; });
+  if (!name || !plain_ascii) return std::nullopt;
+  if (auto it = expected_.find({directory, *name}); it != expected_.end()) return it->second;
+  const std::string part = name_part(*name);
+  const std::string dos = name->to_string();
+  const std::string extension = part.size() < dos.size() ? dos.substr(part.size()) : std::string();
+  if (const std::vector<NamedEntry>* list = entries(directory)) {
+    for (const NamedEntry& e : *list) {
+      if (name_part(e.dos_name) != part || exact_dos_name(e.host_name)) continue;
+      const bool small = std::none_of(e.host_name.begin(), e.host_name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+                         std::any_of(e.host_name.begin(), e.host_name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      std::string ext = extension;
+      if (small) std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+      return std::string(long_base(e.host_name)) + ext;
+    }
+  }
+  return dos;
+}
+
+std::string HostDirectories::expect_long_name(const fs::path& directory, const std::string& host_name) {
+  if (const NamedEntry* e = find(directory, host_name)) return e->dos_name.to_string();
+  // The alias the new name would have beside the names as they are now, never one of theirs.
+  static const std::vector<NamedEntry> kNone;
+  const std::vector<NamedEntry>* list = entries(directory);
+  if (!list) list = &kNone;
+  std::set<FcbName> taken;
+  std::set<std::string> taken_parts;
+  for (const NamedEntry& e : *list) {
+    taken.insert(e.dos_name);
+    taken_parts.insert(name_part(e.dos_name));
+  }
+  std::optional<FcbName> alias = exact_dos_name(host_name);
+  if (alias && taken.contains(*alias)) alias.reset();
+  const AliasParts parts = alias_parts(host_name);
+  const std::string base = capitals(long_base(host_name));
+  for (const NamedEntry& e : *list) {
+    if (alias) break;
+    if (exact_dos_name(e.host_name) || capitals(long_base(e.host_name)) != base) continue;
+    FcbName in_group = make_fcb(name_part(e.dos_name), parts.ext);
+    if (!taken.contains(in_group)) alias = in_group;
+  }
+  for (unsigned n = 1; !alias; ++n) {
+    const FcbName fresh = alias_name(parts, n);
+    if (!taken_parts.contains(name_part(fresh)) && !taken.contains(fresh)) alias = fresh;
+  }
+  if (alias->to_string() != host_name) expected_[{directory, *alias}] = host_name;
+  return alias->to_string();
 }
 
 void HostDirectories::forget(const fs::path& directory) {

@@ -109,6 +109,22 @@ TEST(DosNames, NamesThatDifferOnlyInCaseGetOneAliasEach) {
                                                                                        {"bild.pcx", "BILD~3.PCX"}}));
 }
 
+TEST(DosNames, TheNamesOfOneLongBaseShareTheirAliasNumber) {
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(named({"holiday photo 1995.pcx", "holiday photo 2000.pcx", "holiday photo 2000.ogf", "Holiday Photo 1995.GX1",
+                   "holiday.pcx", "HOLIDA~1.TXT"}),
+            (std::vector<P>{{"HOLIDA~1.TXT", "HOLIDA~1.TXT"},
+                            {"Holiday Photo 1995.GX1", "HOLIDA~2.GX1"},  // case aside, one base
+                            {"holiday photo 1995.pcx", "HOLIDA~2.PCX"},
+                            {"holiday photo 2000.ogf", "HOLIDA~3.OGF"},
+                            {"holiday photo 2000.pcx", "HOLIDA~3.PCX"},
+                            {"holiday.pcx", "HOLIDAY.PCX"}}));
+  // Two names of one base whose aliases would be the same: the second gets a number of its own.
+  EXPECT_EQ(named({"My Photo.pcx", "my photo.pcx", "my photo.ogf"}),
+            (std::vector<P>{{"My Photo.pcx", "MYPHOT~1.PCX"}, {"my photo.ogf", "MYPHOT~1.OGF"},
+                            {"my photo.pcx", "MYPHOT~2.PCX"}}));
+}
+
 TEST(DosNames, TheTenthAliasShortensItsStem) {
   std::vector<std::string> host;
   for (int i = 0; i < 12; ++i) host.push_back("picture_" + std::to_string(100 + i) + ".pcx");
@@ -183,6 +199,43 @@ TEST_F(DosPaths, TablesFollowChangesOfTheDirectory) {
   dir_.put(temporary_name(123, 4), "t");
   dirs.forget(dir_.path());
   EXPECT_EQ(dirs.entries(dir_.path())->size(), 2u);
+}
+
+TEST_F(DosPaths, ANewFileOfAnAliasTakesTheLongBase) {
+  for (const char* name : {"holiday photo 1995.pcx", "Holiday Photo 2000.PCX", "nb 8bit.bw.pcx", ".profile", "BILD.PCX",
+                           "bild.jpeg"}) {
+    dir_.put(name, "x");
+  }
+  HostDirectories dirs(dir_.path());
+  const std::pair<const char*, const char*> cases[] = {
+      {"HOLIDA~2.OGF", "holiday photo 1995.ogf"},  // in small letters, as the long name
+      {"holida~2.gx1", "holiday photo 1995.gx1"},
+      {"HOLIDA~1.OGF", "Holiday Photo 2000.OGF"},
+      {"HOLIDA~1", "Holiday Photo 2000"},
+      {"NB8BIT~1.OGF", "nb 8bit.bw.ogf"},
+      {"PROFIL~1.PCX", ".profile.pcx"},
+      {"BILD~1.OGF", "bild.ogf"},  // the alias of bild.jpeg
+      {"BILD.OGF", "BILD.OGF"},    // short names as they are
+      {"neu.pcx", "NEU.PCX"},
+      {"HOLIDA~3.OGF", "HOLIDA~3.OGF"},  // no file has that alias
+  };
+  for (const auto& [dos_name, host_name] : cases) EXPECT_EQ(dirs.new_host_name(dir_.path(), dos_name), host_name);
+  EXPECT_EQ(dirs.new_host_name(dir_.path(), "A B.PCX"), std::nullopt);
+  EXPECT_EQ(dirs.new_host_name(dir_.path(), "\xC4.PCX"), std::nullopt);
+}
+
+TEST_F(DosPaths, ALongNameExpectedTakesAnAliasNoFileHas) {
+  dir_.put("my photo 2.pcx", "x");
+  dir_.put("Old Photo.PCX", "x");
+  HostDirectories dirs(dir_.path());
+  // Sorted afresh, "my photo 1.pcx" would take MYPHOT~1.PCX, the alias of "my photo 2.pcx".
+  const std::string alias = dirs.expect_long_name(dir_.path(), "my photo 1.pcx");
+  EXPECT_EQ(alias, "MYPHOT~2.PCX");
+  EXPECT_FALSE(dirs.find(dir_.path(), alias)) << alias;
+  EXPECT_EQ(dirs.new_host_name(dir_.path(), alias), "my photo 1.pcx");
+  EXPECT_EQ(dirs.expect_long_name(dir_.path(), "my photo 2.ogf"), "MYPHOT~1.OGF") << "beside its base's names";
+  EXPECT_EQ(dirs.expect_long_name(dir_.path(), "old photo.pcx"), "OLDPHO~1.PCX") << "the file there, case aside";
+  EXPECT_EQ(dirs.expect_long_name(dir_.path(), "NEW.PCX"), "NEW.PCX");
 }
 
 // DOS's own saves keep a table that was current up to date without reading the directory again;
