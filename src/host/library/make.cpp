@@ -63,7 +63,7 @@ Result<Made> make_fitted(const MakeOptions& options, const std::string& dos_name
   if (const std::string why = fit(plan->request.fit, plan->geometry->width, plan->geometry->lines, screen); !why.empty())
     return Error{Error::Kind::Failed, "not made: " + why};
   host::MakeSession session{*plan, nullptr, false, messages, {}};
-  if (!host::make_picture(session, std::move(screen), entry_name(options.name), name)) return error_from(said);
+  if (!host::make_picture(session, std::move(screen), entry_name(options.name), {name, ""})) return error_from(said);
   return read_back(dir.path() / name, said);
 }
 

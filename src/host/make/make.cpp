@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -156,7 +158,7 @@ bool draw_and_write(Job& job, platform::Machine& pc, const std::vector<uint8_t>&
 
 }  // namespace
 
-bool make_picture(MakeSession& job, LinearPicture screen, const std::string& name, const std::string& dos_name) {
+bool make_picture(MakeSession& job, LinearPicture screen, const std::string& name, const MadeFile& file) {
   const MakeRequest& request = job.plan.request;
   const ScreenColours colours =
       job.plan.fixed ? *job.plan.fixed
@@ -164,6 +166,11 @@ bool make_picture(MakeSession& job, LinearPicture screen, const std::string& nam
   if (colours.shown.size() == 2) screen = in_two_colours(screen, colours.shown[0], colours.shown[1]);
   platform::Machine pc(machine_in(request.adapter, request.out_dir));
   pc.set_host(job.display);
+  platform::dos::HostDirectories& directories = pc.dos().directories();
+  const std::string dos_name = file.host_name.empty()
+                                   ? file.dos_name
+                                   : directories.expect_long_name(directories.current_directory(), file.host_name);
+  const std::string& made = file.host_name.empty() ? dos_name : file.host_name;
   set_picture_mode(pc, request.mode_word);
   load_palette(pc, colours.setup);
   bool written = draw_and_write(job, pc, map_to_palette(screen, colours.shown, request.diffusion), dos_name);
@@ -179,14 +186,14 @@ bool make_picture(MakeSession& job, LinearPicture screen, const std::string& nam
   }
   if (!written) {
     const std::optional<platform::Dos::Save>& save = pc.dos().last_save();
-    std::string why = "the " + format_tag(request.type) + " writer could not write " + dos_name +
+    std::string why = "the " + format_tag(request.type) + " writer could not write " + made +
                       " (a screen too detailed for the format, or a full disk)";
-    if (save && save->error != 0) why = dos_name + " could not take its name: " + std::strerror(save->error);
+    if (save && save->error != 0) why = made + " could not take its name: " + std::strerror(save->error);
     job.messages.failure(name, "not made: " + why);
     return false;
   }
-  job.messages.done(name, "made " + dos_name + " in " + mode_text(request.mode_word));
-  if (job.display) job.display->picture_shown(pc, dos_name);
+  job.messages.done(name, "made " + made + " in " + mode_text(request.mode_word));
+  if (job.display) job.display->picture_shown(pc, made);
   if (job.wait_for_keys) wait_for_key(job, pc);
   return true;
 }
@@ -215,6 +222,21 @@ std::string made_dos_name(const fs::path& image, std::string_view extension) {
     if (entry.host_name == file) dos = entry.dos_name.to_string();
   }
   return dos.substr(0, dos.find('.')) + std::string(extension);
+}
+
+MadeFile made_file(const fs::path& image, std::string_view extension) {
+  const std::string file = image.filename().string();
+  if (platform::dos::exact_dos_name(file)) return {made_dos_name(image, extension), ""};
+  std::string ext(extension);
+  const auto has = [&](char from, char to) {
+    return std::any_of(file.begin(), file.end(), [&](char c) { return c >= from && c <= to; });
+  };
+  if (!has('A', 'Z') && has('a', 'z')) {
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  std::string base(platform::dos::long_base(file));
+  if (base.empty() || base == "." || base == "..") base = "_" + base;
+  return {"", base + ext};
 }
 
 std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& messages) {

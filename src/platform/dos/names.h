@@ -87,6 +87,8 @@ class HostDirectories {
   static constexpr size_t kMaxPath = 260;  // longest path accepted, without the terminator
 
   explicit HostDirectories(const std::filesystem::path& current);
+  // DOS's current directory, where a bare name lies.
+  const std::filesystem::path& current_directory() const { return current_; }
 
   ResolvedPath resolve(std::string_view dos_path);
   // The entries of a directory, sorted by DOS name; nullptr when it cannot be read.
