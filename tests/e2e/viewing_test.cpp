@@ -203,9 +203,9 @@ TEST_F(Viewing, LowercaseAndLongHostNames) {
   put_pcx("Ein langer Name.pcx");
   const auto r = mavrok({"--display=none", "--keys=C,Enter,C,Esc", "--png=png", "*.pcx", "3", "19", "0", "6"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(test_support::list_dir(file("png")), (Names{"BILD.png", "EINLAN~1.png"}));
-  // BILD.OGF goes beside bild.pcx; the long name's conversion takes its alias.
-  EXPECT_EQ(files(), (Names{"BILD.OGF", "EINLAN~1.OGF", "Ein langer Name.pcx", "bild.pcx", "png"}));
+  // An 8.3 name's copy and conversion by its DOS name, a long name's by its own base.
+  EXPECT_EQ(test_support::list_dir(file("png")), (Names{"BILD.png", "Ein langer Name.png"}));
+  EXPECT_EQ(files(), (Names{"BILD.OGF", "Ein langer Name.OGF", "Ein langer Name.pcx", "bild.pcx", "png"}));
 }
 
 TEST_F(Viewing, HerculesGraphicsScreenshot) {

@@ -374,6 +374,23 @@ TEST(Make, FilesAreNamedAsTheDosLayerNamesTheirPictures) {
   EXPECT_EQ(host::made_dos_name("/nowhere/Sun.png", ".PCX"), "SUN.PCX");
 }
 
+TEST(Make, MadeFilesOfLongNamesTakeTheirBase) {
+  test_support::TempDir dir;
+  struct Case {
+    const char* image;
+    const char* dos_name;
+    const char* host_name;
+  };
+  for (const Case& c : {Case{"Sun.JPG", "SUN.PCX", ""}, Case{"sun.png", "SUN.PCX", ""},
+                        Case{"holiday photo.png", "", "holiday photo.pcx"}, Case{"Beach Day.png", "", "Beach Day.PCX"},
+                        Case{"photo.jpeg", "", "photo.pcx"}, Case{"a.b.gif", "", "a.b.pcx"},
+                        Case{".png", "", ".png.pcx"}, Case{"2024 01 01.PNG", "", "2024 01 01.PCX"}}) {
+    const host::MadeFile file = host::made_file(dir / c.image, ".PCX");
+    EXPECT_EQ(file.dos_name, c.dos_name) << c.image;
+    EXPECT_EQ(file.host_name, c.host_name) << c.image;
+  }
+}
+
 TEST(Make, TwoPicturesOfOneDosNameMakeOneFileAndAFailure) {
   test_support::TempDir dir;
   save_png(dir / "sun.png", photo(32, 32));
@@ -398,7 +415,9 @@ struct Watcher final : host::Display {
   std::vector<std::string> shown;
   int waits = 0, idles = 0;
   void key_wait_started(platform::Machine&) override { ++waits; }
-  void picture_shown(platform::Machine&, std::string_view name) override { shown.emplace_back(name); }
+  void picture_shown(platform::Machine&, std::string_view name, std::string_view) override {
+    shown.emplace_back(name);
+  }
   void idle(platform::Machine& pc, int, bool) override {
     ++idles;
     pc.keyboard().push_char(13);

@@ -219,7 +219,7 @@ struct CountingHost : host::Display {
   std::string shown;
   void key_wait_started(platform::Machine&) override { ++waits; }
   void routine_returned(platform::Machine&) override { ++returns; }
-  void picture_shown(platform::Machine&, std::string_view name) override { shown = name; }
+  void picture_shown(platform::Machine&, std::string_view name, std::string_view) override { shown = name; }
   void idle(platform::Machine&, int, bool) override { ++idles; }
 };
 
@@ -233,7 +233,7 @@ TEST(HostRecording, SavesAndForwardsToTheDisplayItWraps) {
   recorder.key_wait_started(pc);
   recorder.key_wait_started(pc);
   recorder.routine_returned(pc);
-  recorder.picture_shown(pc, "BILD.PCX");
+  recorder.picture_shown(pc, "BILD.PCX", "BILD.PCX");
   recorder.idle(pc, 10, false);
   EXPECT_EQ(display.waits, 2);
   EXPECT_EQ(display.returns, 1);

@@ -16,8 +16,9 @@ namespace host {
 class Display : public platform::ConsoleHost {
  public:
   // A picture is on the screen: its host file's name, as the host has it (window or terminal
-  // title, PNG copies), never the DOS alias.
-  virtual void picture_shown(platform::Machine&, std::string_view /*host_name*/) {}
+  // title), and its DOS name. A PNG copy is named by the DOS name where that is the host name's
+  // own 8.3 name, else by the host name, never by the DOS alias.
+  virtual void picture_shown(platform::Machine&, std::string_view /*host_name*/, std::string_view /*dos_name*/) {}
   // A note for a few seconds: "printed to PRINT001.PNG", "converted to BILD.OGF".
   virtual void note(std::string_view /*text*/) {}
 };

@@ -193,7 +193,7 @@ bool make_picture(MakeSession& job, LinearPicture screen, const std::string& nam
     return false;
   }
   job.messages.done(name, "made " + made + " in " + mode_text(request.mode_word));
-  if (job.display) job.display->picture_shown(pc, made);
+  if (job.display) job.display->picture_shown(pc, made, dos_name);
   if (job.wait_for_keys) wait_for_key(job, pc);
   return true;
 }

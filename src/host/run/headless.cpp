@@ -8,6 +8,7 @@
 #include "host/common/shown_name.h"
 #include "host/picture/picture_export.h"
 #include "host/png/png.h"
+#include "platform/dos/names.h"
 
 namespace host {
 
@@ -53,9 +54,9 @@ void RecordingHost::key_wait_started(platform::Machine& pc) {
 
 void RecordingHost::routine_returned(platform::Machine& pc) { display_.routine_returned(pc); }
 
-void RecordingHost::picture_shown(platform::Machine& pc, std::string_view host_name) {
-  if (pictures_) save(pc, *pictures_ / png_name_for(host_name));
-  display_.picture_shown(pc, host_name);
+void RecordingHost::picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view dos_name) {
+  if (pictures_) save(pc, *pictures_ / png_name_for(platform::dos::exact_dos_name(host_name) ? dos_name : host_name));
+  display_.picture_shown(pc, host_name, dos_name);
 }
 
 void RecordingHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) {

@@ -27,7 +27,7 @@ class HeadlessHost final : public Display {
 
 // Wraps the chosen display. At the start of every key wait it saves the screen as
 // <screenshots>/0001.png, 0002.png ...; each shown picture it saves as <pictures>/<name>.png, the
-// picture's host name without its extension.
+// picture's name (see Display::picture_shown) without its extension.
 // Everything else goes on to the display it wraps.
 //
 // Given a pool, it takes the screen at once, in the PC's order, and leaves the encoding and
@@ -45,7 +45,7 @@ class RecordingHost final : public Display {
 
   void key_wait_started(platform::Machine& pc) override;
   void routine_returned(platform::Machine& pc) override;
-  void picture_shown(platform::Machine& pc, std::string_view host_name) override;
+  void picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view dos_name) override;
   void note(std::string_view text) override { display_.note(text); }
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 

@@ -109,7 +109,7 @@ void RunReporter::unknown_type(platform::Machine& pc, const frontend::PictureSte
 
 void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureStep& step, bool answer) {
   shown_ = host_name(pc, step);
-  if (answer && display_) display_->picture_shown(pc, shown_);
+  if (answer && display_) display_->picture_shown(pc, shown_, step.name);
   std::optional<formats::LinesDecoded> lines;
   const formats::FormatRow* format = formats::format_of_type(step.type);
   if (format && format->lines) lines = formats::lines_decoded(pc);

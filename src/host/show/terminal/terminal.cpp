@@ -286,7 +286,7 @@ TerminalHost::~TerminalHost() {
   chafa_term_info_unref(term_info_);
 }
 
-void TerminalHost::picture_shown(platform::Machine& pc, std::string_view host_name) {
+void TerminalHost::picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view) {
   picture_name_ = shown_name(host_name);
   note_.clear();
   say_where();

@@ -116,7 +116,7 @@ void WindowHost::routine_returned(platform::Machine& pc) {
   if (needs_render_) render();
 }
 
-void WindowHost::picture_shown(platform::Machine& pc, std::string_view host_name) {
+void WindowHost::picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view) {
   picture_name_ = shown_name(host_name);
   note_.clear();
   set_title();
