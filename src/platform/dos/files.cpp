@@ -65,7 +65,7 @@ void Dos::create(Regs& r) {
   const NamedEntry* e = directories_.find(p.directory, p.last);
   const std::optional<std::string> host_name = e ? std::nullopt : directories_.new_host_name(p.directory, p.last);
   // The long name of an alias may be a file DOS shows under another alias, or in other capitals.
-  if (!e && host_name) e = directories_.find(p.directory, *host_name);
+  if (!e && host_name) e = directories_.find_host_name(p.directory, *host_name);
   if (e) {
     made = create_replacement(r, p.directory / e->host_name, f);
   } else {

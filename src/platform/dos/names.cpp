@@ -159,18 +159,17 @@ std::vector<NamedEntry> assign_dos_names(std::vector<std::string> host_names) {
   std::vector<NamedEntry> out;
   out.reserve(host_names.size());
   std::set<FcbName> taken;
-  std::set<std::string> taken_parts;  // the name parts (before the extension) in use
+  std::set<std::string> taken_parts;  // the name parts (before the extension) of aliases
   std::vector<const std::string*> need_alias;
   for (const std::string& h : host_names) {
     std::optional<FcbName> own = exact_dos_name(h);
     if (own && taken.insert(*own).second) {
       out.push_back({h, *own});
-      taken_parts.insert(name_part(*own));
     } else {
       need_alias.push_back(&h);
     }
   }
-  // The names of one long base share their alias's name part, and no other name has it: so a
+  // The names of one long base share their alias's name part, and no other alias has it: so a
   // new extension of that name part stands for the same base (see HostDirectories::new_host_name).
   std::map<std::string, unsigned> base_number;  // by the long base in capitals
   std::map<std::string, unsigned> next_number;  // by stem: no rescans from ~1
@@ -218,6 +217,36 @@ std::optional<long> temporary_owner(std::string_view host_name) {
   const bool hex = serial.size() == kSerialDigits && serial.find_first_not_of("0123456789abcdef") == serial.npos;
   return hex ? std::optional(pid) : std::nullopt;
 }
+
+namespace {
+
+const NamedEntry* host_name_in(const std::vector<NamedEntry>& list, std::string_view name) {
+  for (const NamedEntry& e : list) {
+    if (e.host_name == name) return &e;
+  }
+  for (const NamedEntry& e : list) {
+    if (equal_ignoring_case(e.host_name, name)) return &e;
+  }
+  return nullptr;
+}
+
+// The alias a new host name takes beside the entries as they are when its long base has names
+// among them: the name part those names share, with the new name's extension; nullopt when that
+// alias is taken, or the base has no aliases yet.
+std::optional<FcbName> alias_in_base(const std::vector<NamedEntry>& entries, std::string_view host_name) {
+  const std::string base = capitals(long_base(host_name));
+  const NamedEntry* first = nullptr;  // the base's first name in byte order has its number
+  for (const NamedEntry& e : entries) {
+    if (exact_dos_name(e.host_name) == e.dos_name || capitals(long_base(e.host_name)) != base) continue;
+    if (!first || e.host_name < first->host_name) first = &e;
+  }
+  if (!first) return std::nullopt;
+  const FcbName alias = make_fcb(name_part(first->dos_name), alias_parts(host_name).ext);
+  const bool taken = std::any_of(entries.begin(), entries.end(), [&](const NamedEntry& e) { return e.dos_name == alias; });
+  return taken ? std::nullopt : std::optional(alias);
+}
+
+}  // namespace
 
 HostDirectories::HostDirectories(const fs::path& current) {
   std::error_code ec;
@@ -297,8 +326,24 @@ void HostDirectories::changed(const fs::path& directory, bool was_current, const
   auto at = own ? std::lower_bound(t->entries.begin(), t->entries.end(), *own,
                                    [](const NamedEntry& e, const FcbName& n) { return e.dos_name < n; })
                 : t->entries.end();
-  if (!own || (at != t->entries.end() && at->dos_name == *own)) return forget(directory);
-  t->entries.insert(at, NamedEntry{placed, *own});
+  if (own && (at == t->entries.end() || at->dos_name != *own)) {
+    t->entries.insert(at, NamedEntry{placed, *own});
+    return;
+  }
+  // A long name of a base that has names here takes its base's alias number, as the names given
+  // out again would give it; else they are given out again, without reading the directory.
+  if (!own) {
+    if (const std::optional<FcbName> alias = alias_in_base(t->entries, placed)) {
+      const auto into = std::lower_bound(t->entries.begin(), t->entries.end(), *alias,
+                                         [](const NamedEntry& e, const FcbName& n) { return e.dos_name < n; });
+      t->entries.insert(into, NamedEntry{placed, *alias});
+      return;
+    }
+  }
+  std::vector<std::string> names{placed};
+  names.reserve(t->entries.size() + 1);
+  for (NamedEntry& e : t->entries) names.push_back(std::move(e.host_name));
+  t->entries = assign_dos_names(std::move(names));
 }
 
 const NamedEntry* HostDirectories::find_in_table(const fs::path& directory, std::string_view name) {
@@ -309,11 +354,14 @@ const NamedEntry* HostDirectories::find_in_table(const fs::path& directory, std:
                                [](const NamedEntry& e, const FcbName& n) { return e.dos_name < n; });
     if (it != list->end() && it->dos_name == *f) return &*it;
   }
-  for (const NamedEntry& e : *list) {
-    if (e.host_name == name) return &e;
-  }
-  for (const NamedEntry& e : *list) {
-    if (equal_ignoring_case(e.host_name, name)) return &e;
+  return host_name_in(*list, name);
+}
+
+const NamedEntry* HostDirectories::find_host_name(const fs::path& directory, std::string_view host_name) {
+  for (bool fresh : {false, true}) {
+    const std::vector<NamedEntry>* list = entries(directory, fresh);
+    if (const NamedEntry* e = list ? host_name_in(*list, host_name) : nullptr) return e;
+    if (missing_on_host(directory, host_name)) break;  // as find(): a file made meanwhile by someone else
   }
   return nullptr;
 }
@@ -340,7 +388,7 @@ std::optional<std::string> HostDirectories::new_host_name(const fs::path& direct
 }
 
 std::string HostDirectories::expect_long_name(const fs::path& directory, const std::string& host_name) {
-  if (const NamedEntry* e = find(directory, host_name)) return e->dos_name.to_string();
+  if (const NamedEntry* e = find_host_name(directory, host_name)) return e->dos_name.to_string();
   // The alias the new name would have beside the names as they are now, never one of theirs.
   static const std::vector<NamedEntry> kNone;
   const std::vector<NamedEntry>* list = entries(directory);
@@ -349,18 +397,12 @@ std::string HostDirectories::expect_long_name(const fs::path& directory, const s
   std::set<std::string> taken_parts;
   for (const NamedEntry& e : *list) {
     taken.insert(e.dos_name);
-    taken_parts.insert(name_part(e.dos_name));
+    if (exact_dos_name(e.host_name) != e.dos_name) taken_parts.insert(name_part(e.dos_name));
   }
   std::optional<FcbName> alias = exact_dos_name(host_name);
   if (alias && taken.contains(*alias)) alias.reset();
+  if (!alias) alias = alias_in_base(*list, host_name);
   const AliasParts parts = alias_parts(host_name);
-  const std::string base = capitals(long_base(host_name));
-  for (const NamedEntry& e : *list) {
-    if (alias) break;
-    if (exact_dos_name(e.host_name) || capitals(long_base(e.host_name)) != base) continue;
-    FcbName in_group = make_fcb(name_part(e.dos_name), parts.ext);
-    if (!taken.contains(in_group)) alias = in_group;
-  }
   for (unsigned n = 1; !alias; ++n) {
     const FcbName fresh = alias_name(parts, n);
     if (!taken_parts.contains(name_part(fresh)) && !taken.contains(fresh)) alias = fresh;

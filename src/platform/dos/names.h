@@ -49,7 +49,7 @@ std::string_view long_base(std::string_view host_name);
 // Gives every host name of one directory its DOS name: its own when it is a valid 8.3 name and
 // the first (in byte order of the host names) to claim it, else an alias NAME~N.EXT made of
 // the first valid characters of the name and of its last extension. The names of one long base
-// (case aside) share N, the first N from 1 up whose NAME~N no other name has, so that
+// (case aside) share N, the first N from 1 up whose NAME~N no other alias has, so that
 // "holiday photo.pcx" and "holiday photo.ogf" are HOLIDA~1.PCX and HOLIDA~1.OGF; a name whose
 // alias is taken in its base's NAME~N gets an N of its own. The answer is sorted by DOS name.
 // Host names are taken as given: the caller leaves out the names no search may show (see
@@ -96,6 +96,9 @@ class HostDirectories {
   const std::vector<NamedEntry>* entries(const std::filesystem::path& directory, bool fresh = false);
   // The entry that a name without wildcards stands for: by DOS name, else by host name.
   const NamedEntry* find(const std::filesystem::path& directory, std::string_view name);
+  // The entry of a host name, as given or case aside; never by the DOS name it reads as
+  // ("verylongname.ogf" is not VERYLONG.OGF).
+  const NamedEntry* find_host_name(const std::filesystem::path& directory, std::string_view host_name);
   void forget(const std::filesystem::path& directory);
 
   // The host name a create of a DOS name makes where no entry has that name, as a DOS with long

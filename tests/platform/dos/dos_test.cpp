@@ -459,6 +459,12 @@ TEST_F(DosTest, ACreateUnderTheAliasOfALongNameTakesTheLongBase) {
                                                      "holiday photo 2000.pcx"}));
   EXPECT_EQ(dir_.text("holiday photo 1995.ogf"), "again");
   EXPECT_EQ(dir_.text("holiday photo 2000.ogf"), "2000");
+  // A long name that DOS would cut to an 8.3 name is no name of that file.
+  dir_.put("verylongname.pcx", "picture 4");
+  dir_.put("VERYLONG.OGF", "keep");
+  save("VERYLO~1.OGF", "long");
+  EXPECT_EQ(dir_.text("verylongname.ogf"), "long");
+  EXPECT_EQ(dir_.text("VERYLONG.OGF"), "keep");
   // Short names as they were: a new file in capitals.
   save("HOLIDA~9.OGF", "x");
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "HOLIDA~9.OGF"));

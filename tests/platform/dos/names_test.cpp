@@ -114,11 +114,15 @@ TEST(DosNames, TheNamesOfOneLongBaseShareTheirAliasNumber) {
   EXPECT_EQ(named({"holiday photo 1995.pcx", "holiday photo 2000.pcx", "holiday photo 2000.ogf", "Holiday Photo 1995.GX1",
                    "holiday.pcx", "HOLIDA~1.TXT"}),
             (std::vector<P>{{"HOLIDA~1.TXT", "HOLIDA~1.TXT"},
-                            {"Holiday Photo 1995.GX1", "HOLIDA~2.GX1"},  // case aside, one base
-                            {"holiday photo 1995.pcx", "HOLIDA~2.PCX"},
-                            {"holiday photo 2000.ogf", "HOLIDA~3.OGF"},
-                            {"holiday photo 2000.pcx", "HOLIDA~3.PCX"},
+                            {"Holiday Photo 1995.GX1", "HOLIDA~1.GX1"},  // case aside, one base
+                            {"holiday photo 1995.pcx", "HOLIDA~1.PCX"},
+                            {"holiday photo 2000.ogf", "HOLIDA~2.OGF"},
+                            {"holiday photo 2000.pcx", "HOLIDA~2.PCX"},
                             {"holiday.pcx", "HOLIDAY.PCX"}}));
+  // An alias never takes a host file's own name: the name whose alias would gets a number of its own.
+  EXPECT_EQ(named({"HOLIDA~1.PCX", "holiday photo.pcx", "holiday photo.ogf"}),
+            (std::vector<P>{{"HOLIDA~1.PCX", "HOLIDA~1.PCX"}, {"holiday photo.ogf", "HOLIDA~1.OGF"},
+                            {"holiday photo.pcx", "HOLIDA~2.PCX"}}));
   // Two names of one base whose aliases would be the same: the second gets a number of its own.
   EXPECT_EQ(named({"My Photo.pcx", "my photo.pcx", "my photo.ogf"}),
             (std::vector<P>{{"My Photo.pcx", "MYPHOT~1.PCX"}, {"my photo.ogf", "MYPHOT~1.OGF"},
@@ -236,6 +240,48 @@ TEST_F(DosPaths, ALongNameExpectedTakesAnAliasNoFileHas) {
   EXPECT_EQ(dirs.expect_long_name(dir_.path(), "my photo 2.ogf"), "MYPHOT~1.OGF") << "beside its base's names";
   EXPECT_EQ(dirs.expect_long_name(dir_.path(), "old photo.pcx"), "OLDPHO~1.PCX") << "the file there, case aside";
   EXPECT_EQ(dirs.expect_long_name(dir_.path(), "NEW.PCX"), "NEW.PCX");
+  dir_.put("VERYLONG.PCX", "x");
+  dirs.forget(dir_.path());
+  EXPECT_EQ(dirs.expect_long_name(dir_.path(), "verylongname.pcx"), "VERYLO~1.PCX") << "not VERYLONG.PCX's";
+}
+
+// A conversion's long name put in place keeps the table as a fresh reading of the directory
+// gives it, whichever names were there.
+TEST_F(DosPaths, ALongNamePutInPlaceGivesTheNamesAFreshReadingGives) {
+  const char* bases[] = {"ab cd", "Ab Cd", "ab cd 2", "ab", "abcdefgh1", "ab cd.x", "AB~1"};
+  const char* extensions[] = {".pcx", ".PCX", ".ogf", ".jpeg", "", ".OGF"};
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  for (int round = 0; round < 200; ++round) {
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directories(dir_.path());
+    for (int i = 0; i < 6; ++i) dir_.put(std::string(bases[next(7)]) + extensions[next(6)], "x");
+    HostDirectories dirs(dir_.path());
+    const std::vector<NamedEntry> before = *dirs.entries(dir_.path());
+    const NamedEntry& source = before[next(uint32_t(before.size()))];
+    const std::string dos_name = source.dos_name.to_string();
+    const std::string target = dos_name.substr(0, dos_name.find('.')) + ".GX1";
+    if (dirs.find(dir_.path(), target)) continue;  // a replace
+    const std::optional<std::string> placed = dirs.new_host_name(dir_.path(), target);
+    ASSERT_TRUE(placed) << target;
+    const bool current = dirs.current(dir_.path());
+    dir_.put(*placed, "new");
+    dirs.changed(dir_.path(), current, *placed);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    const std::vector<NamedEntry> fresh = assign_dos_names(names);
+    const std::vector<NamedEntry>& kept = *dirs.entries(dir_.path());
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].host_name, fresh[i].host_name) << "round " << round << ", " << *placed;
+      EXPECT_EQ(kept[i].dos_name.to_string(), fresh[i].dos_name.to_string()) << "round " << round << ", " << *placed;
+    }
+    // The name the program asked for leads to the new file again (a replace, when DOS shows it
+    // under another name: ab.gx1 of ab.jpeg is AB.GX1).
+    const NamedEntry* made = dirs.find(dir_.path(), target);
+    EXPECT_EQ(made ? made->host_name : dirs.new_host_name(dir_.path(), target).value_or(""), *placed)
+        << "round " << round << ": " << target;
+  }
 }
 
 // DOS's own saves keep a table that was current up to date without reading the directory again;
