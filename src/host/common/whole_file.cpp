@@ -55,8 +55,10 @@ bool write_all(int fd, std::span<const uint8_t> bytes) {
 
 bool put_in_place(const fs::path& temporary, const fs::path& target, WhenPresent present) {
   if (present == WhenPresent::Replace) return ::rename(temporary.c_str(), target.c_str()) == 0;
+#ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
   // A file system without the no-replace rename: a second link fails the same way on a taken name.
   if (::link(temporary.c_str(), target.c_str()) != 0) return false;
   ::unlink(temporary.c_str());
