@@ -12,8 +12,8 @@
 #include "host/png/file_printer.h"
 #include "host/run/headless.h"
 #include "host/common/messages.h"
-#include "host/run/run_reporter.h"
-#include "host/common/worker_pool.h"
+#include "host/verdict/run_reporter.h"
+#include "host/run/worker_pool.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/run/run_reporter.h"
+#include "host/verdict/run_reporter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
