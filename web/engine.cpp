@@ -1,7 +1,9 @@
 // The engine's doors for the web page's worker (embind): recognition, the picture as the
 // modelled PC shows it, the DOS program's own conversion (key C), and the picture maker.
-// Bytes come in as Uint8Array (taken as std::string), pixels go out as RGBA for an ImageData.
+// Bytes come in where the worker put them in the engine's memory, pixels go out as RGBA for an
+// ImageData.
 #include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/val.h>
 
 #include <algorithm>
@@ -26,8 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 using emscripten::val;
 
-std::span<const uint8_t> bytes_of(const std::string& bytes) {
-  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+// The worker copies a file into the engine's memory itself (one copy, not embind's byte by
+// byte) and hands over where it lies.
+std::span<const uint8_t> bytes_at(uintptr_t address, size_t size) {
+  return {reinterpret_cast<const uint8_t*>(address), size};
 }
 
 val uint8_array(const uint8_t* data, size_t size) {
@@ -80,8 +84,8 @@ std::optional<mavrok::Adapter> adapter_field(const val& options) {
   return name ? mavrok::adapter_named(*name) : std::nullopt;
 }
 
-val recognise(const std::string& bytes) {
-  const mavrok::Recognition r = mavrok::recognise(bytes_of(bytes));
+val recognise(uintptr_t address, size_t size) {
+  const mavrok::Recognition r = mavrok::recognise(bytes_at(address, size));
   val out = val::object();
   out.set("placed", r.placed);
   out.set("type", r.type);
@@ -102,38 +106,41 @@ val recognise(const std::string& bytes) {
   return out;
 }
 
-// The picture's pixels as RGBA, the alpha opaque.
-std::vector<uint8_t> rgba_of(const mavrok::Picture& p) {
+// The picture's pixels as RGBA, the alpha opaque: a word a pixel (wasm is little-endian, so the
+// bytes lie R, G, B, A).
+std::vector<uint32_t> rgba_of(const mavrok::Picture& p) {
   const size_t count = size_t(p.width) * size_t(p.height);
-  std::vector<uint8_t> rgba(count * 4, 255);
+  const auto word = [](uint8_t r, uint8_t g, uint8_t b) { return r | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xff000000u; };
+  std::vector<uint32_t> rgba(count);
   if (p.indexed()) {
-    std::array<mavrok::Rgb, 256> colours{};
-    std::copy_n(p.palette.begin(), std::min<size_t>(p.palette.size(), 256), colours.begin());
-    for (size_t i = 0; i < count; ++i) {
-      const mavrok::Rgb c = colours[p.pixels[i]];
-      rgba[4 * i] = c.r, rgba[4 * i + 1] = c.g, rgba[4 * i + 2] = c.b;
-    }
+    std::array<uint32_t, 256> colours;
+    colours.fill(word(0, 0, 0));
+    for (size_t i = 0; i < p.palette.size() && i < colours.size(); ++i)
+      colours[i] = word(p.palette[i].r, p.palette[i].g, p.palette[i].b);
+    for (size_t i = 0; i < count; ++i) rgba[i] = colours[p.pixels[i]];
   } else {
-    for (size_t i = 0; i < count; ++i) std::copy_n(&p.pixels[3 * i], 3, &rgba[4 * i]);
+    for (size_t i = 0; i < count; ++i) rgba[i] = word(p.pixels[3 * i], p.pixels[3 * i + 1], p.pixels[3 * i + 2]);
   }
   return rgba;
 }
 
 // options: {type, mode, adapter, wholeScreen}; what is not given as recognised.
-val render(const std::string& bytes, const val& options) {
+val render(uintptr_t address, size_t size, const val& options) {
   mavrok::RenderOptions o;
   o.type = int_field(options, "type");
   o.mode = string_field(options, "mode");
   o.adapter = adapter_field(options);
   o.whole_screen = options["wholeScreen"].as<bool>();
-  const mavrok::Result<mavrok::Picture> picture = mavrok::render(bytes_of(bytes), o);
+  const double start = emscripten_get_now();
+  const mavrok::Result<mavrok::Picture> picture = mavrok::render(bytes_at(address, size), o);
+  const double rendered = emscripten_get_now() - start;
   if (!picture) return failure(picture.error());
-  const std::vector<uint8_t> rgba = rgba_of(*picture);
+  const std::vector<uint32_t> rgba = rgba_of(*picture);
   val out = val::object();
   out.set("ok", true);
   out.set("width", picture->width);
   out.set("height", picture->height);
-  out.set("rgba", uint8_array(rgba.data(), rgba.size()));
+  out.set("rgba", uint8_array(reinterpret_cast<const uint8_t*>(rgba.data()), rgba.size() * 4));
   out.set("colours", int(picture->palette.size()));
   out.set("screenWidth", picture->screen_width);
   out.set("screenHeight", picture->screen_height);
@@ -143,6 +150,7 @@ val render(const std::string& bytes, const val& options) {
   out.set("mode", picture->mode);
   out.set("adapter", std::string(mavrok::adapter_name(picture->adapter)));
   out.set("warning", picture->warning);
+  out.set("renderMs", rendered);  // the library's render() alone, as bench/timer/render_timer times it natively
   return out;
 }
 
@@ -183,7 +191,7 @@ std::string said_text(const std::vector<host::Said>& said, host::Said::Kind kind
 // The DOS program shows the file (its words: NAME TYPE MODE 0 TARGET, without waiting) and
 // converts the shown screen into the target type, as the key C does: the file its writer saved.
 // options: {name, type, mode, adapter, target}.
-val convert(const std::string& bytes, const val& options) {
+val convert(uintptr_t address, size_t size, const val& options) {
   const std::optional<int> type = int_field(options, "type");
   const std::optional<std::string> mode = string_field(options, "mode");
   const std::optional<int> target = int_field(options, "target");
@@ -192,7 +200,7 @@ val convert(const std::string& bytes, const val& options) {
   const host::ScratchDirectory dir("mavrok-convert");
   if (dir.path().empty()) return failure("failed", "no scratch directory can be made here");
   const std::string entry = entry_name(string_field(options, "name").value_or("PICTURE"));
-  if (!host::write_whole_file(dir.path() / entry, bytes_of(bytes))) return failure("failed", "cannot write " + entry);
+  if (!host::write_whole_file(dir.path() / entry, bytes_at(address, size))) return failure("failed", "cannot write " + entry);
   const std::string dos_name = dos_name_in(dir.path(), entry);
   if (dos_name.empty()) return failure("failed", "DOS cannot see this file");
 
@@ -231,7 +239,7 @@ val convert(const std::string& bytes, const val& options) {
 
 // rgba: the browser's decoding, not premultiplied; options: {name, type, mode, adapter, fit,
 // dither}. Transparent pixels are laid over black, as the command line's maker does.
-val make(const std::string& rgba, int width, int height, const val& options) {
+val make(uintptr_t address, size_t size, int width, int height, const val& options) {
   if (width <= 0 || height <= 0 || width > host::kMaxImportSide || height > host::kMaxImportSide ||
       uint64_t(width) * uint64_t(height) > host::kMaxImportPixels) {
     return failure("refused", "not made: the picture is too large (" + std::to_string(width) + " x " +
@@ -239,11 +247,12 @@ val make(const std::string& rgba, int width, int height, const val& options) {
                                   " on a side and 8192 x 8192 in all)");
   }
   const size_t count = size_t(width) * size_t(height);
-  if (rgba.size() != count * 4) return failure("refused", "the pixels do not fill the picture");
+  if (size != count * 4) return failure("refused", "the pixels do not fill the picture");
+  const std::span<const uint8_t> rgba = bytes_at(address, size);
   mavrok::Image image{width, height, std::vector<uint8_t>(count * 3)};
   for (size_t i = 0; i < count; ++i) {
-    const unsigned a = uint8_t(rgba[4 * i + 3]);
-    for (size_t c = 0; c < 3; ++c) image.rgb[3 * i + c] = uint8_t((uint8_t(rgba[4 * i + c]) * a + 127) / 255);
+    const unsigned a = rgba[4 * i + 3];
+    for (size_t c = 0; c < 3; ++c) image.rgb[3 * i + c] = uint8_t((rgba[4 * i + c] * a + 127) / 255);
   }
   mavrok::MakeOptions o;
   o.type = int_field(options, "type").value_or(3);

@@ -19,13 +19,24 @@ engine.then(
   (error) => postMessage({ fault: `the engine cannot start: ${error}` }),
 );
 
-const bytes = (buffer) => new Uint8Array(buffer);
+// The bytes copied into the engine's memory for the call, and given back after it.
+function withBytes(e, buffer, call) {
+  const bytes = new Uint8Array(buffer);
+  const address = e._malloc(Math.max(1, bytes.length));
+  if (!address) throw new Error('out of memory');
+  try {
+    e.HEAPU8.set(bytes, address);
+    return call(address, bytes.length);
+  } finally {
+    e._free(address);
+  }
+}
 
 const operations = {
-  recognise: (e, a) => e.recognise(bytes(a.bytes)),
-  render: (e, a) => e.render(bytes(a.bytes), a.options),
-  convert: (e, a) => e.convert(bytes(a.bytes), a.options),
-  make: (e, a) => e.make(bytes(a.rgba), a.width, a.height, a.options),
+  recognise: (e, a) => withBytes(e, a.bytes, (at, size) => e.recognise(at, size)),
+  render: (e, a) => withBytes(e, a.bytes, (at, size) => e.render(at, size, a.options)),
+  convert: (e, a) => withBytes(e, a.bytes, (at, size) => e.convert(at, size, a.options)),
+  make: (e, a) => withBytes(e, a.rgba, (at, size) => e.make(at, size, a.width, a.height, a.options)),
   modes: (e, a) => e.modes(a.adapter),
 };
 
