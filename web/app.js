@@ -49,8 +49,7 @@ async function addFile(name, blob, dropped) {
 }
 
 // The files one by one; the first is shown as soon as it is read, before the others are.
-async function addFiles(files) {
-  const dropped = performance.now();
+async function addFiles(files, dropped = performance.now()) {
   let first = true;
   for (const { name, blob } of files) {
     try {
@@ -439,9 +438,10 @@ function wire() {
   });
   document.addEventListener('dragleave', () => body.classList.remove('dragging'));
   document.addEventListener('drop', async (event) => {
+    const dropped = performance.now();
     event.preventDefault();
     body.classList.remove('dragging');
-    addFiles(await droppedFiles(event.dataTransfer));
+    addFiles(await droppedFiles(event.dataTransfer), dropped);
   });
   $('type').addEventListener('change', rerender);
   $('mode').addEventListener('change', rerender);

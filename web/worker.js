@@ -14,7 +14,8 @@ engine.then(
       ready: true,
       version: e.version(),
       formats: e.formats(),
-      instantiated: performance.now() - started,
+      instantiated: performance.now() - started, // the wasm fetched, compiled and started
+      sinceStart: performance.now(), // and the engine's script loaded before
     }),
   (error) => postMessage({ fault: `the engine cannot start: ${error}` }),
 );

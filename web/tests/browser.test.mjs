@@ -225,6 +225,11 @@ describe('files in', () => {
     assert.ok(whole <= fitted && whole % 640 === 0, `${whole} is a whole multiple of 640 within ${fitted}`);
     await page.keyboard.press('Z');
     assert.equal(await width(), fitted);
+
+    await page.keyboard.press('f');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, { timeout: kWaitMs });
+    await page.keyboard.press('F');
+    await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: kWaitMs });
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -279,32 +284,60 @@ describe('files out', () => {
     await page.close();
   });
 
-  test('a dropped PNG made into a DOS picture gives the bytes of --make', async () => {
+  test('a dropped PNG or JPEG made into a DOS picture gives the bytes of --make', async () => {
+    // A JPEG and a PNG with transparency, written by the browser from a palette PNG of --to-png.
+    const page = await newPage();
+    await page.waitForFunction(() => window.mavrok, null, { timeout: kWaitMs });
+    const written = await page.evaluate(async (href) => {
+      const bitmap = await createImageBitmap(await (await fetch(href)).blob());
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const c = canvas.getContext('2d');
+      c.drawImage(bitmap, 0, 0);
+      const jpeg = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.85 });
+      const fade = c.createLinearGradient(0, 0, bitmap.width, 0);
+      fade.addColorStop(0, 'rgb(0 0 0 / 0)');
+      fade.addColorStop(1, 'rgb(0 0 0 / 1)');
+      c.globalCompositeOperation = 'destination-in';
+      c.fillStyle = fade;
+      c.fillRect(0, 0, bitmap.width, bitmap.height);
+      const png = await canvas.convertToBlob({ type: 'image/png' });
+      const bytes = async (blob) => Array.from(new Uint8Array(await blob.arrayBuffer()));
+      return { jpeg: await bytes(jpeg), png: await bytes(png) };
+    }, fixtureUrl('png/SPIRAL.png'));
+    writeFileSync(join(work.dir, 'photo.jpg'), Buffer.from(written.jpeg));
+    writeFileSync(join(work.dir, 'fade.png'), Buffer.from(written.png));
+
     const cases = [
-      { type: 3, mode: '19', adapter: 'svga', fit: 'scale', dither: 'diffusion' },
-      { type: 6, mode: '18', adapter: 'vga', fit: 'none', dither: 'none' },
-      { type: 7, mode: '4', adapter: 'cga', fit: 'stretch', dither: 'diffusion' },
-      { type: 0, mode: 'HG', adapter: 'hercules', fit: 'scale', dither: 'diffusion' },
+      ['png/SPIRAL.png', { type: 3, mode: '19', adapter: 'svga', fit: 'scale', dither: 'diffusion' }],
+      ['png/SPIRAL.png', { type: 6, mode: '18', adapter: 'vga', fit: 'none', dither: 'none' }],
+      ['photo.jpg', { type: 7, mode: '4', adapter: 'cga', fit: 'stretch', dither: 'diffusion' }],
+      ['photo.jpg', { type: 0, mode: 'HG', adapter: 'hercules', fit: 'scale', dither: 'diffusion' }],
+      ['fade.png', { type: 1, mode: '19', adapter: 'svga', fit: 'scale', dither: 'diffusion' }],
     ];
-    const page = await newPage(`?file=${encodeURIComponent(fixtureUrl('png/SPIRAL.png'))}`);
-    await page.waitForSelector('body[data-state="modern"]', { timeout: kWaitMs });
-    assert.equal(await page.isVisible('#maker'), true);
-    for (const options of cases) {
-      const cli = made(join(work.dir, 'png/SPIRAL.png'), options, join(work.dir, 'mk', Object.values(options).join('-')));
-      await page.click('#list tbody tr:first-child');
-      await page.waitForSelector('body[data-state="modern"]', { timeout: kWaitMs });
+    for (const [file, options] of cases) {
+      const cli = made(join(work.dir, file), options, join(work.dir, 'mk', basename(file), Object.values(options).join('-')));
+      await page.evaluate(async ({ href, name }) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([await (await fetch(href)).arrayBuffer()], name));
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, { href: fixtureUrl(file), name: basename(file) });
+      await page.waitForFunction((name) => document.getElementById('status').textContent.startsWith(`${name}: a `), basename(file), { timeout: kWaitMs });
+      assert.equal(await page.getAttribute('body', 'data-state'), 'modern');
+      assert.equal(await page.isVisible('#maker'), true);
       await page.selectOption('#make-type', String(options.type));
       await page.selectOption('#make-adapter', options.adapter);
       await page.waitForFunction((m) => [...document.getElementById('make-mode').options].some((o) => o.value === m), options.mode, { timeout: kWaitMs });
       await page.selectOption('#make-mode', options.mode);
       await page.selectOption('#make-fit', options.fit);
       await page.selectOption('#make-dither', options.dither);
+      await page.evaluate(() => (document.body.dataset.state = 'loading'));
       const { name, bytes } = await downloadOf(page, () => page.click('#make'));
       assert.equal(name, basename(cli.path));
-      assert.ok(bytes.equals(read(cli.path)), `${JSON.stringify(options)}: the bytes of mavrok --make`);
-      const { state } = await waitForPicture(page);
-      assert.equal(state, 'shown', 'the made picture is shown');
+      assert.ok(bytes.equals(read(cli.path)), `${file} ${JSON.stringify(options)}: the bytes of mavrok --make`);
+      const { state, status } = await waitForPicture(page);
+      assert.equal(state, 'shown', `the made picture is shown: ${status}`);
     }
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 });
