@@ -19,6 +19,7 @@ let shown = null; // the engine's picture on the canvas
 let showing = 0; // counts requests, so that only the last one asked for is drawn
 let scaleMode = 'fit'; // or 'whole': the largest whole multiple of the monitor's size that fits
 const timings = []; // {name, dropped, shown, engine}: for the benchmarks and the curious
+const kLongWork = 6; // conversions and made pictures may take this many times the time limit
 
 // ---- files in -------------------------------------------------------------------------------
 
@@ -308,7 +309,7 @@ async function convert() {
   const options = { name: entry.name, type: shown.type, mode: shown.mode, adapter: shown.adapter, target };
   notice(`${entry.name}: converting into type ${target} …`);
   try {
-    const made = await engine.call('convert', { bytes: entry.bytes, options });
+    const made = await engine.call('convert', { bytes: entry.bytes, options }, [], kLongWork);
     if (!made.ok) return notice(`${entry.name}: ${made.message}`, true);
     download(new Blob([made.bytes]), made.name);
     notice(`${entry.name}: converted into ${made.name}${made.warning ? `; ${made.warning}` : ''}`);
@@ -345,7 +346,8 @@ async function make(event) {
   try {
     const image = await decoded(entry.bytes);
     const rgba = new Uint8Array(image.data.buffer);
-    const made = await engine.call('make', { rgba, width: image.width, height: image.height, options }, [rgba.buffer]);
+    const args = { rgba, width: image.width, height: image.height, options };
+    const made = await engine.call('make', args, [rgba.buffer], kLongWork);
     if (!made.ok) return notice(`${entry.name}: ${made.message}`, true);
     download(new Blob([made.bytes]), made.name);
     notice(`${entry.name}: made ${made.name}${made.warning ? `; ${made.warning}` : ''}`);

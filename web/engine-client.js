@@ -78,9 +78,10 @@ export class Engine {
     this.pump();
   }
 
-  call(op, args, transfer = []) {
+  // `times` the time limit: making a large photo into a picture may take a while.
+  call(op, args, transfer = [], times = 1) {
     return new Promise((resolve, reject) => {
-      this.queue.push({ op, args, transfer, resolve, reject });
+      this.queue.push({ op, args, transfer, times, resolve, reject });
       this.pump();
     });
   }
@@ -99,10 +100,11 @@ export class Engine {
     }
     if (this.current !== request) return;
     request.id = this.nextId++;
+    const limitMs = this.limitMs * request.times;
     request.timer = setTimeout(() => {
-      const seconds = (this.limitMs / 1000).toLocaleString('en', { maximumFractionDigits: 3 });
+      const seconds = (limitMs / 1000).toLocaleString('en', { maximumFractionDigits: 3 });
       this.fail(`the engine took longer than ${seconds} s on this file and was restarted`, 'timeout');
-    }, this.limitMs);
+    }, limitMs);
     this.worker.postMessage({ id: request.id, op: request.op, args: request.args }, request.transfer);
   }
 }

@@ -170,8 +170,8 @@ std::string dos_name_in(const fs::path& directory, const std::string& host_name)
   return "";
 }
 
-// The host file of the directory other than `source` that DOS lists as dos_name; else the
-// source itself when DOS lists it so (a conversion into the file's own type replaces it).
+// The host file that DOS lists as dos_name in the directory (the source itself when the
+// conversion into its own type replaced it).
 std::optional<fs::path> host_file_named(const fs::path& directory, const std::string& dos_name) {
   platform::dos::HostDirectories directories(directory);
   if (const std::vector<platform::dos::NamedEntry>* entries = directories.entries(directory)) {
@@ -181,17 +181,25 @@ std::optional<fs::path> host_file_named(const fs::path& directory, const std::st
   return std::nullopt;
 }
 
-std::string said_text(const std::vector<host::Said>& said, host::Said::Kind kind) {
+std::string said_text(const std::vector<host::Said>& said, std::initializer_list<host::Said::Kind> kinds) {
   std::string text;
   for (const host::Said& s : said)
-    if (s.kind == kind) text += (text.empty() ? "" : "; ") + s.text;
+    if (std::find(kinds.begin(), kinds.end(), s.kind) != kinds.end()) text += (text.empty() ? "" : "; ") + s.text;
   return text;
+}
+
+// What the DOS program converted the picture into, by the reporter's word: "" when nothing.
+std::string converted_into(const std::vector<host::Said>& said) {
+  const std::string prefix = "converted into ";
+  for (const host::Said& s : said)
+    if (s.kind == host::Said::Kind::Done && s.text.starts_with(prefix)) return s.text.substr(prefix.size());
+  return "";
 }
 
 // The DOS program shows the file (its words: NAME TYPE MODE 0 TARGET, without waiting) and
 // converts the shown screen into the target type, as the key C does: the file its writer saved.
 // options: {name, type, mode, adapter, target}.
-val convert(uintptr_t address, size_t size, const val& options) {
+val convert_picture(uintptr_t address, size_t size, const val& options) {
   const std::optional<int> type = int_field(options, "type");
   const std::optional<std::string> mode = string_field(options, "mode");
   const std::optional<int> target = int_field(options, "target");
@@ -199,7 +207,8 @@ val convert(uintptr_t address, size_t size, const val& options) {
   const platform::Profile profile = platform::Profile(int(adapter_field(options).value_or(mavrok::Adapter::Svga)));
   const host::ScratchDirectory dir("mavrok-convert");
   if (dir.path().empty()) return failure("failed", "no scratch directory can be made here");
-  const std::string entry = entry_name(string_field(options, "name").value_or("PICTURE"));
+  const std::string entry =
+      entry_name(string_field(options, "name").value_or("PICTURE" + frontend::type_table()[size_t(std::clamp(*type, 0, 7))]));
   if (!host::write_whole_file(dir.path() / entry, bytes_at(address, size))) return failure("failed", "cannot write " + entry);
   const std::string dos_name = dos_name_in(dir.path(), entry);
   if (dos_name.empty()) return failure("failed", "DOS cannot see this file");
@@ -219,22 +228,30 @@ val convert(uintptr_t address, size_t size, const val& options) {
   run.report = &reporter;
   frontend::run_program(pc, {dos_name, std::to_string(*type), *mode, "0", std::to_string(*target)}, run);
 
-  const std::string failures = said_text(said, host::Said::Kind::Failure);
-  const std::string done = said_text(said, host::Said::Kind::Done);
-  const std::string prefix = "converted into ";
-  if (!failures.empty() || !done.starts_with(prefix)) {
-    return failure("failed", failures.empty() ? collected.text() + done : failures);
+  const std::string dos_target = converted_into(said);
+  if (dos_target.empty()) {
+    const std::string why = said_text(said, {host::Said::Kind::Failure, host::Said::Kind::Done});
+    return failure("failed", why.empty() ? collected.text() : why);
   }
-  const std::optional<fs::path> file = host_file_named(dir.path(), done.substr(prefix.size()));
+  const std::optional<fs::path> file = host_file_named(dir.path(), dos_target);
   const std::optional<std::vector<uint8_t>> written = file ? host::read_file(*file) : std::nullopt;
   if (!written) return failure("failed", "the converted file cannot be read back");
   val out = val::object();
   out.set("ok", true);
   out.set("bytes", uint8_array(written->data(), written->size()));
   out.set("name", file->filename().string());
-  out.set("dosName", done.substr(prefix.size()));
-  out.set("warning", said_text(said, host::Said::Kind::Warning));
+  out.set("dosName", dos_target);
+  // A picture shown only in part is converted as shown; what the reader said comes along.
+  out.set("warning", said_text(said, {host::Said::Kind::Warning, host::Said::Kind::Failure}));
   return out;
+}
+
+val convert(uintptr_t address, size_t size, const val& options) {
+  try {
+    return convert_picture(address, size, options);
+  } catch (const std::exception& e) {
+    return failure("internal", std::string("internal error: ") + e.what());
+  }
 }
 
 // rgba: the browser's decoding, not premultiplied; options: {name, type, mode, adapter, fit,
