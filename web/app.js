@@ -49,18 +49,20 @@ async function addFile(name, blob, dropped) {
   return entries.length - 1;
 }
 
-// The files one by one; the first is shown as soon as it is read, before the others are.
+// The files one by one; the first that can be read is shown at once, before the others are.
+// A file that cannot be read puts the page in the error state while nothing is shown yet.
 async function addFiles(files, dropped = performance.now()) {
-  let first = true;
+  let showed = false;
   for (const { name, blob } of files) {
     try {
       const at = await addFile(name, blob, dropped);
-      if (first) {
-        first = false;
+      if (!showed) {
+        showed = true;
         await show(at);
       }
     } catch (error) {
-      notice(`${name}: ${error.message}`, true);
+      if (!showed) setState('error', `${name}: ${error.message}`);
+      else notice(`${name}: ${error.message}`, true);
     }
   }
 }
@@ -388,6 +390,8 @@ function onKey(event) {
   if (event.ctrlKey || event.altKey || event.metaKey) return;
   const field = event.target.closest && event.target.closest('select, input, textarea');
   if (field && event.key !== 'Escape') return;
+  // A focused button keeps its own keys.
+  if (event.target.closest && event.target.closest('button') && (event.key === ' ' || event.key === 'Enter')) return;
   const step = (by) => entries.length && show(Math.min(entries.length - 1, Math.max(0, current + by)));
   const actions = {
     ArrowRight: () => step(1),
