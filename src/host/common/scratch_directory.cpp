@@ -9,11 +9,18 @@ namespace host {
 
 namespace fs = std::filesystem;
 
+fs::path temporary_directory() {
+#ifdef __EMSCRIPTEN__
+  // The browser's C library has no secure_getenv, nor a program run with another's rights.
+  const char* named = ::getenv("TMPDIR");
+#else
+  const char* named = ::secure_getenv("TMPDIR");
+#endif
+  return named && *named ? fs::path(named) : fs::path("/tmp");
+}
+
 ScratchDirectory::ScratchDirectory(std::string_view prefix) {
-  std::error_code ec;
-  const fs::path parent = fs::temp_directory_path(ec);
-  if (ec) return;
-  std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
+  std::string pattern = (temporary_directory() / (std::string(prefix) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data())) path_ = pattern;
 }
 
