@@ -21,6 +21,9 @@ import {
 
 let work, server, url, browser;
 
+// Every test, and the fixtures made before them, within a bound of its own (beside each wait's).
+const bounded = { timeout: 300000 };
+
 // Made from the samples by --make: {file (under the fixtures), the options the page and --to-png
 // are given (none: as recognised)}.
 const table = [];
@@ -121,7 +124,7 @@ before(async () => {
   makeFixtures();
   ({ server, url } = await startSite(work.dir));
   browser = await launch();
-});
+}, bounded);
 
 after(async () => {
   await browser?.close();
@@ -130,7 +133,7 @@ after(async () => {
 });
 
 describe('the canvas holds the pixels of mavrok --to-png', () => {
-  test('every format, in several modes and on every adapter, as recognised and as overridden', async () => {
+  test('every format, in several modes and on every adapter, as recognised and as overridden', bounded, async () => {
     const page = await newPage();
     const mismatches = [];
     let lastFile = null;
@@ -155,7 +158,7 @@ describe('the canvas holds the pixels of mavrok --to-png', () => {
     await page.close();
   });
 
-  test('the status line names what recognition found: type, mode and adapter', async () => {
+  test('the status line names what recognition found: type, mode and adapter', bounded, async () => {
     const page = await newPage(`?file=${encodeURIComponent(fixtureUrl('PLASMA.PCX'))}`);
     const { state, status } = await waitForPicture(page);
     assert.equal(state, 'shown');
@@ -168,7 +171,7 @@ describe('the canvas holds the pixels of mavrok --to-png', () => {
 });
 
 describe('files in', () => {
-  test('a dropped file is listed and shown', async () => {
+  test('a dropped file is listed and shown', bounded, async () => {
     const page = await newPage();
     await page.waitForFunction(() => window.mavrok, null, { timeout: kWaitMs });
     await page.evaluate(async (href) => {
@@ -184,7 +187,7 @@ describe('files in', () => {
     await page.close();
   });
 
-  test('a chosen folder is listed in full and the keys step through it', async () => {
+  test('a chosen folder is listed in full and the keys step through it', bounded, async () => {
     const folder = join(work.dir, 'folder');
     mkdirSync(folder, { recursive: true });
     for (const name of ['PLASMA.PCX', 'RINGS.OGF', 'SPIRAL.PCX']) copyFileSync(join(samples, name), join(folder, name));
@@ -236,7 +239,7 @@ describe('files in', () => {
 });
 
 describe('files out', () => {
-  test('Save as PNG gives the canvas, the pixels of --to-png', async () => {
+  test('Save as PNG gives the canvas, the pixels of --to-png', bounded, async () => {
     const page = await newPage(`?file=${encodeURIComponent(fixtureUrl('SPIRAL.PCX'))}`);
     await waitForPicture(page);
     const { name, bytes } = await downloadOf(page, () => page.click('#save-png'));
@@ -250,7 +253,7 @@ describe('files out', () => {
     await page.close();
   });
 
-  test('a conversion gives the bytes of the DOS program\'s own (key C), or its refusal', async () => {
+  test('a conversion gives the bytes of the DOS program\'s own (key C), or its refusal', bounded, async () => {
     const cases = [
       ['PLASMA.PCX', 6],
       ['RINGS.OGF', 3],
@@ -284,7 +287,7 @@ describe('files out', () => {
     await page.close();
   });
 
-  test('a dropped PNG or JPEG made into a DOS picture gives the bytes of --make', async () => {
+  test('a dropped PNG or JPEG made into a DOS picture gives the bytes of --make', bounded, async () => {
     // A JPEG and a PNG with transparency, written by the browser from a palette PNG of --to-png.
     const page = await newPage();
     await page.waitForFunction(() => window.mavrok, null, { timeout: kWaitMs });
@@ -343,7 +346,7 @@ describe('files out', () => {
 });
 
 describe('what cannot be shown', () => {
-  test('a damaged file, and one that is no picture, end in the error state with the reason', async () => {
+  test('a damaged file, and one that is no picture, end in the error state with the reason', bounded, async () => {
     const spiral = read(join(samples, 'SPIRAL.PCX'));
     writeFileSync(join(work.dir, 'HEAD.PCX'), spiral.subarray(0, 100));
     const bits = Buffer.from(spiral);
@@ -364,7 +367,7 @@ describe('what cannot be shown', () => {
     await page.close();
   });
 
-  test('work over the time limit ends in the error state, and a new engine goes on', async () => {
+  test('work over the time limit ends in the error state, and a new engine goes on', bounded, async () => {
     const page = await newPage(`?limit=1&file=${encodeURIComponent(fixtureUrl('SPIRAL.PCX'))}`);
     const { state, status } = await waitForPicture(page);
     assert.equal(state, 'error');
@@ -376,7 +379,7 @@ describe('what cannot be shown', () => {
     await page.close();
   });
 
-  test('an engine that stops answers with an error and is replaced', async () => {
+  test('an engine that stops answers with an error and is replaced', bounded, async () => {
     const page = await newPage(`?file=${encodeURIComponent(fixtureUrl('PLASMA.PCX'))}`);
     await waitForPicture(page);
     const answer = await page.evaluate(() => window.mavrok.engine.call('no-such-work', {}).then(() => 'answered', (e) => e.message));
