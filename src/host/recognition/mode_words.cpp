@@ -54,9 +54,10 @@ std::string adapter_modes(platform::Profile profile) {
 std::vector<std::string> adapter_mode_words(platform::Profile profile) {
   std::vector<std::string> words;
   for (const uint16_t n : bios_mode_numbers(profile)) words.push_back(std::to_string(n));
-  if (profile == platform::Profile::Svga)
+  const platform::AdapterRow& adapter = platform::adapter_row(profile);
+  if (adapter.has_vesa())
     for (int n = kFirstVesaWord; n <= kLastVesaWord; ++n) words.push_back(std::to_string(n));
-  if (profile == platform::Profile::Hercules) words.push_back("HG");
+  if (adapter.hercules_graphics) words.push_back("HG");
   return words;
 }
 
