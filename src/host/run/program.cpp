@@ -14,8 +14,8 @@
 #include "host/run/number_words.h"
 #include "host/common/messages.h"
 #include "host/common/shown_name.h"
-#include "host/run/run_reporter.h"
-#include "host/common/worker_pool.h"
+#include "host/verdict/run_reporter.h"
+#include "host/run/worker_pool.h"
 
 namespace host {
 

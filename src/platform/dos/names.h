@@ -17,7 +17,14 @@ namespace platform::dos {
 // Ordering is by name, then extension, the order in which a search yields names.
 struct FcbName {
   std::array<char, 11> chars{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  auto operator<=>(const FcbName&) const = default;
+  bool operator==(const FcbName&) const = default;
+  // Character by character, as chars compare (written out: not every standard library has
+  // std::array's <=>).
+  std::strong_ordering operator<=>(const FcbName& other) const {
+    for (size_t i = 0; i < chars.size(); ++i)
+      if (chars[i] != other.chars[i]) return chars[i] <=> other.chars[i];
+    return std::strong_ordering::equal;
+  }
   // "NAME.EXT", or "NAME" when there is no extension.
   std::string to_string() const;
 };
