@@ -326,8 +326,9 @@ Bytes banded_pbm(int width, int height, uint32_t seed) {
 }
 
 // GEM IMG files from pbmtogem, shown on the CGA and Hercules screens: every bit gemtopnm decodes
-// is on the screen from the top left, cut at the screen's edges, with the same polarity (a set
-// bit, black in PBM, is a lit pixel); the rest of the screen keeps its contents.
+// is on the screen from the top left, cut at the screen's edges, with gemtopnm's polarity (a set
+// bit, black in PBM, is ink: a dark pixel on lit paper); the rest of the screen keeps its
+// contents.
 TEST_F(ForeignImg, FromNetpbmShowTheBitsGemtopnmDecodes) {
   if (!have("command -v pbmtogem") || !have("command -v gemtopnm")) GTEST_SKIP() << "netpbm is not installed";
   struct Case {
@@ -360,7 +361,7 @@ TEST_F(ForeignImg, FromNetpbmShowTheBitsGemtopnmDecodes) {
       for (size_t x = 0; x < row.size() && x < want[y].size(); ++x) {
         const bool partial = x + 1 == row.size() && c.width % 8 != 0;
         const uint8_t mask = partial ? uint8_t(0xFF00u >> (c.width % 8)) : 0xFF;
-        want[y][x] = uint8_t((row[x] & mask) | (want[y][x] & ~mask));
+        want[y][x] = uint8_t((~row[x] & mask) | (want[y][x] & ~mask));
       }
     }
     ASSERT_TRUE(call(RESTIMG, "GEM.IMG"));
