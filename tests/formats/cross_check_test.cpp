@@ -237,9 +237,9 @@ TEST_F(ForeignPcx, FromPillow) {
 }
 
 // Pillow's 1-bit PCX files carry a palette that records no colours (eight black entries, eight
-// white): they show in two colours, the adapter's own, one for each of Pillow's (in mode 0x12 the
-// mode set's black and blue; in mode 0x11 and CGA mode 6 black and white).
-TEST_F(ForeignPcx, OneBitFromPillowShowsInTwoColours) {
+// white): they show black and white, Pillow's own pixels, in every mode that shows one bit a pixel
+// (the 16-colour modes of the VGA, its VESA BIOS and the EGA, mode 0x11, CGA mode 6).
+TEST_F(ForeignPcx, OneBitFromPillowShowsPillowsPixels) {
   if (!have(std::string(kPython) + " -c 'import PIL'")) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
   constexpr int kWidth = 637, kHeight = 200;
   const std::string pcx = (dir() / "MONO.PCX").string();
@@ -250,28 +250,25 @@ TEST_F(ForeignPcx, OneBitFromPillowShowsInTwoColours) {
                   pcx + "'"));
   const std::optional<Bytes> decoded = pillow_rgb(dir() / "MONO.PCX");
   ASSERT_TRUE(decoded.has_value());
+  using platform::Profile;
   for (const auto& [profile, mode] :
-       {std::pair{platform::Profile::Vga, uint16_t{0x12}}, std::pair{platform::Profile::Vga, uint16_t{0x11}},
-        std::pair{platform::Profile::Cga, uint16_t{0x06}}}) {
+       {std::pair{Profile::Vga, uint16_t{0x12}}, std::pair{Profile::Svga, uint16_t{0x104}},
+        std::pair{Profile::Svga, uint16_t{0x102}}, std::pair{Profile::Ega, uint16_t{0x0E}},
+        std::pair{Profile::Ega, uint16_t{0x10}}, std::pair{Profile::Vga, uint16_t{0x11}},
+        std::pair{Profile::Cga, uint16_t{0x06}}}) {
     SCOPED_TRACE(mode);
     boot(profile);
     set_mode(mode);
     ASSERT_TRUE(call(RESTPCX, "MONO.PCX"));
     const platform::Frame frame = pc().scanout();
-    std::map<uint32_t, uint32_t> shown_as, source_of;
     size_t differing = 0;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         const uint8_t* p = &(*decoded)[(size_t(y) * kWidth + size_t(x)) * 3];
-        const uint32_t want = uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
-        const platform::Rgb c = frame.at(x, y);
-        const uint32_t got = uint32_t(c.r << 16 | c.g << 8 | c.b);
-        if (shown_as.emplace(want, got).first->second != got || source_of.emplace(got, want).first->second != want)
-          ++differing;
+        if (frame.at(x, y) != platform::Rgb{p[0], p[1], p[2]}) ++differing;
       }
     }
     EXPECT_EQ(differing, 0u);
-    EXPECT_EQ(shown_as.size(), 2u);
   }
 }
 
