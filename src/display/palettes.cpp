@@ -72,10 +72,22 @@ std::optional<std::array<uint8_t, 16>> saved_palette_registers(Machine& pc) {
 
 // The 16 colours of the 200-line monitor as levels 0-3 of red, green and blue (brown: the monitor
 // halves its green).
-constexpr std::array<std::array<uint8_t, 3>, 16> kColoursOf200Lines = {{
-    {0, 0, 0}, {0, 0, 2}, {0, 2, 0}, {0, 2, 2}, {2, 0, 0}, {2, 0, 2}, {2, 1, 0}, {2, 2, 2},
-    {1, 1, 1}, {1, 1, 3}, {1, 3, 1}, {1, 3, 3}, {3, 1, 1}, {3, 1, 3}, {3, 3, 1}, {3, 3, 3},
-}};
+constexpr std::array<std::array<uint8_t, 3>, 16> kColoursOf200Lines = {{{0, 0, 0},
+                                                                        {0, 0, 2},
+                                                                        {0, 2, 0},
+                                                                        {0, 2, 2},
+                                                                        {2, 0, 0},
+                                                                        {2, 0, 2},
+                                                                        {2, 1, 0},
+                                                                        {2, 2, 2},
+                                                                        {1, 1, 1},
+                                                                        {1, 1, 3},
+                                                                        {1, 3, 1},
+                                                                        {1, 3, 3},
+                                                                        {3, 1, 1},
+                                                                        {3, 1, 3},
+                                                                        {3, 3, 1},
+                                                                        {3, 3, 3}}};
 
 // The register value that shows the nearest of those colours (the first of equally near ones):
 // bit 4 the intensity, bits 0-2 blue, green and red.

@@ -299,7 +299,8 @@ void draw_gem_line(Machine& pc, const ImgLayout& layout, uint32_t y, std::span<c
   const bool partial = last_bits != 0 && n == line.size();
   const size_t whole = partial ? n - 1 : n;
   std::array<uint8_t, kHerculesLayout.bytes_per_line> paper{};
-  std::transform(line.begin(), line.begin() + std::ptrdiff_t(whole), paper.begin(), [](uint8_t b) { return uint8_t(~b); });
+  std::transform(line.begin(), line.begin() + std::ptrdiff_t(whole), paper.begin(),
+                 [](uint8_t b) { return uint8_t(~b); });
   pc.memory().write(layout.segment, offset, std::span(paper).first(whole));
   if (!partial) return;
   const uint8_t mask = uint8_t(0xFF00u >> last_bits);

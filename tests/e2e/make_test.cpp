@@ -199,19 +199,40 @@ TEST_F(Make, MadePcxFilesOpenInOtherReadersToTheSamePixels) {
   }
 }
 
+// The maker writes the VESA modes' PCX files; the DOS program's conversion (the C key, --batch)
+// keeps its own writer, which saves no VESA mode.
+TEST_F(Make, AVesaPcxIsMadeWhileTheProgramsConversionKeepsItsWriter) {
+  put_photo("shot.png");
+  const auto made = mavrok({"--make=3", "--mode=257", "--batch", "shot.png"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::vector<uint8_t> pcx = test_support::read_file(file("SHOT.PCX"));
+  ASSERT_GT(pcx.size(), 128u + 769u);
+  EXPECT_EQ(pcx[1], 5);                  // version 5
+  EXPECT_EQ(pcx[3], 8);                  // 8 bits
+  EXPECT_EQ(pcx[65], 1);                 // in one plane
+  EXPECT_EQ(pcx[8] | pcx[9] << 8, 639);  // the screen's size
+  EXPECT_EQ(pcx[10] | pcx[11] << 8, 479);
+  EXPECT_EQ(pcx[pcx.size() - 769], 0x0C);  // the 256-colour block
+  const auto converted = mavrok({"--display=none", "--batch", "SHOT.PCX", "3", "257", "0", "3"});
+  EXPECT_EQ(converted.exit_code, 1);
+  EXPECT_NE(converted.err.find("PCX cannot save mode 257"), std::string::npos) << converted.err;
+  EXPECT_EQ(test_support::read_file(file("SHOT.PCX")), pcx);
+}
+
 // A CMYK JPEG as Adobe's programs and Pillow write it (inks inverted, Adobe's marker) is made
 // into the picture of the colours Pillow decodes from it.
 TEST_F(Make, ACmykJpegIsMadeInTheColoursPillowDecodes) {
   if (test_support::run_command("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1").status != 0)
     GTEST_SKIP() << "Pillow (python3-pil) is not installed";
   put_photo("shot.png", 160, 120);
-  ASSERT_EQ(test_support::run_command("cd '" + dir.path().string() +
-                                          "' && /usr/bin/python3 -c \"from PIL import Image; "
-                                          "im = Image.open('shot.png').convert('CMYK'); im.save('inks.jpg', quality=95); "
-                                          "Image.open('inks.jpg').convert('RGB').save('decoded.png')\"",
-                                      60000)
-                .status,
-            0);
+  ASSERT_EQ(
+      test_support::run_command("cd '" + dir.path().string() +
+                                    "' && /usr/bin/python3 -c \"from PIL import Image; "
+                                    "im = Image.open('shot.png').convert('CMYK'); im.save('inks.jpg', quality=95); "
+                                    "Image.open('inks.jpg').convert('RGB').save('decoded.png')\"",
+                                60000)
+          .status,
+      0);
   const auto r = mavrok({"--make=3", "--mode=19", "--batch", "inks.jpg", "decoded.png"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(test_support::read_file(file("INKS.PCX")), test_support::read_file(file("DECODED.PCX")));

@@ -11,12 +11,12 @@
 namespace formats {
 namespace {
 
+using platform::Profile;
 using testing::Bytes;
 using testing::concat;
 using testing::PictureTest;
 using testing::repeat;
 using testing::slice;
-using platform::Profile;
 
 // ---- The run code as pure functions ----------------------------------------------------------
 
@@ -348,9 +348,9 @@ TEST_F(PcxReader, AMonochromePictureOfNoColoursShowsWhiteOnBlackInEverySixteenCo
   const struct {
     Profile profile;
     uint16_t mode;
-  } screens[] = {{Profile::Svga, 0x0D},  {Profile::Svga, 0x0E},  {Profile::Svga, 0x0F},  {Profile::Svga, 0x10},
-                 {Profile::Svga, 0x12},  {Profile::Svga, 0x102}, {Profile::Svga, 0x104}, {Profile::Svga, 0x106},
-                 {Profile::Ega, 0x0D},   {Profile::Ega, 0x0E},   {Profile::Ega, 0x10},   {Profile::Svga, 0x11}};
+  } screens[] = {{Profile::Svga, 0x0D}, {Profile::Svga, 0x0E},  {Profile::Svga, 0x0F},  {Profile::Svga, 0x10},
+                 {Profile::Svga, 0x12}, {Profile::Svga, 0x102}, {Profile::Svga, 0x104}, {Profile::Svga, 0x106},
+                 {Profile::Ega, 0x0D},  {Profile::Ega, 0x0E},   {Profile::Ega, 0x10},   {Profile::Svga, 0x11}};
   const Bytes line = repeat(Bytes{0xF0, 0x0F, 0xAA}, 10);  // 240 pixels
   for (const auto& s : screens) {
     for (const auto& palette : {std::array<uint8_t, 48>{}, placeholder}) {

@@ -104,9 +104,9 @@ inline Bytes jpeg_of(const platform::Frame& frame, int orientation = 0) {
 
 // How a JPEG of printing inks stores them.
 enum class InkForm {
-  Cmyk,          // the inks as they are, without Adobe's marker
-  AdobeCmyk,     // Adobe's marker, every ink inverted (255: none), as Adobe's programs write them
-  AdobeYcck,     // the same in libjpeg's YCCK transform
+  Cmyk,       // the inks as they are, without Adobe's marker
+  AdobeCmyk,  // Adobe's marker, every ink inverted (255: none), as Adobe's programs write them
+  AdobeYcck,  // the same in libjpeg's YCCK transform
 };
 
 // A JPEG file made by libjpeg of pixels given as inks (cyan, magenta, yellow, black, 0: none),

@@ -193,7 +193,6 @@ bool make_picture(MakeSession& job, LinearPicture screen, const std::string& nam
   return true;
 }
 
-
 frontend::PictureRoutine maker_writer(int type, const ModeGeometry& geometry) {
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
   if (!routines) return nullptr;
