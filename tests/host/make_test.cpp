@@ -183,14 +183,22 @@ TEST(Make, EveryModeGroupAndTypeReadsBackWithinTheModesColours) {
   // the picture is made in those.
   // The default CGA palettes cast their colour over greys: their bound is wider.
   const RoundTrip cases[] = {
-      {"19", Profile::Svga, {0, 3, 6}, Limit::Dac, 2},   {"19", Profile::Svga, {1}, Limit::Dac, 2},
-      {"257", Profile::Svga, {0, 3}, Limit::Dac, 2},     {"258", Profile::Svga, {3}, Limit::EgaOf64, 6},
-      {"18", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},   {"18", Profile::Vga, {0, 1}, Limit::Rgbi, 6},
-      {"16", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},   {"16", Profile::Ega, {3, 6}, Limit::EgaOf64, 6},
-      {"13", Profile::Ega, {7}, Limit::Rgbi, 6},         {"13", Profile::Vga, {3}, Limit::Rgbi, 6},
-      {"4", Profile::Cga, {2, 3, 6, 7}, Limit::Cga, 24}, {"5", Profile::Cga, {3}, Limit::Cga, 24},
-      {"5", Profile::Cga, {6}, Limit::Cga, 10},          {"6", Profile::Cga, {2, 3}, Limit::Mono, 4},
-      {"17", Profile::Vga, {3}, Limit::Mono, 4},         {"HG", Profile::Hercules, {2, 3, 7}, Limit::Mono, 4},
+      {"19", Profile::Svga, {0, 3, 6}, Limit::Dac, 2},
+      {"19", Profile::Svga, {1}, Limit::Dac, 2},
+      {"257", Profile::Svga, {0, 3}, Limit::Dac, 2},
+      {"258", Profile::Svga, {3}, Limit::EgaOf64, 6},
+      {"18", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},
+      {"18", Profile::Vga, {0, 1}, Limit::Rgbi, 6},
+      {"16", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},
+      {"16", Profile::Ega, {3, 6}, Limit::EgaOf64, 6},
+      {"13", Profile::Ega, {7}, Limit::Rgbi, 6},
+      {"13", Profile::Vga, {3}, Limit::Rgbi, 6},
+      {"4", Profile::Cga, {2, 3, 6, 7}, Limit::Cga, 24},
+      {"5", Profile::Cga, {3}, Limit::Cga, 24},
+      {"5", Profile::Cga, {6}, Limit::Cga, 10},
+      {"6", Profile::Cga, {2, 3}, Limit::Mono, 4},
+      {"17", Profile::Vga, {3}, Limit::Mono, 4},
+      {"HG", Profile::Hercules, {2, 3, 7}, Limit::Mono, 4},
   };
   for (const RoundTrip& c : cases) {
     for (int type : c.types) {
