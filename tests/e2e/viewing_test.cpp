@@ -230,5 +230,20 @@ TEST_F(Viewing, VesaSlideShowOfTheSamples) {
   for (const Frame& f : frames) EXPECT_EQ(f.width, 640);
 }
 
+// A 480-line screen converted into GX keeps every line: the GX file shows what the OGF showed.
+TEST_F(Viewing, AGxOfA480LineScreenShowsItWhole) {
+  const char* source = std::getenv("MAVROK_SOURCE_DIR");
+  const std::filesystem::path root = source ? std::filesystem::path(source)
+                                            : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::filesystem::copy(root / "samples" / "RINGS.OGF", file("RINGS.OGF"));
+  ASSERT_EQ(mavrok({"--display=none", "--batch", "--png=ogf", "RINGS.OGF", "6", "18", "0", "7"}).exit_code, 0);
+  ASSERT_EQ(mavrok({"--display=none", "--batch", "--png=gx", "RINGS.GX1", "7", "18"}).exit_code, 0);
+  const std::optional<Frame> shown = host::read_png(file("ogf") / "RINGS.png");
+  const std::optional<Frame> restored = host::read_png(file("gx") / "RINGS.png");
+  ASSERT_TRUE(shown && restored);
+  ASSERT_EQ(shown->height, 480);
+  EXPECT_TRUE(*restored == *shown);
+}
+
 }  // namespace
 }  // namespace e2e

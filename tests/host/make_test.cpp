@@ -185,7 +185,8 @@ TEST(Make, EveryModeGroupAndTypeReadsBackWithinTheModesColours) {
   const RoundTrip cases[] = {
       {"19", Profile::Svga, {0, 3, 6}, Limit::Dac, 2},
       {"19", Profile::Svga, {1}, Limit::Dac, 2},
-      {"257", Profile::Svga, {0}, Limit::Dac, 2},
+      {"257", Profile::Svga, {0, 3}, Limit::Dac, 2},
+      {"258", Profile::Svga, {3}, Limit::EgaOf64, 6},
       {"18", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},
       {"18", Profile::Vga, {0, 1}, Limit::Rgbi, 6},
       {"16", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},
@@ -262,6 +263,8 @@ TEST(Make, PicturesInTheModesOwnColoursComeBackExactly) {
   const Exact cases[] = {
       {"19", Profile::Vga, 3, dac_grid},
       {"18", Profile::Vga, 3, ega_odd},
+      {"256", Profile::Svga, 3, dac_grid},
+      {"260", Profile::Svga, 3, ega_odd},
       {"4", Profile::Cga, 6, {rgbi(1), rgbi(10), rgbi(12), rgbi(14)}},  // palette 0 bright on blue
       {"5", Profile::Cga, 6, {rgbi(0), rgbi(3), rgbi(4), rgbi(7)}},
   };

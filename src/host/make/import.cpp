@@ -70,7 +70,6 @@ std::string decode_file(std::FILE* file, PictureRows& rows) {
       if (std::string why = size_refusal(header.width, header.height); !why.empty()) return why;
       break;
   }
-  if (header.format == PictureFormat::Jpeg && header.components == 4) return std::string(kCmykRefusal);
   first = {};
   if (std::fseek(file, 0, SEEK_SET) != 0) return std::string("cannot be read (") + std::strerror(errno) + ")";
   switch (header.format) {

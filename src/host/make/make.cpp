@@ -21,6 +21,7 @@
 #include "host/common/format_words.h"
 #include "host/common/scratch_directory.h"
 #include "host/make/make_screen.h"
+#include "host/make/vesa_pcx.h"
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
 #include "platform/adapter_table.h"
@@ -79,19 +80,19 @@ platform::MachineOptions machine_in(platform::Profile adapter, const fs::path& d
   return o;
 }
 
-// Saves a probe screen with the set-up in the scratch directory and reads it back on a second
-// PC: the same screen?
-bool survives(int type, const std::string& mode_word, platform::Profile adapter, const PaletteSetup& setup,
-              const ScratchDirectory& dir) {
+// Saves a probe screen with the set-up in the scratch directory by the writer and reads it back
+// on a second PC: the same screen?
+bool survives(int type, frontend::PictureRoutine writer, const std::string& mode_word, platform::Profile adapter,
+              const PaletteSetup& setup, const ScratchDirectory& dir) {
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
-  if (!routines || !routines->writer || !routines->reader) return false;
+  if (!routines || !writer || !routines->reader) return false;
   const std::string name = "PROBE" + frontend::type_table()[size_t(type)];
   platform::Machine saving(machine_in(adapter, dir.path()));
   const ModeGeometry* g = set_picture_mode(saving, mode_word);
   if (!g) return false;
   load_palette(saving, setup);
   draw_picture(saving, *g, probe_pixels(*g));
-  if (!frontend::call(saving, routines->writer, {name})) return false;
+  if (!frontend::call(saving, writer, {name})) return false;
   platform::Machine showing(machine_in(adapter, dir.path()));
   if (!set_picture_mode(showing, mode_word)) return false;
   frontend::call(showing, routines->reader, {name});
@@ -107,7 +108,8 @@ std::string modes_held(int type, platform::Profile adapter) {
   std::vector<std::string> held;
   for (std::string_view saved : format->modes) {
     const std::string word(saved);
-    if (adapter_has_mode(adapter, word) && survives(type, word, adapter, PaletteSetup{}, dir)) held.push_back(word);
+    if (adapter_has_mode(adapter, word) && survives(type, format->writer, word, adapter, PaletteSetup{}, dir))
+      held.push_back(word);
   }
   const std::string on = "; on the " + std::string(platform::profile_name(adapter)) + " adapter they hold ";
   if (held.empty()) return on + "no graphics mode";
@@ -197,18 +199,26 @@ bool make_picture(MakeSession& job, LinearPicture screen, const std::string& nam
   return true;
 }
 
+frontend::PictureRoutine maker_writer(int type, const ModeGeometry& geometry) {
+  const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
+  if (!routines) return nullptr;
+  const formats::FormatRow* format = formats::format_of_type(type);
+  if (format && format->id == formats::FormatId::Pcx && makes_own_pcx(geometry)) return save_vesa_pcx;
+  return routines->writer;
+}
 
 WriterAbility probe_writer(int type, const std::string& mode_word, platform::Profile adapter) {
   platform::Machine pc(adapter);
   const ModeGeometry* g = set_picture_mode(pc, mode_word);
   const ScratchDirectory dir("mavrok-make");
   if (!g || dir.path().empty()) return {};
+  const frontend::PictureRoutine writer = maker_writer(type, *g);
   WriterAbility ability;
   ability.probed = true;
-  ability.pixels = survives(type, mode_word, adapter, PaletteSetup{}, dir);
+  ability.pixels = survives(type, writer, mode_word, adapter, PaletteSetup{}, dir);
   const ColourGroup group = colour_group(*g);
-  ability.palette =
-      ability.pixels && group != ColourGroup::Fixed && survives(type, mode_word, adapter, probe_setup(group), dir);
+  ability.palette = ability.pixels && group != ColourGroup::Fixed &&
+                    survives(type, writer, mode_word, adapter, probe_setup(group), dir);
   return ability;
 }
 
@@ -264,7 +274,7 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
                                       "; nothing made");
     return std::nullopt;
   }
-  MakePlan plan{request, geometry, colour_group(*geometry), std::nullopt, routines->writer};
+  MakePlan plan{request, geometry, colour_group(*geometry), std::nullopt, maker_writer(request.type, *geometry)};
   if (!ability.palette) plan.group = ColourGroup::Fixed;
   if (plan.group == ColourGroup::Fixed)
     plan.fixed = choose_colours(plan.group, request.adapter, request.mode_word, {}, false);

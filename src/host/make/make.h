@@ -36,6 +36,9 @@ struct WriterAbility {
   bool palette = false;
 };
 WriterAbility probe_writer(int type, const std::string& mode_word, platform::Profile adapter);
+// The routine that saves the maker's screens of a type in a mode: the format's own writer, and
+// for PCX in the VESA modes, which that writer does not save, the maker's (save_vesa_pcx).
+frontend::PictureRoutine maker_writer(int type, const display::ModeGeometry& geometry);
 
 // The DOS name of a picture's file with another extension: its name as the DOS layer shows it
 // in its directory (8.3 in capitals, or a NAME~1 alias), "holiday photo.png" -> "HOLIDA~1.PCX".
