@@ -185,18 +185,29 @@ void report_result(Messages& messages, const std::string& file, const ExportResu
   if (!r.done.empty()) messages.done(file, r.done);
 }
 
-// The file's job, its PNG BASE.png; a DCX file's pages a job each, BASE-N.png.
-std::vector<ExportJob> jobs_of(const std::string& file, const fs::path& base) {
-  std::optional<std::vector<FilePage>> pages = file_pages(file);
-  if (!pages) {
-    ExportJob job{file, {}, {}, base, {}, {}};
-    job.target += ".png";
-    return {std::move(job)};
+// DIR/BASE.png; where another file of the run has the same base (LOGO.PCX, LOGO.OGF), the whole
+// name: DIR/LOGO.PCX.png.
+std::vector<fs::path> png_targets(const fs::path& dir, const std::vector<std::string>& files) {
+  std::map<fs::path, int> bases;
+  for (const std::string& file : files) ++bases[fs::path(file).filename().stem()];
+  std::vector<fs::path> targets;
+  for (const std::string& file : files) {
+    const fs::path name = fs::path(file).filename();
+    targets.push_back(dir / (bases[name.stem()] > 1 ? name : name.stem()));
+    targets.back() += ".png";
   }
+  return targets;
+}
+
+// The file's job, its PNG `target`; a DCX file's pages a job each, the target's base with -N:
+// DIR/BASE-1.png, DIR/BASE-2.png, ...
+std::vector<ExportJob> jobs_of(const std::string& file, const fs::path& target) {
+  std::optional<std::vector<FilePage>> pages = file_pages(file);
+  if (!pages) return {ExportJob{file, {}, {}, target, {}, {}}};
+  const std::string base = target.string().substr(0, target.string().size() - std::string_view(".png").size());
   std::vector<ExportJob> jobs;
   for (FilePage& page : *pages) {
-    ExportJob job{page.name, {}, {}, base, {}, {}};
-    job.target += "-" + std::to_string(page.number) + ".png";
+    ExportJob job{page.name, {}, {}, base + "-" + std::to_string(page.number) + ".png", {}, {}};
     job.page = std::move(page);
     jobs.push_back(std::move(job));
   }
@@ -212,8 +223,9 @@ int to_png(const Options& options, Messages& messages) {
   }
   std::vector<ExportJob> jobs;
   std::map<fs::path, std::string> taken;
-  for (const std::string& file : options.words) {
-    for (ExportJob& job : jobs_of(file, *options.to_png / fs::path(file).filename().stem())) {
+  const std::vector<fs::path> targets = png_targets(*options.to_png, options.words);
+  for (size_t i = 0; i < options.words.size(); ++i) {
+    for (ExportJob& job : jobs_of(options.words[i], targets[i])) {
       if (auto [it, fresh] = taken.emplace(job.target, job.file); !fresh) job.earlier = it->second;
       jobs.push_back(std::move(job));
     }
