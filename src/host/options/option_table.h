@@ -55,7 +55,7 @@ inline constexpr std::array<OptionSpec, 21> kOptionTable{{
      OptionGroup::HostTool},
     {"to-png", 0, "DIR", "FILE...",
      "show each file on a fresh modelled PC in the type, mode and adapter that --identify gives (or "
-     "--type, --mode, --adapter) and save it as DIR/BASE.png",
+     "--type, --mode, --adapter) and save it as DIR/BASE.png; a DCX file page by page, DIR/BASE-N.png",
      OptionGroup::HostTool},
     {"thumbnail", 0, "SIZE", "IN OUT",
      "as --to-png with --aspect=4:3 for the one file IN, saved as OUT, fitted into SIZE x SIZE pixels",
@@ -64,7 +64,8 @@ inline constexpr std::array<OptionSpec, 21> kOptionTable{{
      OptionGroup::HostTool},
     {"type", 0, "N", "", "with --to-png and --thumbnail: the picture type ({types})", OptionGroup::HostTool},
     {"mode", 0, "WORD", "",
-     "with --to-png, --thumbnail and --make: the video mode (a BIOS mode, a VESA mode 256-262, or HG)",
+     "with --to-png, --thumbnail and --make: the video mode (a BIOS mode, a VESA mode 256-262, or HG; 0x13 and "
+     "0x101 in hexadecimal)",
      OptionGroup::HostTool},
     {"make", 0, "TYPE", "IMAGE...",
      "fit each PNG, JPEG, GIF or BMP picture to the screen of --mode, in the colours the mode can show, "

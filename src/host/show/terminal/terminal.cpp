@@ -14,7 +14,6 @@
 #include <cstring>
 #include <vector>
 
-#include "host/show/cp437.h"
 #include "host/common/display_host.h"
 #include "host/common/shown_name.h"
 #include "host/show/terminal_colours.h"
@@ -287,8 +286,8 @@ TerminalHost::~TerminalHost() {
   chafa_term_info_unref(term_info_);
 }
 
-void TerminalHost::picture_shown(platform::Machine& pc, std::string_view dos_name) {
-  picture_name_ = shown_name(cp437::to_utf8(dos_name));
+void TerminalHost::picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view) {
+  picture_name_ = shown_name(host_name);
   note_.clear();
   say_where();
   service(pc, Redraw::Paced);
