@@ -26,7 +26,7 @@ from . import _mavrok
 _mavrok._set_error_class(Error)
 
 __all__ = ["Error", "Format", "Identification", "Made", "MavrokWarning", "Picture", "formats", "identify", "make",
-           "open", "version"]
+           "open", "pages", "version"]
 
 Identification = _mavrok.Identification
 Picture = _mavrok.Picture
@@ -141,6 +141,22 @@ def identify(source):
     if kind == "path":
         return _mavrok.identify_file(value)
     return _mavrok.identify_bytes(value)
+
+
+def pages(source):
+    """The pages of a DCX file (a container of PCX pages) as a list of their PCX files' bytes, for
+    identify and open; None for a file that is no DCX. A table that cannot be read, or a page
+    whose offset lies outside the file, raises Error."""
+    kind, value = _kind_of(source)
+    if kind == "path":
+        try:
+            with builtins.open(value, "rb") as f:
+                value = f.read()
+        except OSError as e:
+            raise Error(f"cannot be read: {e.strerror or e}", "unreadable") from e
+    if not _mavrok.has_pages(value):
+        return None
+    return [_mavrok.page(value, n) for n in range(1, _mavrok.page_count(value) + 1)]
 
 
 def open(source, type=None, mode=None, adapter=None, whole_screen=False):  # noqa: A001 (as Image.open)

@@ -5,12 +5,15 @@
     table = mavrok.dask.to_png("/archive", "/archive-png", client=Client("tcp://scheduler:8786"))
 
 Each directory of the tree is converted as ``mavrok --to-png=OUT/DIR DIR/*`` converts it: the
-same files (OUT/DIR/BASE.png, BASE the file name without its last extension; of two files with
-one base name only the first in name order is saved), the same pixels. Names beginning with a
+same files (OUT/DIR/BASE.png, BASE the file name without its last extension, or the whole name
+where another file of the directory has the same base: LOGO.PCX.png beside LOGO.OGF.png; a DCX
+file's pages BASE-1.png, BASE-2.png, ...; of two files for one PNG name only the first is
+saved), the same pixels. Names beginning with a
 dot are passed over, as a shell's pattern passes them over. The workers read the pictures and
 write the PNG files themselves: on a cluster of several machines the tree and OUT lie on a
 file system that every worker sees at the same path, and every worker has mavrok installed.
 """
+import collections
 import math
 import os
 
@@ -25,25 +28,45 @@ def _names_in(directory):
         return sorted((e for e in entries if not e.name.startswith(".")), key=lambda e: os.fsencode(e.name))
 
 
+def _page_count(path):
+    """The pages of a DCX file, None for any other file or one whose table cannot be read (which
+    the recogniser then describes), as --to-png takes it."""
+    try:
+        with open(path, "rb") as f:
+            if not mavrok._mavrok.has_pages(f.read(4)):
+                return None
+            f.seek(0)
+            return mavrok._mavrok.page_count(f.read())
+    except (OSError, mavrok.Error):
+        return None
+
+
 def plan(folder, out):
-    """The conversions of a tree: (path, target, earlier) for every file, earlier the file that
-    already takes the target's name ('' when none), in the order of the tree."""
+    """The conversions of a tree: (path, target, earlier, page) for every file and every page of a
+    DCX file (page 0: the file itself), earlier the file that already takes the target's name ('' when
+    none), in the order of the tree."""
     folder, out = os.path.abspath(folder), os.path.abspath(out)
     jobs = []
 
     def walk(directory, target_dir):
         taken = {}
-        subdirectories = []
+        subdirectories, files = [], []
         for entry in _names_in(directory):
             if entry.is_dir(follow_symlinks=False):
                 if os.path.abspath(entry.path) != out:
                     subdirectories.append(entry)
-                continue
-            if not entry.is_file():
-                continue
-            target = os.path.join(target_dir, os.path.splitext(entry.name)[0] + ".png")
-            earlier = taken.setdefault(target, entry.path)
-            jobs.append((entry.path, target, "" if earlier == entry.path else earlier))
+            elif entry.is_file():
+                files.append(entry)
+        bases = collections.Counter(os.path.splitext(e.name)[0] for e in files)
+        for entry in files:
+            base = os.path.splitext(entry.name)[0]
+            target = os.path.join(target_dir, entry.name if bases[base] > 1 else base)
+            count = _page_count(entry.path)
+            parts = [(entry.path, target + ".png", 0)] if count is None else \
+                [(f"{entry.path}#{n}", f"{target}-{n}.png", n) for n in range(1, count + 1)]
+            for name, png, page in parts:
+                earlier = taken.setdefault(png, name)
+                jobs.append((name, png, "" if earlier == name else earlier, page))
         for entry in subdirectories:
             walk(entry.path, os.path.join(target_dir, entry.name))
 
@@ -51,10 +74,23 @@ def plan(folder, out):
     return jobs
 
 
+def _source(name, page):
+    """What a job shows: the file's path, or the bytes of a DCX file's page."""
+    if not page:
+        return name
+    path = name[:name.rindex("#")]
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        raise mavrok.Error(f"cannot be read: {e.strerror or e}", "unreadable") from e
+    return mavrok._mavrok.page(data, page)
+
+
 def convert(jobs, type=None, mode=None, adapter=None):
-    """Converts (path, target, earlier) jobs here; a row of COLUMNS for each. Runs on a worker."""
+    """Converts (path, target, earlier, page) jobs here; a row of COLUMNS for each. Runs on a worker."""
     rows = []
-    for path, target, earlier in jobs:
+    for path, target, earlier, page in jobs:
         row = dict.fromkeys(COLUMNS)
         row.update(path=path, saved=False, message="")
         if earlier:
@@ -62,7 +98,7 @@ def convert(jobs, type=None, mode=None, adapter=None):
             rows.append(row)
             continue
         try:
-            picture = mavrok._show(path, type, mode, adapter)
+            picture = mavrok._show(_source(path, page), type, mode, adapter)
             os.makedirs(os.path.dirname(target), exist_ok=True)
             picture.save_png(target)
         except mavrok.Error as e:

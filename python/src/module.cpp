@@ -341,6 +341,19 @@ void bind_calls(py::module_& m) {
             return mavrok::make_image(image, options);
           }));
         });
+  m.def("has_pages", [](const py::object& data) {
+    const HeldBytes held(data);
+    return mavrok::has_pages(held.bytes());
+  });
+  m.def("page_count", [](const py::object& data) {
+    const HeldBytes held(data);
+    return value_of(unlocked([&] { return mavrok::page_count(held.bytes()); }));
+  });
+  m.def("page", [](const py::object& data, int n) {
+    const HeldBytes held(data);
+    const std::vector<uint8_t> page = value_of(unlocked([&] { return mavrok::page(held.bytes(), n); }));
+    return py::bytes(reinterpret_cast<const char*>(page.data()), page.size());
+  });
   m.def("formats", [] {
     py::list rows;
     for (const mavrok::Format& f : mavrok::formats()) rows.append(py::make_tuple(f.type, f.tag, f.name, f.extension));

@@ -2,6 +2,7 @@
 table of modes, made by the program's own --make (so that every answer can be set beside the
 command line's)."""
 import os
+import struct
 import subprocess
 
 import numpy
@@ -93,3 +94,13 @@ def cli_lines(stderr):
 def pixels_of(png):
     with Image.open(png) as im:
         return numpy.asarray(im.convert("RGB"))
+
+
+def dcx(*pcx_files):
+    """A DCX file of the PCX files, a page each."""
+    table = struct.pack("<I", 987654321)
+    offset = 4 * (len(pcx_files) + 2)
+    for data in pcx_files:
+        table += struct.pack("<I", offset)
+        offset += len(data)
+    return table + struct.pack("<I", 0) + b"".join(pcx_files)

@@ -9,7 +9,7 @@ import pytest
 from PIL import Image
 
 import mavrok
-from conftest import SOURCE_DIR, cli_lines, pixels_of, run
+from conftest import SOURCE_DIR, cli_lines, dcx, pixels_of, run
 
 SAMPLES = os.path.join(SOURCE_DIR, "samples")
 
@@ -128,9 +128,9 @@ def test_images_with_alpha_and_grey_are_made_as_their_png_files(tmp_path):
 
 def test_make_refuses_as_the_command_line(program, photo_png, tmp_path):
     with pytest.raises(mavrok.Error) as e:
-        mavrok.make(photo_png, 7, 18)
-    r = run([program, "--make=7", "--mode=18", f"--out={tmp_path}", photo_png])
-    assert str(e.value) == cli_lines(r.stderr)["--make=7"]
+        mavrok.make(photo_png, 2, 19)
+    r = run([program, "--make=2", "--mode=19", f"--out={tmp_path}", photo_png])
+    assert str(e.value) == cli_lines(r.stderr)["--make=2"]
     for bad in ({"type": 4, "mode": 19}, {"type": 3, "mode": None}, {"type": 3, "mode": 19, "fit": "crop"},
                 {"type": 3, "mode": 19, "dither": "ordered"}, {"type": 3, "mode": 19, "adapter": "mda"}):
         with pytest.raises(mavrok.Error):
@@ -187,3 +187,13 @@ def test_answers_pass_between_processes(pictures, photo_png):
     assert (str(error), error.kind) == ("nothing made", "refused")
     with pytest.raises(ValueError):
         mavrok.Picture.__new__(mavrok.Picture).__setstate__((1, 1, b"", b"", 0, 0, 0, 0, 3, "19", "svga", b""))
+
+
+def test_the_pages_of_a_dcx_file(pictures, tmp_path):
+    pcx = [open(pictures[(3, mode, "svga")], "rb").read() for mode in ("16", "19")]
+    (tmp_path / "pages.dcx").write_bytes(dcx(*pcx))
+    assert mavrok.pages(tmp_path / "pages.dcx") == pcx == mavrok.pages(dcx(*pcx))
+    assert mavrok.open(mavrok.pages(tmp_path / "pages.dcx")[1]).png_bytes() == mavrok.open(pcx[1]).png_bytes()
+    assert mavrok.pages(pcx[0]) is None
+    with pytest.raises(mavrok.Error):
+        mavrok.pages(dcx(*pcx)[:20])

@@ -12,15 +12,15 @@ import pytest
 from distributed import Client, LocalCluster
 
 import mavrok.dask
-from conftest import SOURCE_DIR, cli_lines, run
+from conftest import SOURCE_DIR, cli_lines, dcx, run
 
 EXAMPLE = os.path.join(SOURCE_DIR, "examples", "archive_to_png.py")
 
 
 @pytest.fixture(scope="module")
 def archive(pictures, photo_png, tmp_path_factory):
-    """A tree of 40 files: pictures of every type, others that are none, two of one base name, a
-    hidden one."""
+    """A tree of 42 files: pictures of every type, others that are none, two of one base name, a
+    DCX file of two pages the first of whose PNG names a PCX file takes, a hidden one."""
     root = tmp_path_factory.mktemp("archive")
     paths = sorted(pictures.values())
     random.Random(3).shuffle(paths)
@@ -37,7 +37,10 @@ def archive(pictures, photo_png, tmp_path_factory):
     (root / "disk2" / "noise.scn").write_bytes(random.Random(1).randbytes(4000))
     shutil.copy(photo_png, root / "photo.png")
     (root / ".hidden.pcx").write_bytes(b"")
-    assert sum(1 for _, _, names in os.walk(root) for name in names if not name.startswith(".")) == 40
+    pcx = [open(pictures[(3, mode, "svga")], "rb").read() for mode in ("16", "19")]
+    (root / "disk2" / "pages.dcx").write_bytes(dcx(*pcx))
+    (root / "disk2" / "pages-1.pcx").write_bytes(pcx[1])
+    assert sum(1 for _, _, names in os.walk(root) for name in names if not name.startswith(".")) == 42
     return root
 
 
@@ -77,11 +80,11 @@ def test_a_local_cluster_writes_the_files_of_to_png(archive, expected, tmp_path,
         table = mavrok.dask.to_png(archive, tmp_path / "out", client=client)
     same_trees(reference, tmp_path / "out")
     rows = table.to_dict("records")
-    assert len(rows) == 40
+    assert len(rows) == 43  # the DCX file's two pages a row each
     said_here = {p: m.replace(str(reference), str(tmp_path / "out")) for p, m in failed.items()}
     assert {r["path"]: r["message"] for r in rows if not r["saved"]} == said_here
     for row in rows:
-        if row["saved"]:
+        if row["saved"] and "#" not in row["path"]:
             found = mavrok.identify(row["path"])
             assert (row["type"], row["mode"], row["adapter"]) == (found.type, found.mode, found.adapter)
             assert os.path.isfile(row["png"])
@@ -116,9 +119,9 @@ def test_a_scheduler_and_workers_started_by_hand_run_the_example(archive, expect
                             str(tmp_path / "out"), "--table", str(tmp_path / "table.csv")],
                            capture_output=True, text=True, timeout=120)
         assert r.returncode == 1, r.stderr  # the files that are no pictures
-        assert f"{40 - len(failed)} of 40 files saved" in r.stdout, r.stdout + r.stderr
+        assert f"{43 - len(failed)} of 43 files saved" in r.stdout, r.stdout + r.stderr
         same_trees(reference, tmp_path / "out")
-        assert len((tmp_path / "table.csv").read_text().splitlines()) == 41
+        assert len((tmp_path / "table.csv").read_text().splitlines()) == 44
     finally:
         for p in reversed(processes):
             p.terminate()
