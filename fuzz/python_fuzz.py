@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The Python binding under random inputs: mutations of picture files of every format (bit flips,
 bytes set to edge values, header words made huge, cuts, splices, growth) through identify, open
-with and without overrides, the pixel and PNG answers, the Pillow plugin and make. Every answer
+with and without overrides, the pixel and PNG answers, DCX pages, the Pillow plugin and make. Every answer
 must be a value or mavrok.Error (make and Pillow: also ValueError for a refused request); any other
 exception is a finding, and so is a process that dies or an input that takes over 30 s.
 
@@ -16,6 +16,7 @@ import io
 import os
 import random
 import resource
+import struct
 import subprocess
 import sys
 import time
@@ -45,6 +46,15 @@ def seed_image(width=96, height=64):
     return numpy.stack([x * 255 // width, y * 255 // height, (x * y) % 256], axis=2).astype(numpy.uint8)
 
 
+def dcx(pcx_files):
+    """A DCX file of the PCX files, a page each."""
+    offsets, at = [], 4 * (len(pcx_files) + 2)
+    for data in pcx_files:
+        offsets.append(at)
+        at += len(data)
+    return struct.pack(f"<{len(offsets) + 2}I", 987654321, *offsets, 0) + b"".join(pcx_files)
+
+
 def seeds():
     pictures = []
     for name in sorted(os.listdir(os.path.join(ROOT, "samples"))):
@@ -53,6 +63,7 @@ def seeds():
     image = seed_image()
     for type_, mode, adapter in SEED_MAKES:
         pictures.append(bytes(mavrok.make(image, type_, mode, adapter=adapter, dither="none")))
+    pictures.append(dcx([p for (type_, _, _), p in zip(SEED_MAKES, pictures[-len(SEED_MAKES):]) if type_ == 3]))
     modern = []
     for format_ in ("PNG", "GIF", "BMP", "JPEG"):
         out = io.BytesIO()
@@ -123,6 +134,11 @@ def run_one(data, rng, modern):
             options["adapter"] = rng.choice(ADAPTERS)
     try:
         check_picture(mavrok.open(io.BytesIO(data), **options), rng)
+    except mavrok.Error:
+        pass
+    try:
+        for page in mavrok.pages(data) or []:
+            mavrok.identify(page)
     except mavrok.Error:
         pass
     try:
