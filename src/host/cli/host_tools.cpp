@@ -43,9 +43,13 @@ struct ExportJob {
   std::string file;  // as given
   fs::path directory;
   std::string dos_name;  // empty: DOS cannot see the file
-  fs::path target;
-  std::string earlier;  // an earlier file whose PNG has the same name: this one is not saved
+  fs::path target;       // "-": standard output
+  std::string earlier;   // an earlier file whose PNG has the same name: this one is not saved
+  std::optional<std::vector<uint8_t>> input = {};  // the file "-": standard input, read once
 };
+
+// "-" as a file: standard input; as an output: standard output.
+constexpr std::string_view kStream = "-";
 
 struct ExportResult {
   std::string warning;
@@ -122,21 +126,28 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
     result.failure = "not saved: " + job.target.string() + " is the picture of " + job.earlier;
     return result;
   }
-  mavrok::Result<mavrok::Picture> picture = mavrok::render_file(job.file, render_options(options));
+  mavrok::Result<mavrok::Picture> picture = job.input ? mavrok::render(*job.input, render_options(options))
+                                                      : mavrok::render_file(job.file, render_options(options));
   if (!picture) {
     result.warning = picture.error().warning;
     result.failure = picture.error().message;
     return result;
   }
   result.warning = picture->warning;
-  const std::string shown = "(type " + std::to_string(picture->type) + ", mode " + picture->mode + ", " +
-                            std::string(mavrok::adapter_name(picture->adapter)) + ")";
+  const std::string shown = picture->own_pixels ? "(type " + std::to_string(picture->type) + ", its own pixels)"
+                                                : "(type " + std::to_string(picture->type) + ", mode " +
+                                                      picture->mode + ", " +
+                                                      std::string(mavrok::adapter_name(picture->adapter)) + ")";
+  const std::string incomplete = picture->incomplete;
   const std::vector<uint8_t> png = mavrok::encode_png(exported(options, std::move(*picture)));
-  if (png.empty() || !write_whole_file(job.target, png)) {
-    result.failure = "cannot write " + job.target.string() + ": " + std::strerror(errno);
+  const bool to_stream = job.target == kStream;
+  if (png.empty() || !(to_stream ? write_standard_output(png) : write_whole_file(job.target, png))) {
+    result.failure = "cannot write " + (to_stream ? std::string("standard output") : job.target.string()) + ": " +
+                     std::strerror(errno);
     return result;
   }
-  result.done = "saved as " + job.target.string() + " " + shown;
+  if (!incomplete.empty()) result.failure = "shown only in part: " + incomplete;
+  result.done = (to_stream ? std::string("written to standard output ") : "saved as " + job.target.string() + " ") + shown;
   return result;
 }
 
@@ -174,7 +185,32 @@ void report_result(Messages& messages, const std::string& file, const ExportResu
   if (!r.done.empty()) messages.done(file, r.done);
 }
 
+// Standard input for the file "-", read before any job starts; false when it cannot be read.
+bool read_stream_input(std::vector<ExportJob>& jobs, Messages& messages) {
+  for (ExportJob& job : jobs) {
+    if (job.file != kStream) continue;
+    std::optional<std::vector<uint8_t>> bytes = read_standard_input();
+    if (!bytes) {
+      messages.failure(job.file, std::string("cannot read standard input: ") + std::strerror(errno));
+      return false;
+    }
+    job.input = std::move(bytes);
+    return true;
+  }
+  return true;
+}
+
 int to_png(const Options& options, Messages& messages) {
+  if (*options.to_png == kStream) {
+    if (options.words.size() != 1) {
+      messages.refusal("--to-png=-", "writes one file to standard output, not " + std::to_string(options.words.size()));
+      return messages.exit_code();
+    }
+    std::vector<ExportJob> jobs{{options.words[0], {}, {}, fs::path(kStream), {}}};
+    if (!read_stream_input(jobs, messages)) return messages.exit_code();
+    report_result(messages, jobs[0].file, export_picture(options, jobs[0]));
+    return messages.exit_code();
+  }
   std::error_code ec;
   fs::create_directories(*options.to_png, ec);
   if (!fs::is_directory(*options.to_png, ec)) {
@@ -184,11 +220,12 @@ int to_png(const Options& options, Messages& messages) {
   std::vector<ExportJob> jobs;
   std::map<fs::path, std::string> taken;
   for (const std::string& file : options.words) {
-    ExportJob job{file, {}, {}, *options.to_png / fs::path(file).filename().stem(), {}};
+    ExportJob job{file, {}, {}, *options.to_png / (file == kStream ? fs::path("stdin") : fs::path(file).filename().stem()), {}};
     job.target += ".png";
     if (auto [it, fresh] = taken.emplace(job.target, file); !fresh) job.earlier = it->second;
     jobs.push_back(std::move(job));
   }
+  if (!read_stream_input(jobs, messages)) return messages.exit_code();
   const bool progress = !messages.quiet() && isatty(STDERR_FILENO);
   export_in_parallel(options, jobs, [&](size_t i, const ExportResult& r) {
     if (progress) frontend::TextOut::standard_error() << "\r\x1b[K";
@@ -208,6 +245,7 @@ int thumbnail(const Options& options, Messages& messages) {
     return messages.exit_code();
   }
   std::vector<ExportJob> jobs{{options.words[0], {}, {}, options.words[1], {}}};
+  if (!read_stream_input(jobs, messages)) return messages.exit_code();
   Options thumbnail_options = options;
   thumbnail_options.aspect = Aspect::FourToThree;
   report_result(messages, jobs[0].file, export_picture(thumbnail_options, jobs[0]));

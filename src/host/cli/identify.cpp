@@ -1,10 +1,13 @@
 #include "host/cli/identify.h"
 
 #include <nlohmann/json.hpp>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/common/shown_name.h"
+#include "host/common/whole_file.h"
 #include "mavrok/mavrok.hpp"
 
 namespace host {
@@ -51,8 +54,22 @@ nlohmann::ordered_json object_of(const std::string& file, const mavrok::Recognit
 int identify(const Options& options, Messages& messages) {
   frontend::TextOut& out = frontend::TextOut::standard_output();
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  bool input_read = false;
   for (const std::string& file : options.words) {
-    const mavrok::Recognition r = mavrok::recognise_file(file);
+    mavrok::Recognition r;
+    if (file == "-" && !input_read) {
+      // Standard input, read once: a second "-" finds it used up.
+      input_read = true;
+      const std::optional<std::vector<uint8_t>> bytes = read_standard_input();
+      if (bytes) {
+        r = mavrok::recognise(*bytes);
+      } else {
+        r.unreadable = true;
+        r.description = std::string("cannot read standard input: ") + std::strerror(errno);
+      }
+    } else {
+      r = mavrok::recognise_file(file);
+    }
     if (options.json) {
       files.push_back(object_of(file, r));
     } else {

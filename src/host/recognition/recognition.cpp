@@ -162,6 +162,8 @@ Recognition recognise_file(const std::filesystem::path& path) {
   return recognise(FileInput(fd, uint64_t(st.st_size)));
 }
 
+std::string form_alone(const Recognition& r) { return r.form.substr(0, r.form.find("; ")); }
+
 bool shows_whole(const Recognition& r, std::string_view word) {
   const std::string upper = frontend::asks_for_hercules_graphics(word) ? "HG" : std::string(word);
   return std::find(r.showing_whole.begin(), r.showing_whole.end(), upper) != r.showing_whole.end();
@@ -207,8 +209,10 @@ std::string describe_mode(const std::string& word) {
   return std::string(hex) + ", " + size_text(g->width, g->lines) + ", " + colours;
 }
 
-Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
-                   std::vector<ModeChoice> equal) {
+namespace {
+
+Recognition placed_in(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
+                      std::vector<ModeChoice> equal, std::string_view shown_in) {
   Recognition r;
   r.type = type;
   r.mode = chosen.word;
@@ -220,7 +224,7 @@ Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, Fo
     r.showing_whole.push_back(e.word);
   }
   r.form = std::move(form.brief);
-  r.description = std::move(form.full) + "; shown in " + describe_mode(chosen.word);
+  r.description = std::move(form.full) + std::string(shown_in) + describe_mode(chosen.word);
   if (!r.equally_fitting.empty()) {
     r.description += "; ambiguous, fits mode";
     for (const std::string& w : r.equally_fitting) r.description += " " + w;
@@ -228,6 +232,19 @@ Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, Fo
   }
   r.description += "; confidence ";
   r.description += confidence_name(confidence);
+  return r;
+}
+
+}  // namespace
+
+Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
+                   std::vector<ModeChoice> equal) {
+  return placed_in(type, chosen, confidence, std::move(form), std::move(equal), "; shown in ");
+}
+
+Recognition placed_nearest(int type, const ModeChoice& nearest, FormWords form) {
+  Recognition r = placed_in(type, nearest, Confidence::Low, std::move(form), {}, "; the nearest is ");
+  r.showing_whole.clear();
   return r;
 }
 

@@ -64,6 +64,9 @@ Recognition recognise(std::span<const uint8_t> bytes);
 // says why.
 Recognition recognise_file(const std::filesystem::path& path);
 
+// The form alone, without what the recogniser says after it ("; no mode shows this form ...").
+std::string form_alone(const Recognition& r);
+
 // Does the mode word (as the command line takes it: "18", "0x12" is not, "hg" is "HG") show the
 // recognised picture whole?
 bool shows_whole(const Recognition& r, std::string_view mode_word);

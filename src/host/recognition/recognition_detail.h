@@ -51,6 +51,10 @@ struct FormWords {
 Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
                    std::vector<ModeChoice> equal = {});
 
+// A recognition of `type` that no mode shows whole: `nearest` is the mode that shows most of it,
+// and showing_whole stays empty.
+Recognition placed_nearest(int type, const ModeChoice& nearest, FormWords form);
+
 inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
   return at + 1 < b.size() ? uint16_t(b[at] | (b[at + 1] << 8)) : 0;
 }
