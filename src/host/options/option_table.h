@@ -55,10 +55,12 @@ inline constexpr std::array<OptionSpec, 21> kOptionTable{{
      OptionGroup::HostTool},
     {"to-png", 0, "DIR", "FILE...",
      "show each file on a fresh modelled PC in the type, mode and adapter that --identify gives (or "
-     "--type, --mode, --adapter) and save it as DIR/BASE.png",
+     "--type, --mode, --adapter) and save it as DIR/BASE.png; a file that no mode shows whole from its own "
+     "pixels; a FILE of - is standard input, a DIR of - standard output for one file",
      OptionGroup::HostTool},
     {"thumbnail", 0, "SIZE", "IN OUT",
-     "as --to-png with --aspect=4:3 for the one file IN, saved as OUT, fitted into SIZE x SIZE pixels",
+     "as --to-png with --aspect=4:3 for the one file IN, saved as OUT, fitted into SIZE x SIZE pixels (- for "
+     "standard input or output)",
      OptionGroup::HostTool},
     {"aspect", 0, "4:3", "", "with --to-png: scale the picture as the monitor shows it (1:1: the mode's own pixels)",
      OptionGroup::HostTool},

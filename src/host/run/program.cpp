@@ -170,8 +170,9 @@ int run(const Options& options, frontend::TextOut& out, frontend::TextOut& err) 
       err << shown_name(refusal) + '\n';
       return 2;
     }
+    // A folder that cannot be made is a file the run cannot write, as one that takes no file.
     if (!make_directory(options.screenshots, "--screenshots", err) || !make_directory(options.png, "--png", err)) {
-      return 2;
+      return 1;
     }
     std::string why;
     OpenedDisplay display = open_display(options.display, &why);
