@@ -16,36 +16,12 @@ using Bytes = std::vector<uint8_t>;
 // The Debian interpreter, which finds the Debian Pillow (python3-pil).
 constexpr const char* kPython = "/usr/bin/python3";
 
-void put16(Bytes& b, size_t at, unsigned v) {
-  b[at] = uint8_t(v & 0xFF);
-  b[at + 1] = uint8_t(v >> 8);
-}
-
-// A PCX file of any form: line(y) gives the planes x B bytes of line y, each line encoded alone.
-Bytes pcx_file(int bits, int planes, int width, int height, int plane_bytes,
-               const std::function<Bytes(int y)>& line, const Bytes& block = {}) {
-  Bytes b(128, 0);
-  b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = uint8_t(bits), b[65] = uint8_t(planes);
-  put16(b, 8, unsigned(width - 1));
-  put16(b, 10, unsigned(height - 1));
-  put16(b, 12, unsigned(width));
-  put16(b, 14, unsigned(height));
-  put16(b, 66, unsigned(plane_bytes));
-  for (int y = 0; y < height; ++y) {
-    const Bytes encoded = test_support::pcx_encode_line(line(y));
-    b.insert(b.end(), encoded.begin(), encoded.end());
-  }
-  if (!block.empty()) {
-    b.push_back(0x0C);
-    b.insert(b.end(), block.begin(), block.end());
-  }
-  return b;
-}
-
 // 24-bit colour: red, green and blue planes of B = width bytes, then `extra` planes of 0x80.
 using Colour = std::function<platform::Rgb(int x, int y)>;
 Bytes rgb_pcx(int width, int height, const Colour& colour, int extra = 0) {
-  return pcx_file(8, 3 + extra, width, height, width, [&](int y) {
+  test_support::PcxPicture size;
+  size.width = width, size.height = height;
+  return test_support::pcx_of_lines(size, 8, 3 + extra, width, [&](int y) {
     Bytes l(size_t(width) * size_t(3 + extra), 0x80);
     for (int x = 0; x < width; ++x) {
       const platform::Rgb c = colour(x, y);
@@ -65,12 +41,12 @@ platform::Frame frame_of(int width, int height, const Colour& colour) {
 // Pillow's pixels of a file as RGB, nullopt when Pillow is missing; a file it cannot read fails.
 std::optional<Bytes> pillow_rgb(const std::filesystem::path& file) {
   if (test_support::run_command(std::string(kPython) + " -c 'import PIL' 2>/dev/null").status != 0) return std::nullopt;
-  const test_support::CommandResult r = test_support::run_command(
-      std::string(kPython) +
-          " -c \"import sys; from PIL import Image; "
-          "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
-          file.string() + "'",
-      60000);
+  const test_support::CommandResult r =
+      test_support::run_command(std::string(kPython) +
+                                    " -c \"import sys; from PIL import Image; "
+                                    "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
+                                    file.string() + "'",
+                                60000);
   EXPECT_EQ(r.status, 0) << "Pillow could not read " << file;
   return Bytes(r.out.begin(), r.out.end());
 }
@@ -81,9 +57,8 @@ void expect_as_pillow_decodes(const std::filesystem::path& file, const platform:
 
 // A shell command run in the test's directory with the program as $M.
 test_support::CommandResult in_shell(const std::filesystem::path& dir, const std::string& command) {
-  return test_support::run_command("cd '" + dir.string() + "' && M='" + test_support::mavrok_binary().string() +
-                                       "' && " + command,
-                                   60000);
+  return test_support::run_command(
+      "cd '" + dir.string() + "' && M='" + test_support::mavrok_binary().string() + "' && " + command, 60000);
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -94,8 +69,9 @@ TEST_F(OwnPixels, TwentyFourBitPcxIsWrittenInItsOwnColours) {
   test_support::write_file(file("T32.PCX"), rgb_pcx(100, 60, colour, 1));
   const auto r = mavrok({"--to-png=out", "T24.PCX", "T32.PCX"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(has(r.err, "T24.PCX: a PCX version 5, 100 x 60, 24-bit colour, which no mode shows whole: written "
-                         "from the file's own pixels"))
+  EXPECT_TRUE(has(r.err,
+                  "T24.PCX: a PCX version 5, 100 x 60, 24-bit colour, which no mode shows whole: written "
+                  "from the file's own pixels"))
       << r.err;
   EXPECT_TRUE(has(r.err, "saved as out/T24.png (type 3, its own pixels)")) << r.err;
   for (const char* name : {"T24", "T32"}) {
@@ -119,8 +95,9 @@ TEST_F(OwnPixels, TheWarningsNameTheFormThatNoModeShows) {
   test_support::write_file(file("T24.PCX"), rgb_pcx(640, 480, colour));
   const auto asked = mavrok({"--to-png=out", "--mode=257", "T24.PCX"});
   EXPECT_EQ(asked.exit_code, 0) << asked.err;
-  EXPECT_TRUE(has(asked.err, "mode 257 does not show a PCX version 5, 640 x 480, 24-bit colour whole, nor does any "
-                             "mode; without --mode its own pixels are written"))
+  EXPECT_TRUE(has(asked.err,
+                  "mode 257 does not show a PCX version 5, 640 x 480, 24-bit colour whole, nor does any "
+                  "mode; without --mode its own pixels are written"))
       << asked.err;
   EXPECT_FALSE(has(asked.err, "mode 257 does\n")) << asked.err;
 
@@ -136,8 +113,9 @@ TEST_F(OwnPixels, PcxLargerThanEveryScreenIsWrittenWhole) {
   test_support::write_file(file("BIG.PCX"), test_support::pcx_8bit(test_support::test_blocks_8bit(1600, 1200)));
   const auto identify = mavrok({"--identify", "BIG.PCX"});
   EXPECT_EQ(identify.exit_code, 0);
-  EXPECT_TRUE(has(identify.out, "no mode shows it whole; the nearest is mode 0x105, 1024 x 768, 256 colours; "
-                                "confidence low"))
+  EXPECT_TRUE(has(identify.out,
+                  "no mode shows it whole; the nearest is mode 0x105, 1024 x 768, 256 colours; "
+                  "confidence low"))
       << identify.out;
   const auto r = mavrok({"--to-png=out", "BIG.PCX"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -190,8 +168,9 @@ TEST_F(OwnPixels, GemImagesNoScreenShowsAreWrittenInkOnPaper) {
   test_support::write_file(file("LONG.IMG"), sheared);
 
   const auto identify = mavrok({"--identify", "BIG.IMG", "LONG.IMG"});
-  EXPECT_TRUE(has(identify.out, "larger than the Hercules screen: no mode shows it whole; the nearest is Hercules "
-                                "graphics"))
+  EXPECT_TRUE(has(identify.out,
+                  "larger than the Hercules screen: no mode shows it whole; the nearest is Hercules "
+                  "graphics"))
       << identify.out;
   EXPECT_TRUE(has(identify.out, "lines of 80 bytes, which no screen of its size has: no mode shows it whole"))
       << identify.out;
@@ -212,15 +191,17 @@ TEST_F(OwnPixels, GemImagesNoScreenShowsAreWrittenInkOnPaper) {
 TEST_F(OwnPixels, PicturesNotWhollyWrittenAndFoldersNotMadeGiveStatusOne) {
   put_pcx("A.PCX", 0, 320, 200);
   const Bytes whole = test_support::read_file(file("A.PCX"));
-  test_support::write_file(file("CUT.PCX"), Bytes(whole.begin(), whole.begin() + Bytes::difference_type(whole.size() / 2)));
+  test_support::write_file(file("CUT.PCX"),
+                           Bytes(whole.begin(), whole.begin() + Bytes::difference_type(whole.size() / 2)));
   const auto cut = mavrok({"--to-png=out", "CUT.PCX"});
   EXPECT_EQ(cut.exit_code, 1);
   EXPECT_TRUE(has(cut.err, "CUT.PCX: shown only in part: the file ends early, in picture line")) << cut.err;
 
   const auto cga = mavrok({"--to-png=out", "--adapter=cga", "A.PCX"});
   EXPECT_EQ(cga.exit_code, 1);
-  EXPECT_TRUE(has(cga.err, "A.PCX: the cga adapter has no mode for a PCX version 5, 320 x 200, 256 colours; mode 19 "
-                           "with --adapter=svga shows it"))
+  EXPECT_TRUE(has(cga.err,
+                  "A.PCX: the cga adapter has no mode for a PCX version 5, 320 x 200, 256 colours; mode 19 "
+                  "with --adapter=svga shows it"))
       << cga.err;
   EXPECT_FALSE(std::filesystem::exists(file("out/A.png")));
 

@@ -43,7 +43,8 @@ class GemLines {
         if (in_.size() < pattern_length_) return std::nullopt;
         const std::span<const uint8_t> pattern = in_.first(pattern_length_);
         in_ = in_.subspan(pattern_length_);
-        for (size_t i = 0; i < size_t(times) * pattern_length_ && at_ < line_.size(); ++i) line_[at_++] = pattern[i % pattern_length_];
+        for (size_t i = 0; i < size_t(times) * pattern_length_ && at_ < line_.size(); ++i)
+          line_[at_++] = pattern[i % pattern_length_];
       } else if (kind == kBitString) {
         if (in_.empty()) return std::nullopt;
         const size_t count = take();
@@ -106,8 +107,9 @@ std::optional<OwnPixels> decode_gem_pixels(std::span<const uint8_t> file, std::s
     bool damaged = false;
     const std::optional<size_t> repeat = lines.next(&damaged);
     if (!repeat) {
-      out.incomplete = damaged ? "a damaged record in picture line " + std::to_string(y + 1) + " of " + std::to_string(height)
-                               : ends_early_text(y, height);
+      out.incomplete =
+          damaged ? "a damaged record in picture line " + std::to_string(y + 1) + " of " + std::to_string(height)
+                  : ends_early_text(y, height);
       break;
     }
     for (size_t r = 0; r < *repeat && y < height; ++r, ++y) {
