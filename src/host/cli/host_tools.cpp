@@ -99,7 +99,10 @@ std::optional<Showing> choose_showing(const Options& options, const ExportJob& j
   s.picture.adapter = options.adapter_given ? options.adapter : r.placed() ? r.adapter : options.adapter;
   if (own_type) s.area = r.area;
   if (own_type && options.mode && !shows_whole(r, *options.mode)) {
-    result.warning = "mode " + *options.mode + " does not show it whole; mode " + r.mode + " does";
+    result.warning =
+        r.showing_whole.empty()
+            ? "mode " + *options.mode + " does not show " + a_form(r) + " whole, nor does any mode"
+            : "mode " + *options.mode + " does not show it whole; mode " + r.showing_whole.front() + " does";
   }
   return s;
 }
@@ -135,9 +138,8 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
   }
   result.warning = picture->warning;
   const std::string shown = picture->own_pixels ? "(type " + std::to_string(picture->type) + ", its own pixels)"
-                                                : "(type " + std::to_string(picture->type) + ", mode " +
-                                                      picture->mode + ", " +
-                                                      std::string(mavrok::adapter_name(picture->adapter)) + ")";
+                                                : "(type " + std::to_string(picture->type) + ", mode " + picture->mode +
+                                                      ", " + std::string(mavrok::adapter_name(picture->adapter)) + ")";
   const std::string incomplete = picture->incomplete;
   const std::vector<uint8_t> png = mavrok::encode_png(exported(options, std::move(*picture)));
   const bool to_stream = job.target == kStream;
@@ -147,7 +149,8 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
     return result;
   }
   if (!incomplete.empty()) result.failure = "shown only in part: " + incomplete;
-  result.done = (to_stream ? std::string("written to standard output ") : "saved as " + job.target.string() + " ") + shown;
+  result.done =
+      (to_stream ? std::string("written to standard output ") : "saved as " + job.target.string() + " ") + shown;
   return result;
 }
 
@@ -220,7 +223,8 @@ int to_png(const Options& options, Messages& messages) {
   std::vector<ExportJob> jobs;
   std::map<fs::path, std::string> taken;
   for (const std::string& file : options.words) {
-    ExportJob job{file, {}, {}, *options.to_png / (file == kStream ? fs::path("stdin") : fs::path(file).filename().stem()), {}};
+    ExportJob job{
+        file, {}, {}, *options.to_png / (file == kStream ? fs::path("stdin") : fs::path(file).filename().stem()), {}};
     job.target += ".png";
     if (auto [it, fresh] = taken.emplace(job.target, file); !fresh) job.earlier = it->second;
     jobs.push_back(std::move(job));

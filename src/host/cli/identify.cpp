@@ -1,8 +1,8 @@
 #include "host/cli/identify.h"
 
-#include <nlohmann/json.hpp>
 #include <cerrno>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

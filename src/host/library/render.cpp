@@ -75,10 +75,6 @@ struct Showing {
   std::optional<formats::FormatId> own_pixels;  // the format whose own pixels are decoded instead
 };
 
-std::string article(const std::string& noun) {
-  return (!noun.empty() && std::string_view("AEIOU").find(noun[0]) != std::string_view::npos ? "an " : "a ") + noun;
-}
-
 // The mode the adapter has among those that show the picture whole, the recogniser's first.
 std::optional<std::string> mode_on(const host::Recognition& r, platform::Profile adapter) {
   for (const std::string& word : r.showing_whole)
@@ -98,7 +94,7 @@ Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& 
   const formats::FormatRow* format = formats::format_of_type(s.picture.type);
   if (own_type && !options.mode && r.showing_whole.empty() && format && host::decodes_own_pixels(format->id)) {
     s.own_pixels = format->id;
-    s.warning = article(host::form_alone(r)) + ", which no mode shows whole: written from the file's own pixels";
+    s.warning = host::a_form(r) + ", which no mode shows whole: written from the file's own pixels";
     return s;
   }
   s.picture.adapter = options.adapter ? detail::profile_of(*options.adapter)
@@ -109,7 +105,7 @@ Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& 
     const std::optional<std::string> on_adapter = mode_on(r, s.picture.adapter);
     if (!on_adapter) {
       return Error{Error::Kind::Refused, "the " + std::string(platform::profile_name(s.picture.adapter)) +
-                                             " adapter has no mode for " + article(host::form_alone(r)) + "; mode " + r.mode +
+                                             " adapter has no mode for " + host::a_form(r) + "; mode " + r.mode +
                                              " with --adapter=" + std::string(platform::profile_name(r.adapter)) +
                                              " shows it"};
     }
@@ -125,7 +121,7 @@ Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& 
   if (own_type && !options.whole_screen) s.area = r.area;
   if (own_type && !host::shows_whole(r, s.picture.mode)) {
     s.warning = r.showing_whole.empty()
-                    ? "mode " + s.picture.mode + " does not show " + article(host::form_alone(r)) +
+                    ? "mode " + s.picture.mode + " does not show " + host::a_form(r) +
                           " whole, nor does any mode; without --mode its own pixels are written"
                     : "mode " + s.picture.mode + " does not show it whole; mode " + r.showing_whole.front() + " does";
   }

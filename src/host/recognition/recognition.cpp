@@ -164,6 +164,11 @@ Recognition recognise_file(const std::filesystem::path& path) {
 
 std::string form_alone(const Recognition& r) { return r.form.substr(0, r.form.find("; ")); }
 
+std::string a_form(const Recognition& r) {
+  const std::string form = form_alone(r);
+  return (!form.empty() && std::string_view("AEIOU").find(form[0]) != std::string_view::npos ? "an " : "a ") + form;
+}
+
 bool shows_whole(const Recognition& r, std::string_view word) {
   const std::string upper = frontend::asks_for_hercules_graphics(word) ? "HG" : std::string(word);
   return std::find(r.showing_whole.begin(), r.showing_whole.end(), upper) != r.showing_whole.end();
