@@ -205,6 +205,20 @@ TEST_F(OwnPixels, PicturesNotWhollyWrittenAndFoldersNotMadeGiveStatusOne) {
       << cga.err;
   EXPECT_FALSE(std::filesystem::exists(file("out/A.png")));
 
+  // An OGF larger than every screen: the host does not decode OGF files, the part shown is written.
+  Bytes ogf = {'V', 'O', 'I', 1, 0, 0, 0, 0, 0x3F, 0x06, 0xAF, 0x04, 0x40, 0x06, 0xB0, 0x04, 0x13, 0, 1, 1, 8, 0x40, 0x06};
+  ogf.resize(32, 0);
+  for (int y = 0; y < 1200; ++y) {
+    for (int run = 0; run < 6; ++run) ogf.insert(ogf.end(), {0xFF, 255, 7});
+    ogf.insert(ogf.end(), {0xFF, 70, 7});
+  }
+  test_support::write_file(file("BIG.OGF"), ogf);
+  const auto big = mavrok({"--to-png=out", "BIG.OGF"});
+  EXPECT_EQ(big.exit_code, 1);
+  EXPECT_TRUE(has(big.err, "BIG.OGF: shown only in part: no mode shows an OGF, 1600 x 1200, 256 colours whole, and "
+                           "the host does not decode OGF files: cut in mode 261"))
+      << big.err;
+
   test_support::write_file(file("plain"), {});
   for (const char* option : {"--png=plain/x", "--screenshots=plain/x"}) {
     const auto r = mavrok({option, "--display=none", "A.PCX", "3", "19"});

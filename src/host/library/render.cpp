@@ -73,6 +73,8 @@ struct Showing {
   std::optional<host::PixelArea> area;
   std::string warning;
   std::optional<formats::FormatId> own_pixels;  // the format whose own pixels are decoded instead
+  std::optional<int> lines;                     // the picture's own lines (PCX, OGF)
+  std::string incomplete;                       // why the picture cannot be shown whole; "" when it can
 };
 
 // The mode the adapter has among those that show the picture whole, the recogniser's first.
@@ -119,11 +121,17 @@ Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& 
                                            " adapter has no mode " + s.picture.mode};
   }
   if (own_type && !options.whole_screen) s.area = r.area;
-  if (own_type && !host::shows_whole(r, s.picture.mode)) {
-    s.warning = r.showing_whole.empty()
-                    ? "mode " + s.picture.mode + " does not show " + host::a_form(r) +
-                          " whole, nor does any mode; without --mode its own pixels are written"
-                    : "mode " + s.picture.mode + " does not show it whole; mode " + r.showing_whole.front() + " does";
+  if (own_type && r.area) s.lines = r.area->height;
+  if (!own_type || host::shows_whole(r, s.picture.mode)) return s;
+  const bool decoded = format && host::decodes_own_pixels(format->id);
+  if (!r.showing_whole.empty()) {
+    s.warning = "mode " + s.picture.mode + " does not show it whole; mode " + r.showing_whole.front() + " does";
+  } else if (options.mode) {
+    s.warning = "mode " + s.picture.mode + " does not show " + host::a_form(r) + " whole, nor does any mode" +
+                (decoded ? "; without --mode its own pixels are written" : "");
+  } else {
+    s.incomplete = "no mode shows " + host::a_form(r) + " whole, and the host does not decode " +
+                   std::string(format ? format->name : "picture") + "s: cut in mode " + s.picture.mode;
   }
   return s;
 }
@@ -174,9 +182,10 @@ Result<Picture> show(host::PictureShowing where, Showing s) {
   p.mode = s.picture.mode;
   p.adapter = detail::adapter_of(s.picture.adapter);
   p.warning = std::move(s.warning);
+  p.incomplete = std::move(s.incomplete);
   const fs::path file = s.picture.directory / (s.picture.host_name.empty() ? s.picture.dos_name : s.picture.host_name);
-  if (const std::optional<int> missing = host::first_missing_line(file, s.picture.type); missing && s.area)
-    p.incomplete = host::ends_early_text(*missing, s.area->height);
+  if (const std::optional<int> missing = host::first_missing_line(file, s.picture.type); missing && s.lines)
+    p.incomplete = host::ends_early_text(*missing, *s.lines);
   return p;
 }
 
