@@ -21,6 +21,7 @@
 #include "host/make/make_screen.h"
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
+#include "platform/adapter_table.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
@@ -113,11 +114,9 @@ std::string modes_held(int type, platform::Profile adapter) {
 
 // "; --adapter=hercules has it": the first adapter on which the mode word sets a graphics mode.
 std::string adapter_with_mode(const std::string& mode_word) {
-  using platform::Profile;
-  for (Profile adapter : {Profile::Svga, Profile::Vga, Profile::Ega, Profile::Cga, Profile::Hercules}) {
-    platform::Machine pc(adapter);
-    if (set_picture_mode(pc, mode_word))
-      return "; --adapter=" + std::string(platform::profile_name(adapter)) + " has it";
+  for (const platform::AdapterRow& adapter : platform::adapter_table()) {
+    platform::Machine pc(adapter.profile);
+    if (set_picture_mode(pc, mode_word)) return "; --adapter=" + std::string(adapter.name) + " has it";
   }
   return "";
 }

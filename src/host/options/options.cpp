@@ -12,6 +12,7 @@
 #include "host/common/format_words.h"
 #include "host/options/keys.h"
 #include "host/options/option_table.h"
+#include "platform/adapter_table.h"
 
 namespace host {
 
@@ -26,6 +27,16 @@ std::optional<int> whole_number(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   return n;
+}
+
+// "svga, vga, ega, cga or hercules": the adapter table's names.
+std::string adapter_names() {
+  std::string text;
+  const std::span<const platform::AdapterRow> rows = platform::adapter_table();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + std::string(rows[i].name);
+  }
+  return text;
 }
 
 std::optional<int> picture_type(std::string_view text) {
@@ -83,7 +94,7 @@ std::string apply(std::string_view name, std::string_view value, Options& o) {
   if (name == "json") return flag(o.json);
   if (name == "adapter") {
     o.adapter_given = true;
-    return choice(o.adapter, platform::parse_profile(small_letters(value)), "svga, vga, ega, cga or hercules");
+    return choice(o.adapter, platform::parse_profile(small_letters(value)), adapter_names());
   }
   if (name == "display") {
     return choice(o.display,

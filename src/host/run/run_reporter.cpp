@@ -14,6 +14,7 @@
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
 #include "host/verdict/save_probe.h"
+#include "platform/adapter_table.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
@@ -69,7 +70,8 @@ void RunReporter::note(const std::string& text) {
 }
 
 void RunReporter::mode_selected(platform::Machine& pc, std::string_view mode_word) {
-  const bool hercules_graphics = profile_ == platform::Profile::Hercules && is_hercules_graphics_word(mode_word);
+  const bool hercules_graphics =
+      platform::adapter_row(profile_).hercules_graphics && is_hercules_graphics_word(mode_word);
   mode_ = current_mode_word(pc, hercules_graphics);
   if (adapter_has_mode(profile_, mode_word)) return;
   std::string text = "the " + std::string(platform::profile_name(profile_)) + " adapter has no such mode (it has " +
