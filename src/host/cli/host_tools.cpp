@@ -11,6 +11,7 @@
 
 #include "host/picture/picture_export.h"
 #include "host/png/png.h"
+#include "host/run/browser_run.h"
 #include "host/run/program.h"
 #include "host/recognition/recognition.h"
 #include "platform/dos/names.h"
@@ -235,38 +236,6 @@ int thumbnail(const Options& options, Messages& messages) {
   return messages.exit_code();
 }
 
-// The DOS program run on the file's directory with the words that show it.
-int view(const Options& options, Messages& messages) {
-  if (options.words.size() != 1) {
-    messages.refusal("--view", "takes one file");
-    return messages.exit_code();
-  }
-  std::vector<ExportJob> jobs{{options.words[0], {}, {}, {}, {}}};
-  find_dos_names(jobs);
-  ExportResult result;
-  const std::optional<Showing> s = choose_showing(options, jobs[0], result);
-  if (!result.warning.empty()) messages.warning(jobs[0].file, result.warning);
-  if (s && jobs[0].dos_name.empty()) result.failure = "DOS cannot see this file";
-  if (!s || !result.failure.empty()) {
-    messages.failure(jobs[0].file, result.failure);
-    return messages.exit_code();
-  }
-  Options run_options = options;
-  std::error_code ec;
-  // The option's directories are the user's, named from where the program was started.
-  for (std::optional<fs::path>* dir : {&run_options.screenshots, &run_options.png})
-    if (*dir) *dir = fs::absolute(**dir, ec);
-  fs::current_path(jobs[0].directory, ec);
-  if (ec) {
-    messages.failure(jobs[0].file, "cannot enter its directory: " + ec.message());
-    return messages.exit_code();
-  }
-  run_options.tool = HostTool::None;
-  run_options.adapter = s->picture.adapter;
-  run_options.words = {jobs[0].dos_name, std::to_string(s->picture.type), s->picture.mode};
-  return run(run_options, frontend::TextOut::standard_output(), frontend::TextOut::standard_error());
-}
-
 }  // namespace
 
 int run_host_tool(const Options& options, Messages& messages) {
@@ -276,7 +245,7 @@ int run_host_tool(const Options& options, Messages& messages) {
   }
   switch (options.tool) {
     case HostTool::Identify: return identify(options, messages);
-    case HostTool::View: return view(options, messages);
+    case HostTool::View: return run_browser(options, messages);
     case HostTool::ToPng: return to_png(options, messages);
     case HostTool::Thumbnail: return thumbnail(options, messages);
     case HostTool::Make:

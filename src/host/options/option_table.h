@@ -16,7 +16,7 @@ struct OptionSpec {
   OptionGroup group;
 };
 
-inline constexpr std::array<OptionSpec, 20> kOptionTable{{
+inline constexpr std::array<OptionSpec, 23> kOptionTable{{
     {"adapter", 0, "NAME", "",
      "the modelled display hardware: svga (the default: VGA with a VESA BIOS and 2 MB), vga (without VESA BIOS), ega "
      "(256 KB, no DAC), cga, or hercules (the PC starts in BIOS mode 7)",
@@ -44,9 +44,16 @@ inline constexpr std::array<OptionSpec, 20> kOptionTable{{
      "one line for each file on standard output, tab-separated: the path, the picture type, the mode word "
      "and the adapter that show it, and a description",
      OptionGroup::HostTool},
-    {"view", 0, "", "FILE",
-     "show the one file in the window (or --display) in the type, mode and adapter that --identify gives, as "
-     "the DOS program shows it; for the desktop's file managers",
+    {"view", 0, "", "FILE|DIR...",
+     "browse the pictures of the file's folder from that file (or of the folders and files given), each in the "
+     "type, mode and adapter that --identify gives, in a window (or --display); keys: Right, Space, PgDn next, "
+     "Left, Backspace, PgUp previous, Home, End, F full screen, Z scale, I information, G grid of thumbnails, S "
+     "save as PNG beside the file, R read again, Esc or Q end",
+     OptionGroup::HostTool},
+    {"slideshow", 0, "SECONDS", "", "with --view: show each picture this long, then the next; end after the last",
+     OptionGroup::HostTool},
+    {"loop", 0, "", "", "with --view --slideshow: start again after the last picture", OptionGroup::HostTool},
+    {"shuffle", 0, "", "", "with --view: the pictures in a random order (the file given first)",
      OptionGroup::HostTool},
     {"to-png", 0, "DIR", "FILE...",
      "show each file on a fresh modelled PC in the type, mode and adapter that --identify gives (or "
