@@ -16,7 +16,7 @@ using namespace platform;
 struct Card {
   explicit Card(uint16_t mode) {
     vga.attach(memory, ports);
-    vga_load_mode_registers(ports, *find_bios_mode(Profile::Svga, mode), Profile::Svga);
+    svga_load_mode_registers(ports, *find_bios_mode(Profile::Svga, mode));
     for (int i = 0; i < 256; ++i) {
       ports.out(0x3C8, uint8_t(i));
       for (int c = 0; c < 3; ++c) ports.out(0x3C9, uint8_t(i * (c + 1)));

@@ -27,11 +27,11 @@ set_target_properties(mavrok_shared PROPERTIES VERSION ${PROJECT_VERSION} SOVERS
 set(mavrok_symbols ${CMAKE_SOURCE_DIR}/cmake/libmavrok.map)
 target_link_options(mavrok_shared PRIVATE -Wl,--version-script=${mavrok_symbols} -Wl,--no-undefined -Wl,--gc-sections)
 set_target_properties(mavrok_shared PROPERTIES LINK_DEPENDS ${mavrok_symbols})
-target_link_libraries(mavrok_shared PRIVATE PkgConfig::DEFLATE JPEG::JPEG Threads::Threads)
+target_link_libraries(mavrok_shared PRIVATE PkgConfig::DEFLATE PNG::PNG ${GIF_LIBRARY} JPEG::JPEG Threads::Threads)
 
 mavrok_library(mavrok_static STATIC)
 set_target_properties(mavrok_static PROPERTIES EXPORT_NAME static)
-target_link_libraries(mavrok_static INTERFACE deflate jpeg Threads::Threads)
+target_link_libraries(mavrok_static INTERFACE deflate png16 z gif jpeg Threads::Threads)
 
 install(TARGETS mavrok_shared mavrok_static EXPORT mavrokTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -3,9 +3,19 @@
 include(GNUInstallDirs)
 
 set(mavrok_data ${CMAKE_SOURCE_DIR}/data)
-install(FILES ${mavrok_data}/mavrok.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-install(FILES ${mavrok_data}/mavrok.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
-install(FILES ${mavrok_data}/mavrok.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The MIME package, the thumbnailer and the menu entry name the formats: mavrok-desktop fills
+# their templates (data/*.in) from the format table.
+set(desktop_files ${CMAKE_BINARY_DIR}/data/mavrok.xml ${CMAKE_BINARY_DIR}/data/mavrok.thumbnailer
+                  ${CMAKE_BINARY_DIR}/data/mavrok.desktop)
+file(GLOB desktop_templates CONFIGURE_DEPENDS ${mavrok_data}/*.in)
+add_custom_command(OUTPUT ${desktop_files}
+                   COMMAND mavrok-desktop ${mavrok_data} ${CMAKE_BINARY_DIR}/data
+                   DEPENDS mavrok-desktop ${desktop_templates}
+                   COMMENT "Making the desktop files from the format table")
+add_custom_target(desktop_files ALL DEPENDS ${desktop_files})
+install(FILES ${CMAKE_BINARY_DIR}/data/mavrok.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES ${CMAKE_BINARY_DIR}/data/mavrok.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+install(FILES ${CMAKE_BINARY_DIR}/data/mavrok.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${mavrok_data}/mavrok.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES ${CMAKE_SOURCE_DIR}/data/NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -5,9 +5,9 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config
-  libpng-dev libdeflate-dev libstb-dev libjpeg62-turbo-dev libsdl2-dev libchafa-dev
+  libpng-dev zlib1g-dev libgif-dev libdeflate-dev libjpeg62-turbo-dev libsdl2-dev libchafa-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-utils xdotool imagemagick tmux netpbm python3 python3-pil valgrind
+  xvfb x11-utils xdotool imagemagick tmux jq netpbm python3 python3-pil fonts-pc python3-fonttools valgrind
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
   clang libclang-rt-dev
 )

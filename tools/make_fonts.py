@@ -1,40 +1,42 @@
-#!/usr/bin/env python3
-"""Generates src/platform/adapters/fonts/fonts_cp437_8xH.cpp, one file per height: the code page 437
-character patterns in 8x8, 8x14 and 8x16, taken from the VGA console fonts of Debian's
-console-setup-linux package.
+#!/usr/bin/python3
+"""Generates the character ROM tables in src/platform/adapters/fonts/, one file a font, from the
+outline conversions of the IBM ROM fonts in Debian's fonts-pc package (The Ultimate Oldschool PC
+Font Pack by VileR, CC BY-SA 4.0).
 
-The PSF fonts are ordered by their own code table; their Unicode tables say which glyph shows
-which character, so every code page 437 code is looked up through its Unicode character.
+At their native size the outlines of these fonts lie on whole pixels, so FreeType (through Pillow)
+gives back the ROM's bitmaps. Each code page 437 code is drawn through its Unicode character, as
+the fonts map them (codes 01-1F and 7F as the PC's symbols); code 0 is blank.
 
 Usage: tools/make_fonts.py [output directory]   (default: src/platform/adapters/fonts beside tools/)
+Needs fonts-pc and python3-pil.
 """
-import gzip
 import os
+import subprocess
 import sys
+from dataclasses import dataclass
 
-FONT_DIR = "/usr/share/consolefonts"
-# Per size, the fonts searched in order: the first gives the design, the others fill in what it
-# lacks. A font's Unicode table also lists stand-ins (a single-line glyph for double-line box
-# characters, an arrow for a triangle); a glyph counts as the character's own only when the
-# character comes first in its list, and stand-ins are taken only when no font has its own.
-FONTS = {
-    8: ["Uni2-VGA8.psf.gz", "FullCyrSlav-VGA8.psf.gz", "FullGreek-VGA8.psf.gz"],
-    14: ["Uni2-VGA14.psf.gz", "FullCyrSlav-VGA14.psf.gz", "FullGreek-VGA14.psf.gz"],
-    16: ["Uni2-VGA16.psf.gz", "FullCyrSlav-VGA16.psf.gz", "FullGreek-VGA16.psf.gz"],
-}
+from PIL import Image, ImageDraw, ImageFont
 
-# The 8x14 fonts lack a few characters (or hold a wrong glyph for them) that the 8x16 one has:
-# these are the 8x16 glyphs cut to the first 14 rows (both designs put them in that band).
-DERIVE_14_FROM_16 = "₧⌐∞∩≡ⁿ"
+FONT_DIR = "/usr/share/fonts/pc"
+PACKAGE = "fonts-pc"
 
-# Characters that no 8x8 console font has, drawn here in the same style (two-dot strokes).
-DRAWN_8X8 = {
-    "₧": [0xF8, 0xCC, 0xCC, 0xFA, 0xC6, 0xCF, 0xC6, 0xC7],
-    "⌐": [0x00, 0x00, 0x00, 0xFC, 0xC0, 0xC0, 0x00, 0x00],
-    "∞": [0x00, 0x00, 0x76, 0xDB, 0xDB, 0x6E, 0x00, 0x00],
-    "∩": [0x00, 0x7C, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x00],
-    "≡": [0x00, 0xFE, 0x00, 0xFE, 0x00, 0xFE, 0x00, 0x00],
-}
+
+@dataclass(frozen=True)
+class Rom:
+    function: str      # the accessor in fonts.h
+    ttf: str           # file in FONT_DIR
+    pixel_size: int    # the native size: the outlines fall on whole pixels
+    dots: int          # dots a line in the font (9: the card makes the ninth)
+    lines: int
+    adapter: str
+
+
+ROMS = [
+    Rom("cp437_8x8", "Px_IBM_CGA.ttf", 8, 8, 8, "the colour graphics adapter (IBM CGA)"),
+    Rom("cp437_8x14", "Px_IBM_EGA8.ttf", 16, 8, 14, "the enhanced graphics adapter (IBM EGA)"),
+    Rom("cp437_8x16", "Px_IBM_VGA8.ttf", 16, 8, 16, "the VGA (IBM VGA, 8 dots)"),
+    Rom("mda_8x14", "Px_IBM_MDA.ttf", 16, 9, 14, "the monochrome display adapter (IBM MDA)"),
+]
 
 # Codes 0x01-0x1F and 0x7F show graphic symbols on the PC; code 0 is blank.
 LOW_SYMBOLS = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
@@ -50,108 +52,81 @@ def cp437_unicode(code):
     return bytes([code]).decode("cp437")
 
 
-# Where a font lacks a character, these stand in (same shape on the PC).
-FALLBACKS = {"ß": ["β"], "β": ["ß"], "µ": ["μ"], "Ω": ["Ω"], "∅": ["φ", "ϕ"], "φ": ["ϕ", "∅"],
-             "ε": ["∈"], "∩": ["⋂"], "Σ": ["∑"], "Π": ["∏"], "\u00a0": [" "], "►": ["▶"], "◄": ["◀"]}
+def is_line_character(code):
+    return 0xC0 <= code <= 0xDF
 
 
-def read_psf1(path):
-    data = gzip.open(path).read()
-    if data[0:2] != b"\x36\x04":
-        sys.exit(f"{path}: not a PSF1 font")
-    mode, height = data[2], data[3]
-    count = 512 if mode & 1 else 256
-    glyphs = [data[4 + i * height:4 + (i + 1) * height] for i in range(count)]
-    own, stand_in = {}, {}
-    if mode & 2:
-        pos = 4 + count * height
-        for glyph in range(count):
-            first = True
-            while True:
-                value = data[pos] | (data[pos + 1] << 8)
-                pos += 2
-                if value == 0xFFFF:
-                    break
-                if value == 0xFFFE:  # sequences follow: not needed for single characters
-                    first = False
-                    continue
-                (own if first else stand_in).setdefault(chr(value), glyph)
-                first = False
-    return height, glyphs, own, stand_in
+def raster(font, char, dots, lines):
+    """The glyph as rows of 0/1, the font's ascender at the top."""
+    image = Image.new("L", (dots + 1, lines + 1), 0)  # one spare line and column catch overhang
+    draw = ImageDraw.Draw(image)
+    draw.fontmode = "1"
+    if char is not None:
+        draw.text((0, 0), char, font=font, fill=255)
+    pixels = image.load()
+    if any(pixels[dots, y] for y in range(lines + 1)) or any(pixels[x, lines] for x in range(dots + 1)):
+        sys.exit(f"{char!r} reaches outside {dots}x{lines}")
+    return [[1 if pixels[x, y] else 0 for x in range(dots)] for y in range(lines)]
 
 
-def load_fonts(height):
-    fonts = []
-    for file in FONTS[height]:
-        path = os.path.join(FONT_DIR, file)
-        font_height, glyphs, own, stand_in = read_psf1(path)
-        if font_height != height:
-            sys.exit(f"{path}: height {font_height}, expected {height}")
-        fonts.append((glyphs, own, stand_in))
-    return fonts
-
-
-def find_glyph(fonts, char, table_index):
-    for candidate in [char] + FALLBACKS.get(char, []):
-        for font in fonts:
-            table = font[table_index]
-            # Some fonts hold an empty glyph for a visible character (the 8x14 pilcrow): skip it.
-            if candidate in table and (any(font[0][table[candidate]]) or candidate.isspace()):
-                return font[0][table[candidate]]
-    return None
-
-
-def glyph(fonts, char, height):
-    if height == 14 and char in DERIVE_14_FROM_16:
-        return find_glyph(load_fonts(16), char, 1)[:14]
-    if height == 8 and char in DRAWN_8X8:
-        return bytes(DRAWN_8X8[char])
-    found = find_glyph(fonts, char, 1)
-    if found is None:
-        found = find_glyph(fonts, char, 2)
-    if found is None:
-        sys.exit(f"{height}-line fonts: no glyph for {char!r}")
-    return found
-
-
-def cp437_patterns(height):
-    fonts = load_fonts(height)
-    out = []
+def rom_patterns(rom):
+    font = ImageFont.truetype(os.path.join(FONT_DIR, rom.ttf), rom.pixel_size)
+    ascent, descent = font.getmetrics()
+    if ascent + descent != rom.lines or raster(font, "█", rom.dots, rom.lines) != [[1] * rom.dots] * rom.lines:
+        sys.exit(f"{rom.ttf} at {rom.pixel_size} px does not fill a {rom.dots}x{rom.lines} cell")
+    patterns = []
     for code in range(256):
-        char = cp437_unicode(code)
-        out.append(bytes(height) if char is None else glyph(fonts, char, height))
-    return b"".join(out)
+        rows = raster(font, cp437_unicode(code), rom.dots, rom.lines)
+        if rom.dots == 9:
+            # The card makes the ninth dot (the eighth repeated for the line characters, else
+            # dark); the ROM holds eight.
+            if any(row[8] != (row[7] if is_line_character(code) else 0) for row in rows):
+                sys.exit(f"{rom.ttf}: code {code:02X} has a ninth dot the card would not make")
+        patterns.append(bytes(sum(bit << (7 - x) for x, bit in enumerate(row[:8])) for row in rows))
+    return patterns
 
 
-def c_array(name, data, height):
-    lines = [f"constexpr std::array<uint8_t, {len(data)}> {name}{{"]
-    for code in range(256):
-        row = data[code * height:(code + 1) * height]
-        lines.append("    " + ", ".join(f"0x{b:02X}" for b in row) + f",  // {code:02X}")
+def package_version():
+    try:
+        return subprocess.run(["dpkg-query", "-W", "-f=${Version}", PACKAGE], capture_output=True, text=True,
+                              check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+
+
+def c_array(name, patterns):
+    size = sum(len(p) for p in patterns)
+    lines = [f"constexpr std::array<uint8_t, {size}> {name}{{"]
+    for code, rows in enumerate(patterns):
+        lines.append("    " + ", ".join(f"0x{b:02X}" for b in rows) + f",  // {code:02X}")
     lines.append("};")
     return "\n".join(lines)
 
 
-def font_file(height):
-    size = f"8x{height}"
-    name = f"kCp437_{size}"
+def font_file(rom, version):
+    name = "k" + rom.function[0].upper() + rom.function[1:]
     return "\n".join([
-        "// Generated by tools/make_fonts.py from the VGA console fonts of Debian's console-setup-linux",
-        "// package (see src/platform/adapters/fonts/LICENSE). Do not edit: run the script again.",
+        f"// The character ROM of {rom.adapter}: code page 437, 8 x {rom.lines}.",
+        f"// Generated by tools/make_fonts.py from {rom.ttf} (Debian's {PACKAGE} {version}) of The Ultimate",
+        "// Oldschool PC Font Pack, (c) 2015-2016 VileR, https://int10h.org/oldschool-pc-fonts/,",
+        "// licensed under CC BY-SA 4.0 (https://creativecommons.org/licenses/by-sa/4.0/): this table is",
+        "// rasterised from it and is under the same licence (see src/platform/adapters/fonts/LICENSE).",
+        "// Do not edit: run the script again.",
         "#include <array>", "#include <cstdint>", "", '#include "platform/adapters/fonts/fonts.h"', "",
         "namespace platform::fonts {", "namespace {", "",
-        c_array(name, cp437_patterns(height), height), "",
+        c_array(name, rom_patterns(rom)), "",
         "}  // namespace", "",
-        f"std::span<const uint8_t> cp437_{size}() {{ return {name}; }}", "",
+        f"std::span<const uint8_t> {rom.function}() {{ return {name}; }}", "",
         "}  // namespace platform::fonts"]) + "\n"
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src", "platform", "adapters", "fonts")
-    for height in FONTS:
-        with open(os.path.join(target, f"fonts_cp437_8x{height}.cpp"), "w", encoding="utf-8") as f:
-            f.write(font_file(height))
+    version = package_version()
+    for rom in ROMS:
+        with open(os.path.join(target, f"fonts_{rom.function}.cpp"), "w", encoding="utf-8") as f:
+            f.write(font_file(rom, version))
 
 
 if __name__ == "__main__":

@@ -48,6 +48,11 @@ struct Error {
     Internal,     // a fault of the library itself
   } kind = Kind::Failed;
   std::string message;  // as the command line says it, without "mavrok: NAME: "
+  std::string warning;  // what was said before it failed ("mode 19 does not show it whole ..."); or ""
+
+  Error() = default;
+  Error(Kind k, std::string text, std::string said_before = {})
+      : kind(k), message(std::move(text)), warning(std::move(said_before)) {}
 };
 
 // A value or why there is none.
@@ -108,7 +113,7 @@ struct Picture {
   int width = 0, height = 0;
   // With a palette: a byte a pixel, an index into `palette`; without: RGB, three bytes a pixel.
   std::vector<uint8_t> pixels;
-  std::vector<Rgb> palette;  // empty: the pixels are RGB
+  std::vector<Rgb> palette;  // the adapter's 256 colour numbers; empty: the pixels are RGB
   int screen_width = 0, screen_height = 0;    // the mode's screen the picture was shown on
   int monitor_width = 0, monitor_height = 0;  // that screen as the 4:3 monitor shows it
   int type = -1;
@@ -126,6 +131,8 @@ MAVROK_API Result<Picture> render_file(const std::string& path, const RenderOpti
 
 // The picture as a PNG file: a palette PNG of 1, 2, 4 or 8 bits a pixel where it has a palette.
 MAVROK_API std::vector<uint8_t> encode_png(const Picture& picture);
+// The same, letting the picture's pixels go as they are encoded (no copy of them is made).
+MAVROK_API std::vector<uint8_t> encode_png(Picture&& picture);
 // The picture at the monitor's 4:3 shape, sharp (every pixel a copy of one picture pixel), RGB.
 MAVROK_API Picture as_monitor_shows(const Picture& picture);
 // The 4:3 shape fitted into size x size pixels, each pixel the mean of those it covers, RGB.

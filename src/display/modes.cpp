@@ -4,19 +4,19 @@
 
 #include "display/bios_calls.h"
 #include "display/mode_table.h"
+#include "platform/adapters/hercules.h"
 #include "platform/bios/bios_data.h"
+#include "platform/bios/bios_modes.h"
 
 namespace display {
 namespace {
 
 namespace bd = platform::bios_data;
+using platform::Hercules;
 using platform::Machine;
 using platform::Regs;
-
-constexpr uint16_t kCrtcIndex = 0x3B4, kCrtcData = 0x3B5;
-constexpr uint16_t kModeControl = 0x3B8, kStatus = 0x3BA, kConfig = 0x3BF;
-constexpr uint16_t kLightPenSet = 0x3B9, kLightPenClear = 0x3BB;
-constexpr uint8_t kRetraceBit = 0x80;
+using namespace platform::hercules_port;
+constexpr uint8_t kLightPenHigh = 16, kLightPenLow = 17;  // the 6845's light-pen address
 
 // A card whose status bit never changes (a VGA in mode 7, a card without graphics) must not
 // hold a wait for ever. A real card changes the bit every 20 ms, some 20,000 slow ISA reads;
@@ -34,7 +34,7 @@ constexpr std::array<uint8_t, 16> kTextCrtc = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x0
 // Polls until bit 7 of the status port reads as wanted; false when the bound ran out.
 bool wait_for_retrace_bit(Machine& pc, bool set) {
   for (int i = 0; i < kStatusPollLimit; ++i)
-    if (((pc.in(kStatus)&kRetraceBit) != 0) == set) return true;
+    if (((pc.in(kStatus)&Hercules::kNoVerticalSync) != 0) == set) return true;
   return false;
 }
 
@@ -68,26 +68,26 @@ bool hercules_graphics_test(Machine& pc) {
   if (latched) pc.out(kLightPenSet, 0);
   pc.sti();
   if (!latched) return false;
-  const uint16_t address = uint16_t(read_crtc(pc, 16) << 8 | read_crtc(pc, 17));
+  const uint16_t address = uint16_t(read_crtc(pc, kLightPenHigh) << 8 | read_crtc(pc, kLightPenLow));
   return address >= kGraphicsThreshold;
 }
 
 void GRAPHMODE(Machine& pc, platform::Args) {
-  pc.out(kConfig, 0x03);       // graphics allowed, page 1 mapped
-  pc.out(kModeControl, 0x22);  // graphics, video off
+  pc.out(kConfiguration, Hercules::kAllowGraphics | Hercules::kMapPage1);
+  pc.out(kModeControl, Hercules::kGraphics | Hercules::kBlink);  // video off
   load_crtc(pc, kGraphicsCrtc);
   pc.memory().fill16(kHerculesSegment, 0, 0x0000, 0x8000);  // both pages
   frame_wait(pc);
-  pc.out(kModeControl, 0x2A);  // graphics, video on, page 0 shown
+  pc.out(kModeControl, Hercules::kGraphics | Hercules::kVideoOn | Hercules::kBlink);  // page 0 shown
 }
 
 void TEXTMODE(Machine& pc, platform::Args) {
-  pc.out(kConfig, 0x00);
+  pc.out(kConfiguration, 0x00);
   pc.out(kModeControl, 0x00);
   load_crtc(pc, kTextCrtc);
   pc.memory().fill16(kHerculesSegment, 0, 0x0720, 0x4000);
   frame_wait(pc);
-  pc.out(kModeControl, 0x08);  // text, video on, blink off
+  pc.out(kModeControl, Hercules::kVideoOn);  // text, blink off
   pc.memory().write16(bd::kSegment, bd::kColumns, 80);
 }
 
@@ -111,7 +111,7 @@ bool ISVESA(Machine& pc, platform::Args) {
 
 void SVESAMODE(Machine& pc, platform::Args args) {
   const int16_t mode = platform::arg_int16(args, 0);
-  if (mode < 0x100 || mode > 0x107) return;
+  if (mode < 0 || !platform::is_vesa_number(uint16_t(mode))) return;
   Regs r;
   r.ax = 0x4F02;
   r.bx = uint16_t(mode);  // bit 15 clear: the BIOS clears video memory

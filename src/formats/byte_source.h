@@ -27,7 +27,6 @@ class ByteSource {
     return true;
   }
   std::span<const uint8_t> available() const { return {cur_, end_}; }
-  void consume(size_t n) { cur_ += n; }
   // For a decoder's own loop over the current span: take the bounds, hand back the cursor.
   const uint8_t* cursor() const { return cur_; }
   const uint8_t* limit() const { return end_; }

@@ -10,6 +10,7 @@
 #include "display/modes.h"
 #include "formats/dos_file.h"
 #include "formats/program_variables.h"
+#include "platform/adapters/vga_registers.h"
 #include "platform/bios/bios_data.h"
 #include "platform/dos/calls.h"
 
@@ -26,8 +27,6 @@ namespace {
 constexpr size_t kMaxLine = 160;
 constexpr size_t kMaxFlagBytes = kMaxLine / 8;
 constexpr size_t kPaletteBlock = 17;  // palette registers 0 to 15 and the overscan register
-
-constexpr uint16_t kInputStatus = 0x3DA;
 
 // A banked row stores its one plane as the CPU sees the memory: no plane is selected.
 constexpr GxPlane kBankedPlane[] = {{0, 0}};
@@ -263,7 +262,7 @@ std::optional<std::array<uint8_t, kPaletteBlock>> register_interface_palette(Mac
   platform::Scratch block(pc.data(), kPaletteBlock);
   const std::span<uint8_t> bytes = block.bytes();
   std::fill(bytes.begin(), bytes.end(), uint8_t{0});
-  pc.in(kInputStatus);  // the attribute controller's flip-flop to its index state
+  pc.in(platform::vga_port::kColourInputStatus1);  // the attribute controller's flip-flop to its index state
   platform::Regs r;
   r.ah = 0xF2;
   r.ch = 0;

@@ -13,6 +13,7 @@
 #include "formats/byte_source.h"
 #include "formats/picture_pipeline.h"
 #include "formats/run_length.h"
+#include "platform/adapters/cga.h"
 #include "platform/bios/bios_data.h"
 
 // OGF reads and writes like PCX, line for line; what differs is the header, the run code and the
@@ -31,7 +32,6 @@ namespace {
 constexpr uint8_t kRun = 0xFF;
 constexpr uint8_t kKindGrey = 0, kKindBlock = 1;
 constexpr size_t kCgaNeed = 1, kEgaNeed = 48;
-constexpr uint16_t kCgaColourSelectPort = 0x3D9;
 }  // namespace
 
 namespace {
@@ -62,6 +62,14 @@ struct OgfRunCode {
 };
 }  // namespace
 
+HeaderCheck check_ogf_header(std::span<const uint8_t> bytes) {
+  const OgfHeader h = header_from<OgfHeader>(bytes);
+  const LineFormat format = line_format_of(h);
+  if (h.signature != OgfHeader{}.signature) return {format, HeaderRefusal::NoSignature};
+  if (h.must_be_zero != 0) return {format, HeaderRefusal::ReservedByteSet};
+  return {format, line_refusal(format)};
+}
+
 size_t decode_ogf_line(ByteSource& in, std::span<uint8_t> line) { return decode_run_line<OgfRunCode>(in, line); }
 
 size_t encode_ogf_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
@@ -69,12 +77,6 @@ size_t encode_ogf_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
 }
 
 namespace {
-
-std::optional<LineFormat> parse_ogf_header(std::span<const uint8_t> bytes) {
-  const OgfHeader h = header_from<OgfHeader>(bytes);
-  if (h.signature != OgfHeader{}.signature || h.must_be_zero != 0) return std::nullopt;
-  return line_format_of(h);
-}
 
 // Loads the first registers of a block shorter than 16 triples, whole triples only; the other
 // registers keep their values.
@@ -97,7 +99,7 @@ void ogf_palette_step(platform::Machine& pc, const ModeGeometry& geometry, std::
     case PaletteGroup::Cga:
       // The colour-select byte goes to the register and to the BIOS's copy of it.
       if (const std::span<const uint8_t> block = read_block(); block.size() >= kCgaNeed) {
-        pc.out(kCgaColourSelectPort, block[0]);
+        pc.out(platform::cga_port::kColourSelect, block[0]);
         pc.memory().write8(bd::kSegment, bd::kCgaColourSelect, block[0]);
       }
       return;
@@ -169,10 +171,11 @@ size_t build_ogf_palette_block(platform::Machine& pc, const ModeGeometry& geomet
   return length;
 }
 
-constexpr PictureReader kOgfReader{32, parse_ogf_header, ogf_palette_step, decode_ogf_line};
 constexpr PictureWriter kOgfWriter{build_ogf_header, build_ogf_palette_block, encode_ogf_line};
 
 }  // namespace
+
+constexpr PictureReader kOgfReader{32, check_ogf_header, ogf_palette_step, decode_ogf_line};
 
 bool RESTOGF(platform::Machine& pc, platform::Args args) { return show_picture(pc, args, kOgfReader); }
 

@@ -6,6 +6,7 @@
 
 #include "formats/byte_order.h"
 #include "formats/byte_source.h"
+#include "formats/picture_pipeline.h"
 #include "platform/machine.h"
 #include "platform/routine.h"
 
@@ -34,6 +35,11 @@ struct OgfHeader {
   std::array<uint8_t, 4> reserved{};
 };
 static_assert(sizeof(OgfHeader) == 32);
+
+// The reader's checks of a header (its first 32 bytes, at least).
+HeaderCheck check_ogf_header(std::span<const uint8_t> bytes);
+// The reader's header checks, palette steps and run code.
+extern const PictureReader kOgfReader;
 
 // 0xFF starts a run: count (0-255), then the value; cut at the line's end, a count of 0 fills the
 // rest of the line. Every other byte stands for itself.

@@ -110,6 +110,13 @@ struct PcxRunCode {
 };
 }  // namespace
 
+HeaderCheck check_pcx_header(std::span<const uint8_t> bytes) {
+  const PcxHeader h = header_from<PcxHeader>(bytes);
+  const LineFormat format = line_format_of(h);
+  if (h.manufacturer != kPcxManufacturer) return {format, HeaderRefusal::NoSignature};
+  return {format, line_refusal(format)};
+}
+
 size_t decode_pcx_line(ByteSource& in, std::span<uint8_t> line) { return decode_run_line<PcxRunCode>(in, line); }
 
 size_t encode_pcx_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
@@ -117,12 +124,6 @@ size_t encode_pcx_line(std::span<const uint8_t> unit, std::span<uint8_t> out) {
 }
 
 namespace {
-
-std::optional<LineFormat> parse_pcx_header(std::span<const uint8_t> bytes) {
-  const PcxHeader h = header_from<PcxHeader>(bytes);
-  if (h.manufacturer != kPcxManufacturer) return std::nullopt;
-  return line_format_of(h);
-}
 
 // The CGA colours a header carries go through the video BIOS (function 0Bh), which programs the
 // colour-select register on a CGA and the palette registers on an EGA or VGA. The background sits
@@ -246,10 +247,11 @@ size_t build_pcx_palette_block(platform::Machine& pc, const ModeGeometry& geomet
   return kPcxPaletteBlockSize;
 }
 
-constexpr PictureReader kPcxReader{128, parse_pcx_header, pcx_palette_step, decode_pcx_line};
 constexpr PictureWriter kPcxWriter{build_pcx_header, build_pcx_palette_block, encode_pcx_line};
 
 }  // namespace
+
+constexpr PictureReader kPcxReader{128, check_pcx_header, pcx_palette_step, decode_pcx_line};
 
 bool RESTPCX(platform::Machine& pc, platform::Args args) { return show_picture(pc, args, kPcxReader); }
 

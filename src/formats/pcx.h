@@ -6,6 +6,7 @@
 
 #include "formats/byte_order.h"
 #include "formats/byte_source.h"
+#include "formats/picture_pipeline.h"
 #include "platform/machine.h"
 #include "platform/routine.h"
 
@@ -32,6 +33,11 @@ struct PcxHeader {
   std::array<uint8_t, 58> filler{};
 };
 static_assert(sizeof(PcxHeader) == 128);
+
+// The reader's checks of a header (its first 128 bytes, at least).
+HeaderCheck check_pcx_header(std::span<const uint8_t> bytes);
+// The reader's header checks, palette steps and run code.
+extern const PictureReader kPcxReader;
 
 inline constexpr uint8_t kPcxManufacturer = 0x0A;
 inline constexpr uint8_t kPcxPaletteMarker = 0x0C;

@@ -17,13 +17,22 @@ namespace dos = platform::dos;
 using display::MemoryLayout;
 using display::ModeGeometry;
 
+namespace {
+
+size_t line_length(const LineFormat& format) { return std::max<size_t>(format.planes, 1) * format.plane_bytes; }
+
+}  // namespace
+
+HeaderRefusal line_refusal(const LineFormat& format) {
+  if (format.planes > 4) return HeaderRefusal::TooManyPlanes;
+  if (format.bits_per_pixel == 0 || format.bits_per_pixel > 8) return HeaderRefusal::BitsPerPixel;
+  if (line_length(format) > display::kLineBufferSize) return HeaderRefusal::LineTooLong;
+  return HeaderRefusal::None;
+}
+
 std::optional<size_t> decoded_line_length(const LineFormat& format) {
-  if (format.planes > 4) return std::nullopt;
-  if (format.bits_per_pixel == 0 || format.bits_per_pixel > 8) return std::nullopt;
-  const size_t planes = std::max<size_t>(format.planes, 1);
-  const size_t n = planes * format.plane_bytes;
-  if (n > display::kLineBufferSize) return std::nullopt;
-  return n;
+  if (line_refusal(format) != HeaderRefusal::None) return std::nullopt;
+  return line_length(format);
 }
 
 namespace {
@@ -172,10 +181,10 @@ bool show_picture(platform::Machine& pc, platform::Args args, const PictureReade
   if (!got || *got < reader.header_size) return false;
   std::copy_n(line.bytes().begin(), header.size(), header.begin());
 
-  const std::optional<LineFormat> format = reader.parse_header(header);
-  if (!format) return false;
-  const std::optional<size_t> line_length = decoded_line_length(*format);
-  if (!line_length) return false;
+  const HeaderCheck check = reader.check_header(header);
+  if (!check.accepted()) return false;
+  const LineFormat& format = check.format;
+  const size_t line_length = *decoded_line_length(format);
   const std::optional<display::DisplayMode> mode = display::detect_display_mode(pc, line.ptr());
   if (!mode) return false;
   const ModeGeometry* geometry = display::mode_geometry(*mode);
@@ -183,7 +192,7 @@ bool show_picture(platform::Machine& pc, platform::Args args, const PictureReade
 
   PaletteFile palette_file{*handle, line, reader.header_size};
   reader.palette_step(pc, *geometry, header, palette_file);
-  draw_lines(pc, reader, *format, *line_length, *geometry, line, buffer.input());
+  draw_lines(pc, reader, format, line_length, *geometry, line, buffer.input());
   return true;
 }
 

@@ -30,8 +30,27 @@ LineFormat line_format_of(const Header& h) {
   return {h.planes, h.bits_per_pixel, h.bytes_per_line.get(), h.xmin.get(), h.ymin.get(), h.xmax.get(), h.ymax.get()};
 }
 
-// The decoded line length n = planes x B, or nullopt for a header the readers refuse: more than
-// four planes, bits per pixel 0 or above 8, or a line longer than the line buffer.
+// Why a reader refuses a header; None: it takes it.
+enum class HeaderRefusal : uint8_t {
+  None,
+  NoSignature,      // not the format's mark (PCX's manufacturer byte, OGF's "VOI")
+  ReservedByteSet,  // a byte the format keeps 0 is not (OGF's byte 27)
+  TooManyPlanes,    // more than four
+  BitsPerPixel,     // 0 or above 8
+  LineTooLong,      // planes x B beyond the line buffer
+};
+
+// What a header says of its lines, and whether the reader takes it.
+struct HeaderCheck {
+  LineFormat format;  // as the header says it, also when refused
+  HeaderRefusal refusal = HeaderRefusal::None;
+  bool accepted() const { return refusal == HeaderRefusal::None; }
+};
+
+// Why the readers refuse lines of this form: more than four planes, bits per pixel 0 or above 8,
+// or a line longer than the line buffer.
+HeaderRefusal line_refusal(const LineFormat& format);
+// The decoded line length n = planes x B, or nullopt for lines the readers refuse.
 std::optional<size_t> decoded_line_length(const LineFormat& format);
 
 // Where the lines go on the screen of geometry (CGA and Hercules have their own rules), with the
@@ -67,8 +86,8 @@ struct PaletteFile {
 // How one run-length format reads: its header, its palette steps, its run code.
 struct PictureReader {
   uint16_t header_size;  // the picture lines start right after the header
-  // The format's own header checks; nullopt refuses the file.
-  std::optional<LineFormat> (*parse_header)(std::span<const uint8_t> header);
+  // The format's own header checks, then line_refusal's.
+  HeaderCheck (*check_header)(std::span<const uint8_t> header);
   void (*palette_step)(platform::Machine& pc, const display::ModeGeometry& geometry, std::span<const uint8_t> header,
                        PaletteFile& file);
   LineDecoder decode_line;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/format_table.h"
 #include "frontend/errors.h"
 #include "frontend/runtime.h"
 #include "frontend/viewer.h"
@@ -46,7 +47,15 @@ void build_file_list(platform::Machine& pc, RunState& s) {
 
 }  // namespace
 
-std::array<std::string, 8> type_table() { return {".SCN", ".PIC", ".IMG", ".PCX", ".XXX", ".XXX", ".OGF", ".GX1"}; }
+// ".XXX" for the numbers that name no format.
+std::array<std::string, 8> type_table() {
+  std::array<std::string, 8> extensions;
+  extensions.fill(".XXX");
+  for (const formats::FormatRow& format : formats::format_table()) {
+    if (format.type >= 0 && size_t(format.type) < extensions.size()) extensions[size_t(format.type)] = format.extension;
+  }
+  return extensions;
+}
 
 std::string directory_part(const std::string& pattern) {
   const size_t end = pattern.find_last_of("/\\:");

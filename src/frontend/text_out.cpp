@@ -17,7 +17,7 @@ TextOut& TextOut::standard_error() {
 }
 
 // A text that cannot be written (a closed descriptor, a full disk) is dropped, as a stream
-// would drop it.
+// would drop it; the failure is kept for the exit status.
 void TextOut::put(std::string_view text) {
   if (fd_ < 0) {
     text_.append(text);
@@ -26,7 +26,10 @@ void TextOut::put(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd_, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) {
+      if (failure_ == 0) failure_ = n < 0 ? errno : EIO;
+      return;
+    }
     text.remove_prefix(size_t(n));
   }
 }

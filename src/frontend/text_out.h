@@ -36,12 +36,15 @@ class TextOut {
   // The text collected so far (a TextOut of a file descriptor collects nothing).
   const std::string& text() const { return text_; }
   void clear() { text_.clear(); }
+  // The error of the first write that failed (a closed descriptor, a full disk), else 0.
+  int failure() const { return failure_; }
 
  private:
   void put(std::string_view text);
 
   int fd_ = -1;
   std::string text_;
+  int failure_ = 0;
 };
 
 }  // namespace frontend

@@ -4,6 +4,7 @@
 #include "display/text.h"
 #include "frontend/errors.h"
 #include "frontend/mavrok.h"
+#include "frontend/mode_word.h"
 #include "frontend/routines.h"
 #include "frontend/runtime.h"
 #include "frontend/viewer.h"
@@ -18,20 +19,6 @@ constexpr int kTitleRow = 24, kTitleColumn = 10, kTitlePage = 0, kTitleAttribute
 
 enum class Entry { PassedOver, Shown, UnknownType };
 enum class Wait { Leave, GoOn };
-
-bool asks_for_hercules_graphics(const std::string& vmode) {
-  return vmode.size() >= 2 && (vmode[0] == 'H' || vmode[0] == 'h') && (vmode[1] == 'G' || vmode[1] == 'g');
-}
-
-// The VESA branch, else the BIOS branch; both tests are made every time.
-void set_picture_mode(platform::Machine& pc, double n) {
-  const bool vesa = call(pc, display::ISVESA);
-  if (n > 255 && n < 263 && vesa) {
-    perform(pc, display::SVESAMODE, {n});
-  } else {
-    perform(pc, display::VIMODE, {n});
-  }
-}
 
 void write_title(platform::Machine& pc, const RunState& s) {
   const std::string title = "BILD: " + *s.KONFILE;
@@ -119,21 +106,14 @@ void go_on_unattended(platform::Machine& pc, RunState& s, Entry entry) {
 }  // namespace
 
 void select_display_mode(platform::Machine& pc, RunState& s) {
-  const double n = leading_number(*s.VMODE);
-  const int current_mode = call(pc, display::GMODE);
-  if (asks_for_hercules_graphics(*s.VMODE) && current_mode == 7) {
-    perform(pc, display::GRAPHMODE);
-    s.MONOCARD = true;
-    return;
-  }
-  set_picture_mode(pc, n);
+  if (set_mode_word(pc, *s.VMODE)) s.MONOCARD = true;
 }
 
 void clear_screen(platform::Machine& pc, RunState& s) {
   if (s.MONOCARD) {
     perform(pc, display::HERCCLS);
   } else {
-    set_picture_mode(pc, leading_number(*s.VMODE));
+    set_mode_number(pc, leading_number(*s.VMODE));
   }
 }
 

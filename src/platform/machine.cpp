@@ -7,9 +7,10 @@ namespace platform {
 
 Machine::Machine(MachineOptions options)
     : options_(std::move(options)),
+      row_(&platform::adapter_row(options_.profile)),
       clock_(options_.clock ? options_.clock : std::make_shared<SystemClock>()),
       data_(memory_),
-      adapter_(make_adapter(options_.profile)) {
+      adapter_(row_->make()) {
   if (options_.dos_root.empty()) options_.dos_root = std::filesystem::current_path();
   // Conventional memory ends at A000; the adapter decodes its own part of A000-BFFFF.
   memory_.map(0xA0000, 0xBFFFF, &open_bus_);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/adapter_table.h"
 #include "platform/adapters/adapter.h"
 #include "platform/data_area.h"
 #include "platform/dos/clock.h"
@@ -62,6 +63,8 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   Profile profile() const { return options_.profile; }
+  // What the BIOS and the host know of this adapter (platform/adapter_table.h).
+  const AdapterRow& adapter_row() const { return *row_; }
   const MachineOptions& options() const { return options_; }
   Memory& memory() { return memory_; }
   PortBus& ports() { return ports_; }
@@ -102,6 +105,7 @@ class Machine {
 
  private:
   MachineOptions options_;
+  const AdapterRow* row_;
   Memory memory_;
   OpenBus open_bus_;  // the video address range that the adapter leaves undecoded
   PortBus ports_;
@@ -114,8 +118,5 @@ class Machine {
   ConsoleHost* host_ = nullptr;
   bool interrupts_enabled_ = true;
 };
-
-// The adapter of a profile (adapters.cpp).
-std::unique_ptr<Adapter> make_adapter(Profile profile);
 
 }  // namespace platform

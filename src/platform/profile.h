@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// The modelled display hardware.
+// The modelled display hardware. Each has a row in the adapter table (adapter_table.h), in this
+// order, which also holds the names below.
 enum class Profile { Svga, Vga, Ega, Cga, Hercules };
 
 std::optional<Profile> parse_profile(std::string_view name);

@@ -78,6 +78,27 @@ TEST_F(Cli, OptionsEndAtTheFirstOtherWordOrAtDoubleDash) {
   EXPECT_EQ(as_they_stand.err.find("options come"), std::string::npos);
 }
 
+// Results that do not reach standard output (a full disk, a closed stream) are a failure.
+TEST_F(Cli, AFailedWriteToStandardOutputEndsWithStatus1) {
+  put_pcx("BILD.PCX");
+  const bool full_device = std::filesystem::exists("/dev/full");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--identify", "BILD.PCX"}, {"--help"}, {"--version"}, {"BILD.PCX"}}) {
+    for (const bool closed : {false, true}) {
+      if (!closed && !full_device) continue;
+      SCOPED_TRACE(args[0] + (closed ? ", standard output closed" : ", standard output on /dev/full"));
+      test_support::RunSettings settings;
+      if (closed) settings.output_closed = true;
+      if (!closed) settings.output_to = "/dev/full";
+      const auto r = mavrok(args, settings);
+      EXPECT_EQ(r.exit_code, 1) << r.err;
+      EXPECT_NE(r.err.find("mavrok: standard output: "), std::string::npos) << r.err;
+    }
+  }
+  // Nothing to write, nothing failed.
+  EXPECT_EQ(mavrok({"--display=none", "BILD.PCX", "3", "19"}, {.output_closed = true}).exit_code, 0);
+}
+
 TEST_F(Cli, OptionValuesAndKeyNamesIgnoreCase) {
   put_pcx("BILD.PCX");
   const auto r =

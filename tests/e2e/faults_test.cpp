@@ -125,6 +125,11 @@ TEST_F(Faults, AConversionKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
   std::cout << kill_rounds() << " runs killed: " << kept_old << " targets kept their old contents, " << made_new
             << " were whole and new; at most " << most_left << " temporary files left at once\n";
 
+  // What the killed runs left goes once it has lain there some minutes.
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+    if (e.path().filename().string().starts_with(platform::dos::kTemporaryPrefix))
+      fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   const auto r = mavrok(args);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(temporaries(dir.path()), Names{}) << "the next run removes what killed runs left";
@@ -222,8 +227,8 @@ struct DiskCase {
   std::vector<std::string> args;
 };
 
-// A full disk or a read-only directory: every save fails, and not one file is made, cut short
-// or changed. Writers of the DOS program and the host alike.
+// A full disk or a read-only directory: every save fails, and says so in the exit status, and
+// not one file is made, cut short or changed. Writers of the DOS program and the host alike.
 TEST_F(Faults, AFullDiskOrAReadOnlyDirectoryChangesNoFile) {
   const DiskCase cases[] = {
       {"a batch conversion", {"--display=none", "--batch", "*.PCX", "3", "19", "0", "6"}},
@@ -255,6 +260,7 @@ TEST_F(Faults, AFullDiskOrAReadOnlyDirectoryChangesNoFile) {
       const auto r = test_support::run_mavrok(c.args, dir.path());
       EXPECT_FALSE(r.timed_out);
       EXPECT_GE(r.exit_code, 0) << "ended by a signal";
+      EXPECT_NE(r.exit_code, 0) << "a write that failed reported as success: " << r.err;
       EXPECT_EQ(listing(dir.path()), before);
       EXPECT_EQ(temporaries(dir.path()), Names{});
     }

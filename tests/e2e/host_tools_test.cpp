@@ -192,6 +192,13 @@ TEST_F(HostTools, ThumbnailAsAFileManagerRunsIt) {
   EXPECT_EQ(mavrok({"--thumbnail=128", "notes.txt", "n.png"}).exit_code, 1);
   EXPECT_EQ(mavrok({"--thumbnail=128", "A.PCX"}).exit_code, 2);
   EXPECT_FALSE(std::filesystem::exists(file("n.png")));
+
+  // After --, as the thumbnailer's Exec line has it, names beginning with - are names.
+  std::filesystem::copy_file(file("A.PCX"), file("-h"));
+  const auto dashed = mavrok({"--thumbnail=128", "--", "-h", "-V.png"});
+  EXPECT_EQ(dashed.exit_code, 0) << dashed.err;
+  EXPECT_EQ(dashed.out, "");
+  EXPECT_EQ(host::read_png(file("-V.png")), thumb);
 }
 
 }  // namespace

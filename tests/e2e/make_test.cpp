@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <zlib.h>
+
 #include "e2e/e2e_support.h"
 #include "support/command.h"
 
@@ -54,6 +56,85 @@ TEST_F(Make, ADirectoryThatCannotBeWrittenIsSaidOnceBeforeAnything) {
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_EQ(r.err, "mavrok: locked: no file can be written in this directory; nothing made\n");
   EXPECT_TRUE(test_support::list_dir(file("locked")).empty());
+}
+
+// A PNG of 8192 x 8192 pixels of one colour, of 16-bit RGBA samples: half a gigabyte of pixels
+// in a file of a few megabytes, interlaced (Adam7) when asked.
+std::vector<uint8_t> deep_png(bool interlaced) {
+  constexpr uint32_t kSide = 8192;
+  const auto be32 = [](std::vector<uint8_t>& to, uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) to.push_back(uint8_t(v >> shift));
+  };
+  const auto chunk = [&](std::vector<uint8_t>& to, const char* kind, const std::vector<uint8_t>& data) {
+    be32(to, uint32_t(data.size()));
+    const size_t from = to.size();
+    to.insert(to.end(), kind, kind + 4);
+    to.insert(to.end(), data.begin(), data.end());
+    be32(to, uint32_t(crc32(0, to.data() + from, unsigned(to.size() - from))));
+  };
+  z_stream z{};
+  deflateInit(&z, 1);
+  std::vector<uint8_t> pixels(1 << 20), line;
+  size_t packed = 0;
+  const auto pack = [&](int flush) {
+    z.next_in = line.data();
+    z.avail_in = unsigned(line.size());
+    do {
+      if (packed == pixels.size()) pixels.resize(pixels.size() * 2);
+      z.next_out = pixels.data() + packed;
+      z.avail_out = unsigned(pixels.size() - packed);
+      deflate(&z, flush);
+      packed = pixels.size() - z.avail_out;
+    } while (z.avail_in > 0 || (flush == Z_FINISH && z.avail_out == 0));
+  };
+  struct Pass {
+    uint32_t x, y, dx, dy;
+  };
+  const std::vector<Pass> passes = interlaced
+                                       ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                       : std::vector<Pass>{{0, 0, 1, 1}};
+  for (const Pass& p : passes) {
+    line.assign(1 + size_t((kSide - p.x + p.dx - 1) / p.dx) * 8, 0x5A);
+    line[0] = 0;  // no filter
+    for (uint32_t y = p.y; y < kSide; y += p.dy) pack(Z_NO_FLUSH);
+  }
+  line.clear();
+  pack(Z_FINISH);
+  deflateEnd(&z);
+  pixels.resize(packed);
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, header;
+  be32(header, kSide);
+  be32(header, kSide);
+  header.insert(header.end(), {16, 6, 0, 0, uint8_t(interlaced ? 1 : 0)});
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", pixels);
+  chunk(png, "IEND", {});
+  return png;
+}
+
+// The picture is fitted to the screen as its lines are decoded, never held whole: a picture of
+// 8192 x 8192 takes a few megabytes (bench/make_memory.py prints the figures), far below the
+// 300 MB that bound every --make.
+TEST_F(Make, APictureOfHalfAGigabyteInASmallFileTakesLittleMemory) {
+  test_support::write_file(file("deep.png"), deep_png(false));
+  test_support::write_file(file("laced.png"), deep_png(true));
+  const auto r = mavrok({"--make=3", "--mode=19", "--batch", "deep.png", "laced.png"}, 120);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(files(), (Names{"DEEP.PCX", "LACED.PCX", "deep.png", "laced.png"}));
+  EXPECT_LT(r.peak_memory_kb, 300 * 1024) << "KB at the peak";
+}
+
+// An empty TMPDIR is no setting: the scratch directory goes to /tmp.
+TEST_F(Make, AnEmptyTmpdirMeansTheSystemsTemporaryDirectory) {
+  put_photo("shot.png");
+  const auto r = mavrok({"--make=3", "--mode=19", "--batch", "shot.png"}, {.environment = {"TMPDIR="}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(files(), (Names{"SHOT.PCX", "shot.png"}));
+  const auto missing = mavrok({"--make=3", "--mode=19", "--batch", "shot.png"}, {.environment = {"TMPDIR=/nowhere"}});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("mavrok: /nowhere: no scratch directory can be made here"), std::string::npos)
+      << missing.err;
 }
 
 TEST_F(Make, PngCopiesShowTheMadeScreens) {

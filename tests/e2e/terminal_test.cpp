@@ -149,6 +149,31 @@ TEST_F(TerminalDisplay, RedrawsFittedWhenTheTerminalChangesSize) {
   expect_terminal_back("0");
 }
 
+// File names with terminal controls in them, as downloads bring them: the lines the host tools
+// write show them, and neither the title nor the screen follows them.
+TEST_F(TerminalDisplay, NamesWithControlsAreShownNotObeyed) {
+  put_picture("a\x1b]0;PWNED\ab.pcx", 0);
+  put_picture("\x1b[2Jclear.pcx", 50);
+  put_picture("tab\tand\nline.pcx", 100);
+  const std::string title = term_->pane("#{pane_title}");
+  term_->run_line("echo MARK; " + mavrok_ + " --to-png=out *.pcx; " + mavrok_ + " --identify *.pcx; echo \"DONE=$?\"");
+  ASSERT_TRUE(eventually([&] { return term_->screen().find("DONE=0") != std::string::npos; })) << term_->screen();
+  const std::string screen = term_->screen();
+  EXPECT_NE(screen.find("MARK"), std::string::npos) << "the screen was cleared: " << screen;
+  EXPECT_NE(screen.find("mavrok: a\\033]0;PWNED\\ab.pcx: saved as out/a\\033]0;PWNED\\ab.png"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\ntab\\tand\\nline.pcx   "), std::string::npos) << "--identify's line: " << screen;
+  EXPECT_EQ(term_->pane("#{pane_title}"), title);
+
+  // The terminal display names the picture by the name DOS gives it.
+  start("a*PWNED* 3 19");
+  ASSERT_TRUE(eventually([&] { return drawn(); })) << term_->screen();
+  EXPECT_TRUE(title_is("A0PWNE~1.PCX")) << term_->pane("#{pane_title}");
+  term_->press("Escape");
+  expect_terminal_back("0");
+  EXPECT_EQ(term_->pane("#{pane_title}").find("PWNED"), std::string::npos) << term_->pane("#{pane_title}");
+}
+
 TEST_F(TerminalDisplay, CtrlZSuspendsWithTheShellBackAndFgShowsThePictureAgain) {
   put_picture("BILD.PCX", 0);
   term_->run_line(mavrok_ + " --display=terminal BILD.PCX 3 19");

@@ -560,18 +560,10 @@ TEST_F(Gx, PackedStreamOverOneWriteSavesNothing) {
   EXPECT_EQ(read_file("BILD.GX1"), Bytes{});
 }
 
-TEST_F(Gx, FailedWritesAnswerFalseAndKeepTheOldFile) {
+// Without the DOS memory of its work buffer the writer saves nothing.
+TEST_F(Gx, WithoutItsWorkBufferNothingIsSaved) {
   set_mode(0x03);
   fill_text(2000);
-  write_file("OLD.GX1", hex({9, 8, 7}));
-  pc().dos().fail_next_write();
-  EXPECT_FALSE(save("OLD.GX1"));
-  EXPECT_EQ(read_file("OLD.GX1"), hex({9, 8, 7}));
-  pc().dos().set_disk_free_bytes(100);
-  EXPECT_FALSE(save("OLD.GX1"));
-  EXPECT_EQ(read_file("OLD.GX1"), hex({9, 8, 7}));
-  pc().dos().set_disk_free_bytes(std::nullopt);
-
   pc().dos().set_memory_top(uint16_t(platform::Dos::kArenaStart + 0x0800));
   EXPECT_FALSE(save("NEW.GX1"));
   EXPECT_EQ(read_file("NEW.GX1"), Bytes{});

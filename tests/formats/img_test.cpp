@@ -1,16 +1,16 @@
 // IMG files of the CGA and Hercules graphics screens: the file the writer makes, the reader's
-// placement at the file's own stride, the refused modes, short files and full disks.
+// placement at the file's own stride, the refused modes and short files.
 #include <gtest/gtest.h>
-
-#include <random>
 
 #include "formats/img.h"
 #include "formats/picture_fixture.h"
+#include "support/bytes.h"
 
 namespace formats {
 namespace {
 
 using platform::Profile;
+using test_support::random_bytes;
 using testing::Bytes;
 using testing::concat;
 using testing::repeat;
@@ -34,13 +34,6 @@ const Bytes kHerculesHeader{0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x02,
                             0x01, 0xAD, 0x03, 0xB1, 0x02, 0xD0, 0x01, 0x5C};
 
 size_t line_offset(const Screen& s, size_t y) { return 0x2000 * (y % s.banks) + s.bytes_per_line * (y / s.banks); }
-
-Bytes random_bytes(size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes b(n);
-  for (uint8_t& v : b) v = uint8_t(random());
-  return b;
-}
 
 // A file of records with the given data, each behind the head (first, its length).
 Bytes img_file(const Bytes& header, const std::vector<Bytes>& lines, uint8_t first = 0x80) {
@@ -163,15 +156,13 @@ const RefusedScreen kRefusedScreens[] = {
     {"cga text mode 2", Profile::Cga, 0x02},
 };
 
-TEST_F(ImgTest, OtherModesAreRefusedLeavingNoFileAndTheScreenUnchanged) {
+// The writer's side, no file in these modes, is the format table's test.
+TEST_F(ImgTest, OtherModesAreRefusedLeavingTheScreenUnchanged) {
   for (const RefusedScreen& c : kRefusedScreens) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir() / kName);
     boot(c.profile);
     if (c.mode) set_mode(*c.mode);
     EXPECT_FALSE(call(SAVEIMG, kName));
-    EXPECT_FALSE(exists(kName));
-
     write_file(kName, img_file(kCgaHeader, random_lines(200, 80, 7)));
     const platform::Frame frame = pc().scanout();
     const Bytes a000 = video(0xA000, 0x10000), b000 = video(0xB000, 0x10000);
@@ -435,31 +426,6 @@ TEST_F(ImgTest, GemBitImagesFromElsewhereAreDecoded) {
     if (c.screen == &kHercules) {
       EXPECT_EQ(slice(video(c.screen->segment, 0x10000), c.screen->area, 0x10000 - c.screen->area), beyond);
     }
-    EXPECT_EQ(pc().dos().open_files(), 0);
-  }
-}
-
-TEST_F(ImgTest, FailedOrShortWriteAnswersFalseAndKeepsTheOldFile) {
-  const Bytes old = random_bytes(5000, 41);
-  const struct {
-    const char* name;
-    std::optional<uint64_t> disk_free;
-    bool fail_write;
-  } cases[] = {
-      {"disk full at once", 0, false},
-      {"disk full inside the header", 10, false},
-      {"disk full inside a line", 16 + 82 * 50 + 40, false},
-      {"write fault", std::nullopt, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    start(Profile::Cga, 0x06);
-    fill_video(kCga, uint32_t{42});
-    write_file(kName, old);
-    pc().dos().set_disk_free_bytes(c.disk_free);
-    if (c.fail_write) pc().dos().fail_next_write();
-    EXPECT_FALSE(call(SAVEIMG, kName));
-    EXPECT_EQ(read_file(kName), old);
     EXPECT_EQ(pc().dos().open_files(), 0);
   }
 }

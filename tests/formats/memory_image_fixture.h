@@ -10,6 +10,7 @@
 #include "formats/picture_fixture.h"
 #include "formats/screen_blocks.h"
 #include "platform/bios/bios_modes.h"
+#include "support/bytes.h"
 
 namespace formats::testing {
 
@@ -41,12 +42,7 @@ inline std::vector<ImageScreen> bios_image_screens() {
   return screens;
 }
 
-inline Bytes random_bytes(size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes bytes(n);
-  for (uint8_t& b : bytes) b = uint8_t(random());
-  return bytes;
-}
+using test_support::random_bytes;
 
 class MemoryImageTest : public PictureTest {
  protected:

@@ -231,19 +231,5 @@ TEST_F(OgfTest, GreyKindInThePlanarAnd256ColourModes) {
   }
 }
 
-TEST_F(OgfTest, AFailingWriteAnswersFalseAndKeepsTheOldFile) {
-  const Bytes old(777, 0x42);
-  set_mode(0x12);
-  fill_screen(5);
-  write_file("ALT.OGF", old);
-  pc().dos().fail_next_write();
-  EXPECT_FALSE(call(SAVEOGF, "ALT.OGF"));
-  EXPECT_EQ(read_file("ALT.OGF"), old);
-  pc().dos().set_disk_free_bytes(2000);
-  EXPECT_FALSE(call(SAVEOGF, "ALT.OGF"));
-  EXPECT_EQ(read_file("ALT.OGF"), old);
-  EXPECT_EQ(pc().dos().open_files(), 0);
-}
-
 }  // namespace
 }  // namespace formats

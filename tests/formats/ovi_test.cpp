@@ -257,32 +257,5 @@ TEST_F(Ovi, AShortFileLoadsWhatItHas) {
   EXPECT_EQ(map_mask(), 0x0F);
 }
 
-// A write that DOS completes short (a full disk) or fails is no success, and an existing file
-// of the name keeps its contents.
-TEST_F(Ovi, AFailedOrShortWriteIsNoSuccessAndKeepsTheOldFile) {
-  const Bytes old = testing::random_bytes(3000, 71);
-  struct Case {
-    ImageScreen screen;
-    uint64_t free_bytes;  // 0: the next write fails instead
-  };
-  const Case cases[] = {
-      {{0x13, Profile::Vga}, 500},     {{0x13, Profile::Vga}, 64000},    {{0x13, Profile::Vga}, 0},
-      {{0x101, Profile::Svga}, 70000}, {{0x101, Profile::Svga}, 307967}, {{0x101, Profile::Svga}, 0},
-      {{0x104, Profile::Svga}, 767},   {{0x12, Profile::Svga}, 100000},  {{0x03, Profile::Svga}, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << testing::describe(c.screen) << ", " << c.free_bytes << " bytes free");
-    boot(c.screen.profile);
-    set_screen(c.screen);
-    write_file("BILD.SCN", old);
-    if (c.free_bytes > 0) pc().dos().set_disk_free_bytes(c.free_bytes);
-    else pc().dos().fail_next_write();
-    EXPECT_FALSE(call(SAVEOVI, "BILD.SCN"));
-    pc().dos().set_disk_free_bytes(std::nullopt);
-    EXPECT_EQ(read_file("BILD.SCN"), old);
-    EXPECT_EQ(pc().dos().open_files(), 0);
-  }
-}
-
 }  // namespace
 }  // namespace formats

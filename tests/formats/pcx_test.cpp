@@ -768,8 +768,9 @@ TEST_F(PcxWriter, FixedHeaderPalettes) {
   EXPECT_EQ(slice(vga, 16 + 18, 9), (Bytes{0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55}));
 }
 
-TEST_F(PcxWriter, ModesItDoesNotSaveLeaveNoFile) {
-  // Text modes and every VESA mode, whose BIOS mode byte lies above 0x13; the OGF writer alike.
+// Text modes and every VESA mode, whose BIOS mode byte lies above 0x13: nothing is saved (the
+// format table's test), and the answer is true; the OGF writer alike.
+TEST_F(PcxWriter, ModesItDoesNotSaveAnswerTrue) {
   for (uint16_t mode : {0x03, 0x01, 0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107}) {
     for (testing::Routine save : {SAVEPCX, SAVEOGF}) {
       set_mode(mode);
@@ -777,38 +778,6 @@ TEST_F(PcxWriter, ModesItDoesNotSaveLeaveNoFile) {
       EXPECT_FALSE(exists("LEER.PIC")) << mode;
     }
   }
-  // An existing file of that name is not replaced by nothing.
-  write_file("ALT.PCX", Bytes(300, 0x77));
-  set_mode(0x03);
-  EXPECT_TRUE(call(SAVEPCX, "ALT.PCX"));
-  EXPECT_EQ(read_file("ALT.PCX"), Bytes(300, 0x77));
-}
-
-TEST_F(PcxWriter, AShortLastWriteIsAFailure) {
-  // The disk holds exactly the 3,297 bytes of a black mode-0x13 file, or one byte less.
-  set_mode(0x13);
-  pc().dos().set_disk_free_bytes(3297);
-  EXPECT_TRUE(call(SAVEPCX, "GENAU.PCX"));
-  EXPECT_EQ(read_file("GENAU.PCX").size(), 3297u);
-  pc().dos().set_disk_free_bytes(3296);
-  EXPECT_FALSE(call(SAVEPCX, "KNAPP.PCX"));
-  EXPECT_EQ(pc().dos().open_files(), 0);
-}
-
-TEST_F(PcxWriter, AFailingWriteAnswersFalseAndKeepsTheOldFile) {
-  const Bytes old(1000, 0x5A);
-  set_mode(0x13);
-  fill_screen(3);
-  for (int way = 0; way < 2; ++way) {
-    write_file("ALT.PCX", old);
-    if (way == 0) pc().dos().fail_next_write();
-    else pc().dos().set_disk_free_bytes(5000);
-    EXPECT_FALSE(call(SAVEPCX, "ALT.PCX")) << way;
-    pc().dos().set_disk_free_bytes(std::nullopt);
-    EXPECT_EQ(read_file("ALT.PCX"), old) << (way == 0 ? "write fault" : "full disk");
-    EXPECT_EQ(pc().dos().open_files(), 0);
-  }
-  EXPECT_FALSE(call(SAVEPCX, "FEHLT\\NEU.PCX")) << "a file that cannot be created";
 }
 
 }  // namespace

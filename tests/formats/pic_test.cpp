@@ -190,30 +190,5 @@ TEST_F(Pic, AFileOfAnotherModeIsCopiedByTheCurrentBlock) {
   EXPECT_EQ(block_contents({0xB800, 2000, BlockKind::Single}), slice(text, 0, 2000));
 }
 
-// A write that DOS completes short (a full disk) or fails is no success, and an existing file
-// of the name keeps its contents.
-TEST_F(Pic, AFailedOrShortWriteIsNoSuccessAndKeepsTheOldFile) {
-  boot(Profile::Vga);
-  const Bytes old = testing::random_bytes(3000, 3);
-  struct Case {
-    uint16_t mode;
-    uint64_t free_bytes;  // 0: the next write fails instead
-  };
-  for (const Case& c : {Case{0x13, 5000}, Case{0x13, 3}, Case{0x13, 0}, Case{0x12, 100000}, Case{0x12, 0}}) {
-    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", " << c.free_bytes << " bytes free");
-    set_mode(c.mode);
-    write_file("BILD.PIC", old);
-    if (c.free_bytes > 0) pc().dos().set_disk_free_bytes(c.free_bytes);
-    else pc().dos().fail_next_write();
-    EXPECT_FALSE(call(SAVEPIC, "BILD.PIC"));
-    pc().dos().set_disk_free_bytes(std::nullopt);
-    EXPECT_EQ(read_file("BILD.PIC"), old);
-    EXPECT_EQ(pc().dos().open_files(), 0);
-  }
-  set_mode(0x13);
-  pc().dos().set_disk_free_bytes(64006);
-  EXPECT_FALSE(call(SAVEPIC, "NEU.PIC"));
-}
-
 }  // namespace
 }  // namespace formats

@@ -134,6 +134,17 @@ class PictureTest : public ::testing::Test {
       put_line(y, line);
     }
   }
+  // Every screen line a little changed from the one above: a screen that packs small, as a GX
+  // file holds it in every mode.
+  void calm_screen(uint32_t seed) {
+    std::mt19937 random(seed);
+    const display::ModeGeometry& g = geometry();
+    Bytes line(size_t(g.bytes_per_line) * (g.layout == display::MemoryLayout::Planar ? 4 : 1));
+    for (int32_t y = 0; y < g.lines; ++y) {
+      line[random() % line.size()] = uint8_t(random());
+      put_line(y, line);
+    }
+  }
   // Reads come through window B on the modelled SVGA.
   uint8_t vesa_byte(uint32_t linear) {
     platform::Regs r;

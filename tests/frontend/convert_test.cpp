@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "formats/format_table.h"
+
 #include "frontend/routines.h"
 #include "frontend/viewer.h"
 #include "frontend_run.h"
@@ -21,20 +25,16 @@ bool writer_built(int type) {
   return routines && routines->writer;
 }
 
+// A writer that does not save a 256-colour screen (IMG) leaves no file.
 TEST(Conversion, KeyCWritesTheTargetTypeUnderTheSameBaseName) {
-  struct Target {
-    int type;
-    const char* name;
-    bool saves_mode_19;  // the IMG writer refuses a 256-colour screen: no file is left
-  };
-  const Target targets[] = {{0, "BILD.SCN", true}, {1, "BILD.PIC", true}, {2, "BILD.IMG", false},
-                            {3, "BILD.PCX", true}, {6, "BILD.OGF", true}, {7, "BILD.GX1", true}};
-  for (const auto& [type, name, saves_mode_19] : targets) {
+  for (const formats::FormatRow& target : formats::format_table()) {
+    const std::string name = "BILD" + std::string(target.extension);
+    const bool saves_mode_19 = std::find(target.modes.begin(), target.modes.end(), "19") != target.modes.end();
     TestPc t;
     put_small_pcx(t, "BILD.PCX");
     t.type("C");
-    run(t, {"BILD.PCX", "3", "19", "0", std::to_string(type)});
-    EXPECT_EQ(std::filesystem::exists(t.file(name)), writer_built(type) && saves_mode_19) << name;
+    run(t, {"BILD.PCX", "3", "19", "0", std::to_string(target.type)});
+    EXPECT_EQ(std::filesystem::exists(t.file(name)), writer_built(target.type) && saves_mode_19) << name;
     EXPECT_EQ(t.host.waits.size(), 2u) << "the key wait goes on after C";
   }
 }

@@ -81,19 +81,33 @@ done
 
 # The thumbnailer as a file manager runs it: %s the size, %i the input path, %o the output.
 exec_line=$(grep '^Exec=' "$prefix/share/thumbnailers/mavrok.thumbnailer" | cut -d= -f2-)
-[[ $exec_line == "mavrok --thumbnail=%s %i %o" ]] || fail "thumbnailer Exec line: $exec_line"
-for name in "${!by_name[@]}"; do
+[[ $exec_line == "mavrok --thumbnail=%s -- %i %o" ]] || fail "thumbnailer Exec line: $exec_line"
+# thumbnail IN OUT: the Exec line run with these names, in the pictures' directory.
+thumbnail() {
+  local argv
   read -r -a argv <<<"$exec_line"
   argv=("${argv[@]/\%s/128}")
-  argv=("${argv[@]/\%i/$pics/$name}")
-  argv=("${argv[@]/\%o/$work/thumb.png}")
+  argv=("${argv[@]/\%i/$1}")
+  argv=("${argv[@]/\%o/$2}")
+  (cd "$pics" && PATH=$prefix/bin:$PATH bounded "${argv[@]}")
+}
+thumbnail_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{print ($1*16777216+$2*65536+$3*256+$4) "x" ($5*16777216+$6*65536+$7*256+$8)}'
+}
+for name in "${!by_name[@]}"; do
   rm -f "$work/thumb.png"
-  PATH=$prefix/bin:$PATH bounded "${argv[@]}" || fail "$name: the thumbnailer failed"
-  size=$(od -An -tu1 -j16 -N8 "$work/thumb.png" | awk '{print ($1*16777216+$2*65536+$3*256+$4) "x" ($5*16777216+$6*65536+$7*256+$8)}')
+  thumbnail "$pics/$name" "$work/thumb.png" >"$work/out" || fail "$name: the thumbnailer failed"
+  size=$(thumbnail_size "$work/thumb.png")
   w=${size%x*} h=${size#*x}
   ((w <= 128 && h <= 128 && (w == 128 || h == 128))) || fail "$name: thumbnail of $size"
   echo "$name: thumbnail $size"
 done
+# Relative names that look like options stay names.
+cp "$pics/PLASMA.PCX" "$pics/-h"
+thumbnail -h -V.png >"$work/out" || fail "-h: the thumbnailer failed"
+[[ ! -s $work/out && -f $pics/-V.png ]] || fail "-h taken as an option: $(head -c 200 "$work/out")"
+echo "-h: thumbnail $(thumbnail_size "$pics/-V.png")"
+rm -f "$pics/-h" "$pics/-V.png"
 
 bounded cmake -DMANIFEST="$work/manifest" -DPREFIX="$prefix" -P "$source_dir/cmake/uninstall.cmake" >/dev/null
 left=$(find "$prefix" -type f ! -path "$prefix/share/mime/*" ! -name mimeinfo.cache)

@@ -9,13 +9,14 @@
 
 #include "host/png/png.h"
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
-#include <cstdio>
+#include <zlib.h>
+
+#include "host/modern_pictures.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using modern_pictures::jpeg_of;
 
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -28,13 +29,11 @@ Bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 
 
 // A PNG signature and an IHDR chunk that claims the size (no pixels follow).
 Bytes png_header(uint32_t width, uint32_t height) {
+  const Bytes chunk = concat({{'I', 'H', 'D', 'R'}, be32(width), be32(height), {8, 2, 0, 0, 0}});
   return concat({{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'},
                  be32(13),
-                 {'I', 'H', 'D', 'R'},
-                 be32(width),
-                 be32(height),
-                 {8, 2, 0, 0, 0},
-                 be32(0)});
+                 chunk,
+                 be32(uint32_t(crc32(0, chunk.data(), unsigned(chunk.size()))))});
 }
 
 Bytes bmp_header(int32_t width, int32_t height) {
@@ -96,42 +95,6 @@ TEST(Import, WhatIsNoPictureOrClaimsTooMuchIsRefusedBeforeDecoding) {
     EXPECT_FALSE(got.picture) << c.what;
     EXPECT_NE(got.error.find(c.says), std::string::npos) << c.what << ": " << got.error;
   }
-}
-
-// A JPEG file made by libjpeg from an RGB frame, at full chroma resolution, with an Exif
-// orientation when one is given.
-Bytes jpeg_of(const platform::Frame& frame, int orientation = 0) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = JDIMENSION(frame.width);
-  info.image_height = JDIMENSION(frame.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-  jpeg_start_compress(&info, TRUE);
-  if (orientation) {
-    const Bytes exif = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42,
-                        0,    0,    0,   8,   0, 1,  // one entry
-                        0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, uint8_t(orientation),
-                        0,    0,    0,   0,   0, 0};
-    jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
-  }
-  for (int y = 0; y < frame.height; ++y) {
-    JSAMPROW row = const_cast<JSAMPROW>(&frame.rgb[size_t(y) * size_t(frame.width) * 3]);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  Bytes bytes(out, out + size);
-  jpeg_destroy_compress(&info);
-  std::free(out);
-  return bytes;
 }
 
 TEST(Import, AJpegIsDecodedAndACutOneRefused) {
@@ -262,7 +225,7 @@ TEST(Import, EmptyPngDataChunksAreNoData) {
   const Bytes only_empty = concat({png_header(4, 3), empty_data, be32(0), {'I', 'E', 'N', 'D'}, be32(0xAE426082)});
   const host::ImportedPicture none = host::import_picture(only_empty);
   EXPECT_FALSE(none.picture);
-  EXPECT_NE(none.error.find("IDAT"), std::string::npos) << none.error;
+  EXPECT_NE(none.error.find("damaged or ends early"), std::string::npos) << none.error;
 }
 
 // Two frames of 2 x 1: red and a transparent pixel, then green and green.
@@ -279,6 +242,178 @@ TEST(Import, AnAnimatedGifGivesItsFirstFrameOverBlack) {
   ASSERT_EQ(got.picture->width, 2);
   EXPECT_EQ(got.picture->at(0, 0), (platform::Rgb{255, 0, 0}));
   EXPECT_EQ(got.picture->at(1, 0), (platform::Rgb{0, 0, 0}));
+}
+
+using platform::Frame;
+using platform::Rgb;
+namespace mp = modern_pictures;
+
+// 37 x 23, odd sides (the passes of an interlaced file end unevenly), of at most 256 colours.
+Frame pattern() {
+  Frame f = Frame::blank(37, 23);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x)
+      f.set(x, y, {uint8_t(x % 8 * 32), uint8_t(y % 8 * 32), uint8_t((x / 8 + y / 8) % 4 * 64)});
+  return f;
+}
+
+TEST(Import, PngsOfSixteenBitsAndInterlacedOnesGiveTheirOwnPixels) {
+  for (const bool sixteen : {false, true}) {
+    for (const bool interlaced : {false, true}) {
+      const host::ImportedPicture got = host::import_picture(mp::png_of(pattern(), {sixteen, interlaced}));
+      ASSERT_TRUE(got.picture) << got.error;
+      EXPECT_TRUE(*got.picture == pattern()) << (sixteen ? "16 bits" : "8 bits") << (interlaced ? ", interlaced" : "");
+    }
+  }
+}
+
+TEST(Import, GifsInterlacedOrNotGiveTheirOwnPixels) {
+  for (const bool interlaced : {false, true}) {
+    const host::ImportedPicture got = host::import_picture(mp::gif_of(pattern(), interlaced));
+    ASSERT_TRUE(got.picture) << got.error;
+    EXPECT_TRUE(*got.picture == pattern()) << interlaced;
+  }
+}
+
+// A file cut short is damaged whatever its format: refused, not made with its lower part black.
+TEST(Import, CutFilesOfEveryFormatAreRefused) {
+  Frame photo = Frame::blank(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) photo.set(x, y, {uint8_t(x * 4), uint8_t(y * 5), uint8_t(x * y % 251)});
+  const Bytes rle = {'B', 'M'};
+  const std::pair<const char*, Bytes> files[] = {
+      {"PNG", mp::png_of(photo, {})}, {"interlaced PNG", mp::png_of(photo, {false, true})}, {"JPEG", jpeg_of(photo)},
+      {"GIF", mp::gif_of(pattern())}, {"interlaced GIF", mp::gif_of(pattern(), true)},      {"BMP", mp::bmp_of(photo)},
+  };
+  for (const auto& [format, whole] : files) {
+    ASSERT_TRUE(host::import_picture(whole).picture) << format;
+    for (const size_t kept : {whole.size() * 3 / 4, whole.size() / 2, size_t(60)}) {
+      const host::ImportedPicture cut = host::import_picture(Bytes(whole.begin(), whole.begin() + ptrdiff_t(kept)));
+      EXPECT_FALSE(cut.picture) << format << " cut to " << kept << " bytes";
+      EXPECT_NE(cut.error.find("damaged or ends early"), std::string::npos) << format << ": " << cut.error;
+    }
+  }
+}
+
+// A BMP of 4 x 2 pixels in the given layout: header, masks and palette, then its lines.
+struct BmpForm {
+  uint32_t info = 40;
+  int bits = 24;
+  uint32_t compression = 0;
+  bool top_first = false;
+  Bytes after_header;  // masks, palette
+  Bytes lines;         // as stored, padded
+};
+
+Bytes bmp(const BmpForm& f) {
+  Bytes header;
+  if (f.info == 12) {
+    mp::append(header, mp::le(12, 4));
+    mp::append(header, mp::le(4, 2));
+    mp::append(header, mp::le(2, 2));
+    mp::append(header, mp::le(1, 2));
+    mp::append(header, mp::le(uint32_t(f.bits), 2));
+  } else {
+    for (uint32_t v : {f.info, 4u, f.top_first ? uint32_t(-2) : 2u}) mp::append(header, mp::le(v, 4));
+    mp::append(header, mp::le(1, 2));
+    mp::append(header, mp::le(uint32_t(f.bits), 2));
+    mp::append(header, mp::le(f.compression, 4));
+    header.resize(f.info, 0);
+    if (f.bits <= 8) std::copy_n(mp::le(uint32_t(f.after_header.size() / 4), 4).begin(), 4, header.begin() + 32);
+  }
+  const uint32_t offset = 14 + uint32_t(header.size() + f.after_header.size());
+  Bytes out = {'B', 'M'};
+  mp::append(out, mp::le(offset + uint32_t(f.lines.size()), 4));
+  mp::append(out, mp::le(0, 4));
+  mp::append(out, mp::le(offset, 4));
+  mp::append(out, header);
+  mp::append(out, f.after_header);
+  mp::append(out, f.lines);
+  return out;
+}
+
+TEST(Import, BmpsOfEveryLayoutGiveTheirPixels) {
+  const Rgb black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  const Bytes palette = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};  // BGRx
+  const auto with_masks = [](std::initializer_list<uint32_t> masks) {
+    Bytes m;
+    for (uint32_t v : masks) mp::append(m, mp::le(v, 4));
+    return m;
+  };
+  // The V3 header (56 bytes) carries its masks inside: the header bytes 40 to 55.
+  const auto v3 = [&](int bits, Bytes masks, Bytes lines) {
+    BmpForm f{56, bits, 3, false, {}, lines};
+    Bytes b = bmp(f);
+    std::copy(masks.begin(), masks.end(), b.begin() + 54);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::vector<Rgb> top, bottom;  // empty: refused
+  };
+  const Case cases[] = {
+      {"1 bit",
+       bmp({40, 1, 0, false, Bytes(palette.begin(), palette.begin() + 8), {0x50, 0, 0, 0, 0xA0, 0, 0, 0}}),
+       {red, black, red, black},
+       {black, red, black, red}},
+      {"4 bits",
+       bmp({40, 4, 0, false, palette, {0x12, 0x34, 0, 0, 0x43, 0x21, 0, 0}}),
+       {white, blue, green, red},
+       {red, green, blue, white}},
+      {"8 bits, top line first",
+       bmp({40, 8, 0, true, palette, {1, 2, 3, 4, 4, 3, 2, 1}}),
+       {red, green, blue, white},
+       {white, blue, green, red}},
+      {"OS/2, 1 bit",
+       bmp({12, 1, 0, false, {0, 0, 0, 0, 0, 255}, {0x50, 0, 0, 0, 0xA0, 0, 0, 0}}),
+       {red, black, red, black},
+       {black, red, black, red}},
+      {"16 bits, 5-5-5",
+       bmp({40, 16, 0, false, {}, {0, 0x7C, 0xE0, 0x03, 0x1F, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0x7C}}),
+       {white, black, black, red},
+       {red, green, blue, white}},
+      {"16 bits, 5-6-5 masks",
+       bmp({40,
+            16,
+            3,
+            false,
+            with_masks({0xF800, 0x07E0, 0x001F}),
+            {0, 0xF8, 0xE0, 0x07, 0x1F, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}}),
+       {black, black, black, black},
+       {red, green, blue, white}},
+      {"24 bits",
+       bmp({40, 24, 0, false, {}, {0,   0,   255, 0, 255, 0, 255, 0, 0, 255, 255, 255,
+                                   255, 255, 255, 0, 0,   0, 0,   0, 0, 0,   0,   255}}),
+       {white, black, black, red},
+       {red, green, blue, white}},
+      {"32 bits, unused alpha",
+       bmp({40, 32, 0, false, {}, {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0,
+                                   0, 0, 0,   0, 0, 0,   0, 0, 0,   0, 0, 0, 255, 255, 255, 0}}),
+       {black, black, black, white},
+       {red, green, blue, white}},
+      {"32 bits, alpha in a V3 mask",
+       v3(32, with_masks({0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+          {0, 0, 255, 255, 0, 255, 0, 0, 0, 0, 255, 128, 255, 255, 255, 255,
+           0, 0, 0,   0,   0, 0,   0, 0, 0, 0, 0,   0,   0,   0,   0,   0}),
+       {black, black, black, black},
+       {red, black, {128, 0, 0}, white}},
+      {"a colour beyond its palette", bmp({40, 8, 0, false, palette, {1, 2, 3, 9, 0, 0, 0, 0}}), {}, {}},
+      {"bit masks on 24 bits", bmp({40, 24, 3, false, with_masks({0xFF, 0xFF00, 0xFF0000}), Bytes(24, 0)}), {}, {}},
+  };
+  for (const Case& c : cases) {
+    const host::ImportedPicture got = host::import_picture(c.file);
+    if (c.top.empty()) {
+      EXPECT_FALSE(got.picture) << c.what;
+      EXPECT_NE(got.error.find("damaged"), std::string::npos) << c.what << ": " << got.error;
+      continue;
+    }
+    ASSERT_TRUE(got.picture) << c.what << ": " << got.error;
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(got.picture->at(x, 0), c.top[size_t(x)]) << c.what << " top " << x;
+      EXPECT_EQ(got.picture->at(x, 1), c.bottom[size_t(x)]) << c.what << " bottom " << x;
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The picture maker: modern pictures made into DOS pictures, read back by the program's own
 // readers on a fresh PC, in the colours each mode group can show.
-#include "host/cli/make_command.h"
 #include "host/make/make.h"
+#include "host/cli/make_command.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,9 @@
 #include "frontend/runtime.h"
 #include "host/make/fit.h"
 #include "host/make/import.h"
-#include "host/png/png.h"
 #include "host/make/quantise.h"
+#include "host/modern_pictures.h"
+#include "host/png/png.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -215,6 +216,31 @@ TEST(Make, EveryModeGroupAndTypeReadsBackWithinTheModesColours) {
       if (c.limit == Limit::Mono) fitted = host::in_two_colours(fitted, {0, 0, 0}, *colours.rbegin());
       EXPECT_LT(block_mean_error(made.screen, fitted), c.most_error);
     }
+  }
+}
+
+// A file cut short is not made into a picture with its lower part black, whatever its format.
+TEST(Make, CutPicturesOfEveryFormatAreNotMade) {
+  const Frame picture = photo(96, 64);
+  Frame few = Frame::blank(96, 64);  // a GIF holds 256 colours
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) few.set(x, y, {uint8_t(x / 6 * 16), uint8_t(y / 4 * 16), 90});
+  const std::pair<const char*, std::vector<uint8_t>> files[] = {
+      {"cut.png", host::encode_png(picture)},
+      {"cut.jpg", modern_pictures::jpeg_of(picture)},
+      {"cut.gif", modern_pictures::gif_of(few)},
+      {"cut.bmp", modern_pictures::bmp_of(picture)},
+  };
+  for (const auto& [name, whole] : files) {
+    test_support::TempDir dir;
+    test_support::write_file(dir / name,
+                             std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2)));
+    const Made made = make(dir / name, 3, "19", Profile::Svga);
+    EXPECT_EQ(made.status, host::Status::Failed) << name;
+    EXPECT_NE(made.messages.find(std::string(name) + ": not made: the picture is damaged or ends early"),
+              std::string::npos)
+        << made.messages;
+    EXPECT_EQ(test_support::list_dir(dir.path()), std::vector<std::string>{name}) << "no file made";
   }
 }
 

@@ -115,7 +115,8 @@ TEST(HostOptions, HostToolsAndTheirValues) {
   EXPECT_EQ(make_defaults.fit, host::Fit::Scale);
   EXPECT_EQ(make_defaults.dither, host::Dither::Diffusion);
   EXPECT_EQ(parse({"--identify", "a", "b"}).options.tool, host::HostTool::Identify);
-  for (const char* mode : {"0", "19", "255", "256", "262", "HG", "Hg"})
+  // Any word beginning with HG asks for Hercules graphics, as the DOS program reads its Videomodus.
+  for (const char* mode : {"0", "19", "255", "256", "262", "HG", "Hg", "hgc", "HGX"})
     EXPECT_EQ(parse({std::string("--mode=") + mode}).error, "") << mode;
 }
 
@@ -134,6 +135,8 @@ TEST(HostOptions, WrongOptionsNameThemselves) {
       {{"--mode=263"}, "--mode: bad value '263'"},
       {{"--mode=-1"}, "--mode"},
       {{"--mode=19x"}, "--mode"},
+      {{"--mode=GH"}, "--mode: bad value 'GH'"},
+      {{"--mode=H"}, "--mode: bad value 'H'"},
       {{"--thumbnail=0"}, "--thumbnail: bad value '0'"},
       {{"--thumbnail=big"}, "--thumbnail"},
       {{"--aspect=16:9"}, "--aspect"},
@@ -161,8 +164,9 @@ TEST(HostOptions, HelpNamesEveryOptionOnce) {
   const std::string help = host::help_text();
   for (const char* option :
        {"--adapter=NAME", "--display=NAME", "--keys=LIST", "--screenshots=DIR", "--png=DIR", "--batch", "--quiet",
-        "-h, --help", "-V, --version", "--identify FILE...", "--to-png=DIR FILE...", "--thumbnail=SIZE IN OUT",
-        "--aspect=4:3", "--type=N", "--mode=WORD", "--make=TYPE IMAGE...", "--out=DIR", "--fit=HOW", "--dither=HOW"}) {
+        "-h, --help", "-V, --version", "--identify FILE...", "--json", "--to-png=DIR FILE...",
+        "--thumbnail=SIZE IN OUT", "--aspect=4:3", "--type=N", "--mode=WORD", "--make=TYPE IMAGE...", "--out=DIR",
+        "--fit=HOW", "--dither=HOW"}) {
     const size_t at = help.find("\n  " + std::string(option));
     ASSERT_NE(at, std::string::npos) << option;
     EXPECT_TRUE(std::isspace(help[at + 3 + std::strlen(option)])) << option;

@@ -29,16 +29,6 @@ struct SavedCase {
 
 class ShowAgain : public formats::testing::PictureTest {
  protected:
-  // Each line a little changed from the one above: what a GX file holds in every mode.
-  void calm_screen(uint16_t seed) {
-    const display::ModeGeometry& g = geometry();
-    formats::testing::Bytes line(size_t(g.bytes_per_line) * (g.layout == display::MemoryLayout::Planar ? 4 : 1));
-    std::mt19937 random(seed);
-    for (int32_t y = 0; y < g.lines; ++y) {
-      line[random() % line.size()] = uint8_t(random());
-      put_line(y, line);
-    }
-  }
   // The screen the writer saved, and the screen shown from its file as recognised.
   std::pair<Frame, std::optional<Frame>> save_and_show(const SavedCase& c) {
     boot(c.profile);
@@ -54,7 +44,7 @@ class ShowAgain : public formats::testing::PictureTest {
     EXPECT_TRUE(r.placed()) << c.name << ": " << r.description;
     if (!r.placed()) return {saved, std::nullopt};
     std::string why;
-    std::optional<host::Screen> shown = show_picture({dir(), c.name, *r.type, r.mode, r.adapter}, &why);
+    std::optional<host::Screen> shown = show_picture({dir(), c.name, *r.type, r.mode, r.adapter, {}}, &why);
     EXPECT_TRUE(shown) << c.name << ": " << why;
     if (!shown) return {saved, std::nullopt};
     return {saved, rgb_of(picture_area(std::move(*shown), r.area))};

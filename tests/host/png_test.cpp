@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <set>
 
@@ -194,7 +195,9 @@ TEST(WholeFile, ReplacesOrRefusesAndLeavesNoTemporaryFile) {
   if (ended == 0) ::_exit(0);
   ASSERT_GT(ended, 0);
   ::waitpid(ended, nullptr, 0);
-  test_support::write_file(dir / platform::dos::temporary_name(ended, 7), {9});
+  const std::filesystem::path left = dir / platform::dos::temporary_name(ended, 7);
+  test_support::write_file(left, {9});
+  std::filesystem::last_write_time(left, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   test_support::write_file(dir / "A.PNG", {1, 2});
   const std::vector<uint8_t> bytes = {3, 4, 5};
   errno = 0;
@@ -207,11 +210,15 @@ TEST(WholeFile, ReplacesOrRefusesAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(host::write_whole_file(dir / "missing" / "C.PNG", bytes));
   EXPECT_EQ(test_support::list_dir(dir.path()), (std::vector<std::string>{"A.PNG", "B.PNG"}));
 
-  // Through a link to the file it names; never over a device.
+  // A link gives way to the new file, its target left alone (a refusing write leaves the link);
+  // never over a device.
   std::filesystem::create_symlink("A.PNG", dir / "LINK.PNG");
-  EXPECT_TRUE(host::write_whole_file(dir / "LINK.PNG", std::vector<uint8_t>{6}));
+  EXPECT_FALSE(host::write_whole_file(dir / "LINK.PNG", std::vector<uint8_t>{6}, host::WhenPresent::Refuse));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.PNG"));
-  EXPECT_EQ(test_support::read_file(dir / "A.PNG"), std::vector<uint8_t>{6});
+  EXPECT_TRUE(host::write_whole_file(dir / "LINK.PNG", std::vector<uint8_t>{6}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "LINK.PNG")));
+  EXPECT_EQ(test_support::read_file(dir / "LINK.PNG"), std::vector<uint8_t>{6});
+  EXPECT_EQ(test_support::read_file(dir / "A.PNG"), bytes);
   EXPECT_FALSE(host::write_whole_file("/dev/null", bytes));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }

@@ -58,6 +58,15 @@ Profile profile_for(uint16_t mode) { return mode == 0x07 || mode == kHerculesTex
 
 enum class Verdict { Right, Ambiguous, Wrong };
 
+// The form as the description names it: up to where it names the mode, without the details in
+// brackets.
+std::string form_in(const std::string& description) {
+  std::string form = description.substr(0, description.find("; shown in"));
+  for (size_t open = form.find(" ("); open != std::string::npos; open = form.find(" (", open))
+    form.erase(open, form.find(')', open) + 1 - open);
+  return form;
+}
+
 Verdict judge(const Recognition& r, int type, uint16_t mode) {
   if (!r.placed() || *r.type != type) return Verdict::Wrong;
   const std::string word = expected_word(mode);
@@ -87,14 +96,8 @@ class Recognise : public formats::testing::PictureTest {
     }
     if (detailed) {
       fill_screen(mode * 7 + 1);
-      return;
-    }
-    const display::ModeGeometry& g = geometry();
-    Bytes line(size_t(g.bytes_per_line) * (g.layout == display::MemoryLayout::Planar ? 4 : 1));
-    std::mt19937 random(mode);
-    for (int32_t y = 0; y < g.lines; ++y) {
-      line[random() % line.size()] = uint8_t(random());
-      put_line(y, line);
+    } else {
+      calm_screen(mode);
     }
   }
   Recognition written(const Writer& w, uint16_t mode) {
@@ -116,6 +119,7 @@ TEST_F(Recognise, EveryWrittenModeComesBackAsWritten) {
                                    << " mode " << r.mode << " adapter " << platform::profile_name(r.adapter) << ": "
                                    << r.description;
       EXPECT_EQ(r.description.find('\t'), std::string::npos);
+      EXPECT_EQ(r.form, form_in(r.description));
       EXPECT_TRUE(shows_whole(r, r.mode));
     }
   }
@@ -216,6 +220,44 @@ TEST(Recognition, CompressedImgRecordsAreNamed) {
   EXPECT_EQ(s.confidence, Confidence::Medium) << "the reader unpacks them";
   EXPECT_EQ(p.description.find("compressed"), std::string::npos) << p.description;
   EXPECT_NE(s.description.find("compressed"), std::string::npos) << s.description;
+  EXPECT_EQ(s.form, "GEM IMG bit image, 320 x 2, 2 colours, header version 1; compressed records");
+}
+
+// The form leaves the description's details out; the header's refusal is the reader's.
+TEST(Recognition, FormAndHeaderRefusalAreFields) {
+  formats::PcxHeader h;
+  h.bits_per_pixel = 8;
+  h.planes = 3;
+  h.xmax.set(99), h.ymax.set(49);
+  h.bytes_per_line.set(100);
+  Bytes file(sizeof h + 3 * 100 * 50, 0x11);
+  std::memcpy(file.data(), &h, sizeof h);
+  const Recognition r = recognise(file);
+  ASSERT_TRUE(r.placed());
+  EXPECT_EQ(r.form, "PCX version 5, 100 x 50, 24-bit colour; no mode shows this form as it is");
+  EXPECT_EQ(r.header_refusal, formats::HeaderRefusal::None);
+  EXPECT_TRUE(r.description.starts_with("PCX version 5, 100 x 50, 24-bit colour (8 bits x 3 planes, 100 bytes a line)"))
+      << r.description;
+
+  h.planes = 1;
+  h.bytes_per_line.set(6000);  // longer than the readers' line buffer
+  h.xmax.set(5999);
+  std::memcpy(file.data(), &h, sizeof h);
+  EXPECT_EQ(recognise(file).header_refusal, formats::HeaderRefusal::LineTooLong);
+
+  const Bytes palette_alone(768, 0x01);
+  EXPECT_EQ(recognise(palette_alone).form, "OVI memory image, 768 bytes, a DAC palette alone");
+}
+
+TEST(Recognition, FilesThatCannotBeReadAreUnreadable) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const Recognition directory = recognise_file(dir);
+  EXPECT_TRUE(directory.unreadable);
+  EXPECT_EQ(directory.description, "a directory");
+  const Recognition missing = recognise_file(dir / "mavrok-no-such-file-here");
+  EXPECT_TRUE(missing.unreadable);
+  EXPECT_TRUE(missing.description.starts_with("cannot be read: ")) << missing.description;
+  EXPECT_FALSE(recognise(Bytes{}).unreadable) << "an empty file is read";
 }
 
 TEST(Recognition, FilesThatAreNoPictureAreNotPlaced) {
@@ -243,6 +285,9 @@ TEST(Recognition, FilesThatAreNoPictureAreNotPlaced) {
        "PNG image, 9 x 4"},
       {"GIF", {'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0}, "GIF image, 3 x 2"},
       {"JPEG", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}, "JPEG"},
+      {"PNG cut before its size", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, "PNG image, 0 x 0"},
+      {"TIFF", {'M', 'M', 0, '*', 0, 0, 0, 8, 0, 0}, "TIFF image"},
+      {"BMP", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 5, 0, 0, 0, 3, 0, 0, 0}, "BMP image"},
       {"random", noise, "unknown"},
       {"random from FD", noise_fd, "unknown"},
       {"random from FA", noise_fa, "unknown"},
@@ -254,6 +299,7 @@ TEST(Recognition, FilesThatAreNoPictureAreNotPlaced) {
   for (const Case& c : cases) {
     const Recognition r = recognise(c.bytes);
     EXPECT_FALSE(r.placed()) << c.name << ": " << r.description;
+    EXPECT_EQ(r.form, "") << c.name;
     EXPECT_NE(r.description.find(c.looks_like), std::string::npos) << c.name << ": " << r.description;
   }
 }

@@ -89,10 +89,8 @@ TEST(HostRecording, WithAPoolAFileThatCannotBeCreatedWarnsAtOnceAndAFailedWriteA
   no_directory.key_wait_started(pc);
   EXPECT_EQ(missing.text(), "mavrok: cannot write " + (dir / "missing" / "0001.png").string() + "\n");
 
-  // A file that opens but takes no bytes: the device that is always full.
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  std::filesystem::create_directory(dir / "shots");
-  std::filesystem::create_symlink("/dev/full", dir / "shots" / "0001.png");
+  // A name the writer finds taken by a directory, which it never replaces.
+  std::filesystem::create_directories(dir / "shots" / "0001.png");
   frontend::TextOut full;
   host::RecordingHost full_device(display, dir / "shots", std::nullopt, full, &pool);
   full_device.key_wait_started(pc);

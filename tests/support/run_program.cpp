@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,14 +79,19 @@ void drop_root() {
   const bool terminal = settings.errors_on_terminal || settings.output_on_terminal;
   int in_fd = open("/dev/null", O_RDONLY);
   int err_fd = open(err.c_str(), O_WRONLY | (terminal ? 0 : O_CREAT | O_TRUNC), 0600);
-  int out_fd = settings.output_on_terminal ? dup(err_fd) : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string& out_file = settings.output_to.empty() ? out : settings.output_to;
+  int out_fd = settings.output_on_terminal ? dup(err_fd) : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
   dup2(in_fd, 0);
   dup2(out_fd, 1);
   dup2(err_fd, 2);
+  for (int fd : {in_fd, out_fd, err_fd})
+    if (fd > 2) close(fd);
+  if (settings.output_closed) close(1);
   if (settings.unprivileged) drop_root();
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
+  for (const std::string& setting : settings.environment) putenv(const_cast<char*>(setting.c_str()));
   std::vector<char*> argv;
   std::string program_name = program.string();
   argv.push_back(program_name.data());
@@ -117,8 +123,12 @@ ProgramResult run_program(const std::filesystem::path& program, const std::vecto
   int status = 0;
   for (;;) {
     if (on_terminal) terminal.drain(result.err);
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+    rusage usage{};
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) {
+      result.peak_memory_kb = usage.ru_maxrss;
+      break;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       reap_within(pid, 10000, &status);

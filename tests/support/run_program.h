@@ -10,6 +10,7 @@ struct ProgramResult {
   std::string out;
   std::string err;
   bool timed_out = false;
+  long peak_memory_kb = 0;  // the most memory the program held at once (its maximum resident set)
 };
 
 struct RunSettings {
@@ -20,6 +21,11 @@ struct RunSettings {
   bool output_on_terminal = false;
   // Run as the user nobody when the tests run as root, so that file permissions hold.
   bool unprivileged = false;
+  // Standard output to this file (/dev/full) instead of a captured one, or closed.
+  std::string output_to{};
+  bool output_closed = false;
+  // NAME=VALUE settings added to the environment.
+  std::vector<std::string> environment{};
 };
 
 // build/mavrok: in MAVROK_BINARY_DIR, else beside the running test program.

@@ -129,7 +129,7 @@ Picture decode_lines(std::span<const uint8_t> file, const RunLengthPicture& form
       const std::span<const uint8_t> left = in.available();
       got = std::min(left.size(), line.size());
       std::copy_n(left.begin(), got, line.begin());
-      in.consume(got);
+      in.set_cursor(in.cursor() + got);
     }
     if (got < line.size()) {
       p.warning = "the file ends after " + std::to_string(y) + " of its " + std::to_string(form.height) + " lines";

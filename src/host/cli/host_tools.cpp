@@ -3,15 +3,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "host/cli/identify.h"
+#include "host/common/shown_name.h"
+#include "host/common/whole_file.h"
 #include "host/picture/picture_export.h"
-#include "host/png/png.h"
 #include "host/run/browser_run.h"
+#include "mavrok/mavrok.hpp"
 #include "host/run/program.h"
 #include "host/recognition/recognition.h"
 #include "platform/dos/names.h"
@@ -32,27 +37,6 @@ std::string tool_name(HostTool tool) {
     case HostTool::None: break;
   }
   return "";
-}
-
-// What a file that is no picture is, or why it could not be read.
-std::string not_placed_text(const Recognition& r) {
-  if (r.description.starts_with("cannot") || r.description == "a directory") return r.description;
-  return "none of the picture formats (" + r.description + ")";
-}
-
-int identify(const Options& options, Messages& messages) {
-  frontend::TextOut& out = frontend::TextOut::standard_output();
-  for (const std::string& file : options.words) {
-    const Recognition r = recognise_file(file);
-    if (r.placed()) {
-      out << file + '\t' + std::to_string(*r.type) + '\t' + r.mode + '\t' +
-                 std::string(platform::profile_name(r.adapter)) + '\t' + r.description + '\n';
-    } else {
-      out << file + "\t-\t-\t-\t" + r.description + '\n';
-      messages.failure(file, not_placed_text(r));
-    }
-  }
-  return messages.exit_code();
 }
 
 // One file for --to-png or --thumbnail: where it is, under which DOS name, and where it goes.
@@ -94,11 +78,9 @@ struct Showing {
 
 std::optional<Showing> choose_showing(const Options& options, const ExportJob& job, ExportResult& result) {
   const Recognition r = recognise_file(job.file);
-  const bool unreadable = r.description.starts_with("cannot") || r.description == "a directory";
-  if (!r.placed() && (!options.type || !options.mode || unreadable)) {
+  if (!r.placed() && (!options.type || !options.mode || r.unreadable)) {
     result.failure = "none of the picture formats: " + r.description;
-    if (r.description.rfind("cannot", 0) != 0 && r.description != "a directory")
-      result.failure += "; give --type and --mode";
+    if (!r.unreadable) result.failure += "; give --type and --mode";
     return std::nullopt;
   }
   Showing s;
@@ -119,16 +101,20 @@ std::optional<Showing> choose_showing(const Options& options, const ExportJob& j
   return s;
 }
 
-// The picture's area, as the tool asks for it: a thumbnail and a 4:3 picture are scaled in RGB,
-// a picture at its own pixels stays colour numbers where the screen was.
-Screen exported(const Options& options, Screen&& screen, const std::optional<PixelArea>& area) {
-  const auto [width, height] = size_of(screen);
-  if (options.tool != HostTool::Thumbnail && options.aspect != Aspect::FourToThree) {
-    return picture_area(std::move(screen), area);
-  }
-  const platform::Frame picture = rgb_of(picture_area(std::move(screen), area));
-  if (options.tool == HostTool::Thumbnail) return thumbnail_of(picture, width, height, options.thumbnail_size);
-  return as_monitor_shows(picture, width, height);
+// The picture as the tool asks for it: a thumbnail and a 4:3 picture are scaled in RGB, a
+// picture at its own pixels stays colour numbers where the screen was.
+mavrok::Picture exported(const Options& options, mavrok::Picture&& picture) {
+  if (options.tool == HostTool::Thumbnail) return mavrok::thumbnail(picture, options.thumbnail_size);
+  if (options.aspect == Aspect::FourToThree) return mavrok::as_monitor_shows(picture);
+  return std::move(picture);
+}
+
+mavrok::RenderOptions render_options(const Options& options) {
+  mavrok::RenderOptions r;
+  r.type = options.type;
+  r.mode = options.mode;
+  if (options.adapter_given) r.adapter = mavrok::adapter_named(platform::profile_name(options.adapter));
+  return r;
 }
 
 ExportResult export_picture(const Options& options, const ExportJob& job) {
@@ -137,26 +123,21 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
     result.failure = "not saved: " + job.target.string() + " is the picture of " + job.earlier;
     return result;
   }
-  try {
-    const std::optional<Showing> s = choose_showing(options, job, result);
-    if (!s) return result;
-    if (job.dos_name.empty()) {
-      result.failure = "DOS cannot see this file";
-      return result;
-    }
-    std::string why;
-    std::optional<Screen> screen = show_picture(s->picture, &why);
-    if (!screen) {
-      result.failure = why;
-      return result;
-    }
-    if (!write_png(job.target, exported(options, std::move(*screen), s->area))) {
-      result.failure = "cannot write " + job.target.string();
-      return result;
-    }
-    result.done = "saved as " + job.target.string() + " (type " + std::to_string(s->picture.type) + ", mode " +
-                  s->picture.mode + ", " + std::string(platform::profile_name(s->picture.adapter)) + ")";
-  } catch (const std::exception& e) { result.failure = std::string("internal error: ") + e.what(); }
+  mavrok::Result<mavrok::Picture> picture = mavrok::render_file(job.file, render_options(options));
+  if (!picture) {
+    result.warning = picture.error().warning;
+    result.failure = picture.error().message;
+    return result;
+  }
+  result.warning = picture->warning;
+  const std::string shown = "(type " + std::to_string(picture->type) + ", mode " + picture->mode + ", " +
+                            std::string(mavrok::adapter_name(picture->adapter)) + ")";
+  const std::vector<uint8_t> png = mavrok::encode_png(exported(options, std::move(*picture)));
+  if (png.empty() || !write_whole_file(job.target, png)) {
+    result.failure = "cannot write " + job.target.string() + ": " + std::strerror(errno);
+    return result;
+  }
+  result.done = "saved as " + job.target.string() + " " + shown;
   return result;
 }
 
@@ -209,14 +190,13 @@ int to_png(const Options& options, Messages& messages) {
     if (auto [it, fresh] = taken.emplace(job.target, file); !fresh) job.earlier = it->second;
     jobs.push_back(std::move(job));
   }
-  find_dos_names(jobs);
   const bool progress = !messages.quiet() && isatty(STDERR_FILENO);
   export_in_parallel(options, jobs, [&](size_t i, const ExportResult& r) {
     if (progress) frontend::TextOut::standard_error() << "\r\x1b[K";
     report_result(messages, jobs[i].file, r);
     if (progress) {
       frontend::TextOut::standard_error()
-          << "PNG " + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + ": " + jobs[i].file;
+          << "PNG " + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + ": " + shown_name(jobs[i].file);
     }
   });
   if (progress) frontend::TextOut::standard_error() << "\r\x1b[K";
@@ -229,7 +209,6 @@ int thumbnail(const Options& options, Messages& messages) {
     return messages.exit_code();
   }
   std::vector<ExportJob> jobs{{options.words[0], {}, {}, options.words[1], {}}};
-  find_dos_names(jobs);
   Options thumbnail_options = options;
   thumbnail_options.aspect = Aspect::FourToThree;
   report_result(messages, jobs[0].file, export_picture(thumbnail_options, jobs[0]));

@@ -82,6 +82,10 @@ void make_command(const Options& options, Messages& messages) {
   }
   const std::vector<fs::path> images(options.words.begin(), options.words.end());
   make_pictures(*plan, images, shows, shown, messages);
+  if (recorder) {
+    recorder->finish();
+    if (recorder->failed()) messages.failure_seen();
+  }
   recorder.reset();
   display.host.reset();
   messages.release();

@@ -24,7 +24,8 @@ class Display : public platform::ConsoleHost {
 // How long a note stays in the title and the status line.
 inline constexpr std::chrono::seconds kNoteTime{4};
 
-// "MAVROK – BILD.PCX", and " – " with the note while one shows; the name already in UTF-8.
+// "MAVROK – BILD.PCX", and " – " with the note while one shows; the name and the note already
+// in UTF-8 and shown as host/common/shown_name.h shows names.
 inline std::string display_title(std::string_view name, std::string_view note) {
   std::string title = "MAVROK";
   if (!name.empty()) title.append(" \u2013 ").append(name);

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "host/common/shown_name.h"
+
 namespace host {
 
 namespace {
+// Names come in the texts too ("saved as o/NAME.png"): the whole of both is shown.
 std::string message(std::string_view name, std::string_view text) {
-  return "mavrok: " + std::string(name) + ": " + std::string(text);
+  return "mavrok: " + shown_name(name) + ": " + shown_name(text);
 }
 }  // namespace
 
@@ -34,7 +37,7 @@ void Messages::refusal(std::string_view name, std::string_view text) {
 
 void Messages::failure_line(std::string_view line) {
   raise(Status::Failed);
-  write(line);
+  write(shown_name(line));
 }
 
 // In one piece, so that lines of other writers do not come between.

@@ -6,7 +6,8 @@
 #include "frontend/text_out.h"
 
 // What the host tells the user: one line each on standard error, "mavrok: NAME: text", and the
-// run's status, which becomes the exit code.
+// run's status, which becomes the exit code. Names and texts are taken as they are and written
+// as host/common/shown_name.h shows them.
 namespace host {
 
 enum class Status { Done = 0, Failed = 1, Refused = 2 };

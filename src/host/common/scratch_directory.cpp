@@ -9,11 +9,13 @@ namespace host {
 
 namespace fs = std::filesystem;
 
+fs::path temporary_directory() {
+  const char* named = ::secure_getenv("TMPDIR");
+  return named && *named ? fs::path(named) : fs::path("/tmp");
+}
+
 ScratchDirectory::ScratchDirectory(std::string_view prefix) {
-  std::error_code ec;
-  const fs::path parent = fs::temp_directory_path(ec);
-  if (ec) return;
-  std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
+  std::string pattern = (temporary_directory() / (std::string(prefix) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data())) path_ = pattern;
 }
 

@@ -4,6 +4,9 @@
 
 namespace host {
 
+// The system's temporary directory: TMPDIR, or /tmp where it is unset or empty.
+std::filesystem::path temporary_directory();
+
 // A directory of its own under the system's temporary directory, removed with everything in it.
 // Where none can be made (TMPDIR naming no directory, a full disk) its path is empty.
 class ScratchDirectory {

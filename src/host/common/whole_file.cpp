@@ -1,7 +1,6 @@
 #include "host/common/whole_file.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <set>
 
-#include "platform/dos/names.h"
+#include "platform/dos/temporary_files.h"
 
 namespace host {
 namespace {
@@ -33,15 +31,6 @@ void remove_leftovers_once(const fs::path& directory) {
   if (swept.insert(directory).second) platform::dos::remove_leftover_temporaries(directory);
 }
 
-int open_temporary(const fs::path& directory, fs::path& temporary) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    temporary = directory / platform::dos::temporary_name(long(::getpid()), next_serial());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 bool write_all(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -51,35 +40,6 @@ bool write_all(int fd, std::span<const uint8_t> bytes) {
     done += size_t(n);
   }
   return true;
-}
-
-bool put_in_place(const fs::path& temporary, const fs::path& target, WhenPresent present) {
-  if (present == WhenPresent::Replace) return ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without the no-replace rename: a second link fails the same way on a taken name.
-  if (::link(temporary.c_str(), target.c_str()) != 0) return false;
-  ::unlink(temporary.c_str());
-  return true;
-}
-
-// Through a symbolic link to the file it names. A target that is there but no plain file (a
-// directory, a device, a pipe) is never replaced: the answer is nullopt.
-std::optional<fs::path> real_target(const fs::path& target, struct stat& st, bool& exists) {
-  exists = false;
-  fs::path real = target;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    real = fs::canonical(target, ec);
-    if (ec) return std::nullopt;  // a link to nowhere
-  }
-  if (::stat(real.c_str(), &st) != 0) return errno == ENOENT ? std::optional(real) : std::nullopt;
-  exists = true;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return std::nullopt;
-  }
-  return real;
 }
 
 std::optional<std::vector<uint8_t>> read_plain_file(int fd, uint64_t offset, size_t limit) {
@@ -107,26 +67,31 @@ std::optional<std::vector<uint8_t>> read_plain_file(int fd, uint64_t offset, siz
 
 bool write_whole_file(const fs::path& target, std::span<const uint8_t> bytes, WhenPresent present) {
   struct stat st {};
-  bool exists = false;
-  const std::optional<fs::path> real = real_target(target, st, exists);
-  if (!real) return false;
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return false;
   if (exists && present == WhenPresent::Refuse) {
     errno = EEXIST;
     return false;
   }
-  const fs::path directory = real->parent_path().empty() ? fs::path(".") : real->parent_path();
+  // A symbolic link is a name like any other, replaced by the new file; a directory, a device or
+  // a pipe is never replaced.
+  if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  const bool replacing = exists && S_ISREG(st.st_mode);
+  const fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   remove_leftovers_once(directory);
-  fs::path temporary;
-  const int fd = open_temporary(directory, temporary);
-  if (fd < 0) return false;
-  if (exists) ::fchmod(fd, st.st_mode & 07777);  // a replaced file keeps its permissions
+  uint64_t serial = next_serial();
+  std::optional<platform::dos::TemporaryFile> temporary = platform::dos::make_temporary(directory, serial);
+  if (!temporary) return false;
   // A replace is flushed before the rename, as the DOS file layer does; a new file need not be.
-  const bool complete = write_all(fd, bytes) && (!exists || ::fsync(fd) == 0);
-  const bool closed = ::close(fd) == 0;
-  if (complete && closed && put_in_place(temporary, *real, present)) return true;
-  const int why = errno;
-  ::unlink(temporary.c_str());
-  errno = why;
+  const bool written = write_all(temporary->fd, bytes);
+  const mode_t mode = replacing ? st.st_mode : platform::dos::new_file_mode();
+  const bool closed = platform::dos::close_written(*temporary, mode, replacing && written);
+  if (written && closed && platform::dos::put_temporary_in_place(*temporary, target, present == WhenPresent::Replace))
+    return true;
+  platform::dos::discard_temporary(*temporary);
   return false;
 }
 

@@ -10,14 +10,14 @@ namespace host {
 // What a write does when the target is there already.
 enum class WhenPresent { Replace, Refuse };
 
-// Writes the bytes to a temporary file beside the target, named as the DOS file layer names its
-// own (hidden from DOS; removed by a later run when its writer was killed), and renames it to
-// the target once it is complete (and, when it replaces a file, on the disk): the target is its
-// old self or the whole new file, never a part of it, and a write that fails leaves nothing
-// behind. A symbolic link is followed to the file it names; a replaced file keeps its
-// permissions; a target that is no plain file (a directory, a device) is refused. With Refuse a
-// target that exists (also one that appears meanwhile) is left alone and the answer is false
-// with errno EEXIST.
+// Writes the bytes to a temporary file beside the target, made as the DOS file layer makes its
+// own (platform/dos/temporary_files.h), and renames it to the target once it is complete (and,
+// when it replaces a file, on the disk): the target is its old self or the whole new file, never
+// a part of it, and a write that fails leaves nothing behind. The target's directory entry is
+// replaced: a symbolic link there gives way to the new file, and the file it names is never
+// touched. A replaced plain file keeps its permissions; a target that is no plain file nor link
+// (a directory, a device) is refused. With Refuse a target that exists (also one that appears
+// meanwhile, and any link) is left alone and the answer is false with errno EEXIST.
 bool write_whole_file(const std::filesystem::path& target, std::span<const uint8_t> bytes,
                       WhenPresent present = WhenPresent::Replace);
 

@@ -20,6 +20,7 @@ Recognition recognition_of(const host::Recognition& r);
 // The screen (or its part) as a Picture, and back as the PNG encoder takes it.
 Picture picture_of(host::Screen&& screen);
 host::Screen screen_of(const Picture& picture);
+host::Screen screen_of(Picture&& picture);
 
 // The first failure or refusal said, as an error; Internal when none was said.
 Error error_from(const std::vector<host::Said>& said);

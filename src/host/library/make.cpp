@@ -47,7 +47,7 @@ std::string entry_name(const std::string& name) {
   return entry;
 }
 
-Result<Made> make_frame(const platform::Frame& picture, const MakeOptions& options, const std::string& dos_name) {
+Result<Made> make_fitted(const MakeOptions& options, const std::string& dos_name, const Fitting& fit) {
   if (options.mode.empty()) return Error{Error::Kind::Refused, "needs a mode, the mode the picture is made for"};
   const host::ScratchDirectory dir("mavrok-make");
   if (dir.path().empty()) return Error{Error::Kind::Failed, "no scratch directory can be made here (TMPDIR)"};
@@ -59,8 +59,11 @@ Result<Made> make_frame(const platform::Frame& picture, const MakeOptions& optio
   if (!plan) return error_from(said);
   const std::string extension = frontend::type_table()[size_t(options.type)];
   const std::string name = dos_name.empty() ? host::made_dos_name(entry_name(options.name), extension) : dos_name;
+  host::LinearPicture screen;
+  if (const std::string why = fit(plan->request.fit, plan->geometry->width, plan->geometry->lines, screen); !why.empty())
+    return Error{Error::Kind::Failed, "not made: " + why};
   host::MakeSession session{*plan, nullptr, false, messages, {}};
-  if (!host::make_picture(session, picture, entry_name(options.name), name)) return error_from(said);
+  if (!host::make_picture(session, std::move(screen), entry_name(options.name), name)) return error_from(said);
   return read_back(dir.path() / name, said);
 }
 
@@ -72,7 +75,10 @@ Result<Made> make_image(const Image& image, const MakeOptions& options) {
       return Error{Error::Kind::Refused, "an image of " + std::to_string(image.width) + " x " +
                                              std::to_string(image.height) + " pixels needs as many RGB triples"};
     const platform::Frame frame{image.width, image.height, image.rgb};
-    return detail::make_frame(frame, options, "");
+    return detail::make_fitted(options, "", [&](host::FitKind kind, int width, int height, host::LinearPicture& screen) {
+      screen = host::fit_to_screen(frame, kind, width, height);
+      return std::string();
+    });
   } catch (const std::exception& e) { return detail::internal_error(e.what()); }
 }
 

@@ -1,5 +1,7 @@
-#include <array>
+#include <algorithm>
+#include <vector>
 
+#include "formats/format_table.h"
 #include "host/library/convert.h"
 
 #ifndef MAVROK_VERSION
@@ -10,9 +12,7 @@ namespace mavrok {
 
 namespace detail {
 
-bool unreadable(const host::Recognition& r) {
-  return !r.placed() && (r.description.starts_with("cannot") || r.description == "a directory");
-}
+bool unreadable(const host::Recognition& r) { return r.unreadable; }
 
 Recognition recognition_of(const host::Recognition& r) {
   Recognition out;
@@ -52,15 +52,14 @@ std::string_view confidence_name(Confidence confidence) {
   return host::confidence_name(host::Confidence(int(confidence)));
 }
 
+// The format table's rows in the order of their type numbers.
 std::span<const Format> formats() {
-  static constexpr std::array<Format, 6> table{{
-      {0, "OVI", "OVI memory image", ".SCN"},
-      {1, "PIC", "PIC memory image", ".PIC"},
-      {2, "IMG", "GEM IMG file", ".IMG"},
-      {3, "PCX", "PCX file", ".PCX"},
-      {6, "OGF", "OGF file", ".OGF"},
-      {7, "GX", "GX screen dump", ".GX1"},
-  }};
+  static const std::vector<Format> table = [] {
+    std::vector<Format> rows;
+    for (const ::formats::FormatRow& f : ::formats::format_table()) rows.push_back({f.type, f.tag, f.name, f.extension});
+    std::sort(rows.begin(), rows.end(), [](const Format& a, const Format& b) { return a.type < b.type; });
+    return rows;
+  }();
   return table;
 }
 

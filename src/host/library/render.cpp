@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "frontend/mavrok.h"
@@ -6,7 +11,6 @@
 #include "host/common/whole_file.h"
 #include "host/library/convert.h"
 #include "host/picture/picture_export.h"
-#include "platform/dos/names.h"
 
 namespace mavrok {
 
@@ -18,12 +22,9 @@ Picture picture_of(host::Screen&& screen) {
   Picture p;
   if (platform::PaletteFrame* numbers = std::get_if<platform::PaletteFrame>(&screen)) {
     p.width = numbers->width, p.height = numbers->height;
-    const uint8_t highest = numbers->pixels.empty() ? 0 : *std::max_element(numbers->pixels.begin(), numbers->pixels.end());
-    size_t colours = 2;
-    while (colours <= highest) colours = colours == 2 ? 4 : colours * colours;
-    for (size_t i = 0; i < colours; ++i) p.palette.push_back({numbers->colours[i].r, numbers->colours[i].g, numbers->colours[i].b});
+    p.palette.reserve(numbers->colours.size());
+    for (const platform::Rgb& c : numbers->colours) p.palette.push_back({c.r, c.g, c.b});
     p.pixels = std::move(numbers->pixels);
-    p.pixels.shrink_to_fit();
   } else {
     platform::Frame& frame = std::get<platform::Frame>(screen);
     p.width = frame.width, p.height = frame.height;
@@ -46,23 +47,21 @@ host::Screen screen_of(const Picture& picture) {
   return frame;
 }
 
+host::Screen screen_of(Picture&& picture) {
+  const size_t count = size_t(picture.width) * size_t(picture.height) * (picture.indexed() ? 1 : 3);
+  if (picture.pixels.size() != count) return screen_of(picture);
+  if (picture.indexed()) {
+    platform::PaletteFrame numbers{picture.width, picture.height, {}, std::move(picture.pixels)};
+    for (size_t i = 0; i < picture.palette.size() && i < numbers.colours.size(); ++i)
+      numbers.colours[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
+    return numbers;
+  }
+  return platform::Frame{picture.width, picture.height, std::move(picture.pixels)};
+}
+
 }  // namespace detail
 
 namespace {
-
-// The DOS name the modelled DOS gives the file in its directory; "" when it shows none.
-std::string dos_name_of(const fs::path& file) {
-  std::error_code ec;
-  const fs::path path = fs::absolute(file, ec);
-  platform::dos::HostDirectories directories(path.parent_path());
-  const std::vector<platform::dos::NamedEntry>* entries = directories.entries(path.parent_path());
-  if (!entries) return "";
-  const std::string host_name = path.filename().string();
-  for (const platform::dos::NamedEntry& e : *entries) {
-    if (e.host_name == host_name) return e.dos_name.to_string();
-  }
-  return "";
-}
 
 // The type, mode and adapter to show the file in: those given, the others as recognised.
 struct Showing {
@@ -94,15 +93,30 @@ Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& 
   return s;
 }
 
-Result<Picture> show(const fs::path& file, const host::Recognition& r, const RenderOptions& options) {
+// A new file in a directory of the call's own: no temporary name and no rename needed.
+bool write_new_file(const fs::path& file, std::span<const uint8_t> bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return ::close(fd) == 0 && done == bytes.size();
+}
+
+// The picture shown on a PC of its own whose DOS works in the directory.
+Result<Picture> show(host::PictureShowing where, const host::Recognition& r, const RenderOptions& options) {
   Result<Showing> s = choose_showing(r, options);
   if (!s) return s.error();
-  s->picture.directory = fs::absolute(file).parent_path();
-  s->picture.dos_name = dos_name_of(file);
-  if (s->picture.dos_name.empty()) return Error{Error::Kind::Failed, "DOS cannot see this file"};
+  s->picture.directory = std::move(where.directory);
+  s->picture.dos_name = std::move(where.dos_name);
+  s->picture.host_name = std::move(where.host_name);
   std::string why;
   std::optional<host::Screen> screen = host::show_picture(s->picture, &why);
-  if (!screen) return Error{Error::Kind::Failed, why};
+  if (!screen) return Error{Error::Kind::Failed, why, s->warning};
   const host::FrameSize whole = host::size_of(*screen);
   Picture p = detail::picture_of(host::picture_area(std::move(*screen), s->area));
   p.screen_width = whole.width, p.screen_height = whole.height;
@@ -125,24 +139,29 @@ Rgb Picture::at(int x, int y) const {
 
 Result<Picture> render_file(const std::string& path, const RenderOptions& options) {
   try {
-    return show(path, host::recognise_file(path), options);
+    const host::Recognition r = host::recognise_file(path);
+    std::error_code ec;
+    const fs::path file = fs::absolute(path, ec);
+    host::PictureShowing where;
+    where.directory = file.parent_path();
+    where.host_name = file.filename().string();
+    return show(std::move(where), r, options);
   } catch (const std::exception& e) { return detail::internal_error(e.what()); }
 }
 
+// The bytes are read by the PC's DOS from a scratch directory of the call's own.
 Result<Picture> render(std::span<const uint8_t> bytes, const RenderOptions& options) {
   try {
     const host::Recognition r = host::recognise(bytes);
-    const int type = options.type.value_or(r.type.value_or(-1));
-    if (type < 0 || !r.placed()) {
-      Result<Showing> s = choose_showing(r, options);
-      if (!s) return s.error();
-    }
+    if (Result<Showing> s = choose_showing(r, options); !s) return s.error();
     const host::ScratchDirectory dir("mavrok-render");
     if (dir.path().empty()) return Error{Error::Kind::Failed, "no scratch directory can be made here (TMPDIR)"};
-    const std::array<std::string, 8> extensions = frontend::type_table();
-    const fs::path file = dir.path() / ("PICTURE" + extensions[size_t(std::clamp(type, 0, 7))]);
-    if (!host::write_whole_file(file, bytes)) return Error{Error::Kind::Failed, "cannot write " + file.string()};
-    return show(file, r, options);
+    host::PictureShowing where;
+    where.directory = dir.path();
+    where.dos_name = "PICTURE";
+    if (!write_new_file(dir.path() / where.dos_name, bytes))
+      return Error{Error::Kind::Failed, "cannot write " + (dir.path() / where.dos_name).string()};
+    return show(std::move(where), r, options);
   } catch (const std::exception& e) { return detail::internal_error(e.what()); }
 }
 

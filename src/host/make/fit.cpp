@@ -52,38 +52,6 @@ std::vector<Tap> resampling_taps(int from, int to) {
   return taps;
 }
 
-// The picture resampled to width x height (both at least 1), in linear light.
-LinearPicture resample(const platform::Frame& picture, int width, int height) {
-  const std::array<float, 256>& linear = linear_table();
-  const std::vector<Tap> across = resampling_taps(picture.width, width);
-  const std::vector<Tap> down = resampling_taps(picture.height, height);
-  // Across first, each source line once; then down.
-  LinearPicture rows = LinearPicture::black(width, picture.height);
-  for (int y = 0; y < picture.height; ++y) {
-    const uint8_t* src = &picture.rgb[size_t(y) * size_t(picture.width) * 3];
-    for (int x = 0; x < width; ++x) {
-      const Tap& tap = across[size_t(x)];
-      float sum[3] = {0, 0, 0};
-      for (size_t k = 0; k < tap.weights.size(); ++k) {
-        const uint8_t* p = src + size_t(tap.first + int(k)) * 3;
-        for (int c = 0; c < 3; ++c) sum[c] += tap.weights[k] * linear[p[c]];
-      }
-      std::copy_n(sum, 3, rows.at(x, y));
-    }
-  }
-  LinearPicture out = LinearPicture::black(width, height);
-  for (int y = 0; y < height; ++y) {
-    const Tap& tap = down[size_t(y)];
-    float* dst = out.at(0, y);
-    for (size_t k = 0; k < tap.weights.size(); ++k) {
-      const float w = tap.weights[k];
-      const float* src = rows.at(0, tap.first + int(k));
-      for (size_t i = 0; i < size_t(width) * 3; ++i) dst[i] += w * src[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 float srgb_to_linear(uint8_t v) { return linear_table()[v]; }
@@ -113,27 +81,103 @@ FitPlacement fit_placement(FitKind kind, int picture_width, int picture_height, 
   return {(screen_width - w) / 2, (screen_height - h) / 2, w, h};
 }
 
-LinearPicture fit_to_screen(const platform::Frame& picture, FitKind kind, int screen_width, int screen_height) {
-  LinearPicture screen = LinearPicture::black(screen_width, screen_height);
-  if (picture.width <= 0 || picture.height <= 0) return screen;
-  const FitPlacement place = fit_placement(kind, picture.width, picture.height, screen_width, screen_height);
-  if (kind == FitKind::None) {
-    for (int y = 0; y < place.height; ++y) {
-      for (int x = 0; x < place.width; ++x) {
-        const platform::Rgb c = picture.at(x, y);
-        float* p = screen.at(x, y);
-        p[0] = srgb_to_linear(c.r);
-        p[1] = srgb_to_linear(c.g);
-        p[2] = srgb_to_linear(c.b);
-      }
-    }
-    return screen;
+ScreenFitter::ScreenFitter(FitKind kind, int screen_width, int screen_height)
+    : kind_(kind), screen_width_(screen_width), screen_height_(screen_height) {}
+
+ScreenFitter::Spread ScreenFitter::resampling(int from, int to) {
+  const std::vector<Tap> taps = resampling_taps(from, to);
+  Spread spread;
+  spread.first.assign(size_t(from) + 1, 0);
+  for (const Tap& tap : taps)
+    for (size_t k = 0; k < tap.weights.size(); ++k) ++spread.first[size_t(tap.first) + k + 1];
+  for (size_t s = 1; s < spread.first.size(); ++s) spread.first[s] += spread.first[s - 1];
+  spread.to.resize(spread.first.back());
+  std::vector<uint32_t> next(spread.first.begin(), spread.first.end() - 1);
+  for (int i = 0; i < to; ++i) {
+    const Tap& tap = taps[size_t(i)];
+    for (size_t k = 0; k < tap.weights.size(); ++k) spread.to[next[size_t(tap.first) + k]++] = {i, tap.weights[k]};
   }
-  const LinearPicture fitted = resample(picture, place.width, place.height);
-  for (int y = 0; y < place.height; ++y) {
-    std::copy_n(fitted.at(0, y), size_t(place.width) * 3, screen.at(place.x, place.y + y));
+  return spread;
+}
+
+// The samples offset to offset + to - 1 as they are, the others left out.
+ScreenFitter::Spread ScreenFitter::cropping(int from, int to, int offset) {
+  Spread spread;
+  spread.first.assign(size_t(from) + 1, 0);
+  for (int s = 0; s < from; ++s) {
+    if (s >= offset && s < offset + to) spread.to.push_back({s - offset, 1.0f});
+    spread.first[size_t(s) + 1] = uint32_t(spread.to.size());
+  }
+  return spread;
+}
+
+void ScreenFitter::begin(int width, int height, int orientation) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  orientation_ = orientation;
+  if (width_ == 0 || height_ == 0) return;
+  const bool exchanged = exchanges_sides(orientation);
+  place_ =
+      fit_placement(kind_, exchanged ? height_ : width_, exchanged ? width_ : height_, screen_width_, screen_height_);
+  // The placed part as stored: sides exchanged back.
+  const int across = exchanged ? place_.height : place_.width, down = exchanged ? place_.width : place_.height;
+  fitted_ = LinearPicture::black(across, down);
+  line_.assign(size_t(across) * 3, 0.0f);
+  if (kind_ != FitKind::None) {
+    across_ = resampling(width_, across);
+    down_ = resampling(height_, down);
+    return;
+  }
+  // 1:1, the part that shows at the top left once turned: which end of each stored side that is.
+  const Point corner = turned(orientation, 0, 0, 2, 2);
+  const bool columns_from_the_end = (exchanged ? corner.y : corner.x) == 1;
+  const bool lines_from_the_end = (exchanged ? corner.x : corner.y) == 1;
+  across_ = cropping(width_, across, columns_from_the_end ? width_ - across : 0);
+  down_ = cropping(height_, down, lines_from_the_end ? height_ - down : 0);
+}
+
+void ScreenFitter::put(int y, int first, int step, std::span<const uint8_t> rgb) {
+  if (y < 0 || y >= height_ || first < 0 || step < 1) return;
+  const uint32_t lines_from = down_.first[size_t(y)], lines_to = down_.first[size_t(y) + 1];
+  if (lines_from == lines_to) return;
+  const std::array<float, 256>& linear = linear_table();
+  std::fill(line_.begin(), line_.end(), 0.0f);
+  const size_t count = rgb.size() / 3;
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t x = first + int64_t(i) * step;
+    if (x >= width_) break;
+    const uint8_t* p = &rgb[3 * i];
+    for (uint32_t e = across_.first[size_t(x)]; e < across_.first[size_t(x) + 1]; ++e) {
+      const auto [to, weight] = across_.to[e];
+      float* sum = &line_[size_t(to) * 3];
+      for (int c = 0; c < 3; ++c) sum[c] += weight * linear[p[c]];
+    }
+  }
+  for (uint32_t e = lines_from; e < lines_to; ++e) {
+    const auto [to, weight] = down_.to[e];
+    float* dst = fitted_.at(0, to);
+    for (size_t i = 0; i < line_.size(); ++i) dst[i] += weight * line_[i];
+  }
+}
+
+LinearPicture ScreenFitter::screen() const {
+  LinearPicture screen = LinearPicture::black(screen_width_, screen_height_);
+  for (int y = 0; y < fitted_.height; ++y) {
+    for (int x = 0; x < fitted_.width; ++x) {
+      const Point at = turned(orientation_, x, y, fitted_.width, fitted_.height);
+      std::copy_n(fitted_.at(x, y), 3, screen.at(place_.x + at.x, place_.y + at.y));
+    }
   }
   return screen;
+}
+
+LinearPicture fit_to_screen(const platform::Frame& picture, FitKind kind, int screen_width, int screen_height) {
+  ScreenFitter fitter(kind, screen_width, screen_height);
+  fitter.begin(picture.width, picture.height, 1);
+  const size_t line = size_t(std::max(picture.width, 0)) * 3;
+  for (int y = 0; y < picture.height; ++y)
+    fitter.put(y, 0, 1, std::span<const uint8_t>(picture.rgb).subspan(size_t(y) * line, line));
+  return fitter.screen();
 }
 
 }  // namespace host

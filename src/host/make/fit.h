@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
+#include "host/make/picture_rows.h"
 #include "platform/frame.h"
 
 // Fitting a modern picture to a DOS screen, in linear light.
@@ -36,8 +39,39 @@ struct FitPlacement {
 // as it is high (5:6 in 320 x 200).
 FitPlacement fit_placement(FitKind kind, int picture_width, int picture_height, int screen_width, int screen_height);
 
-// The screen_width x screen_height screen with the picture fitted on black: area averaging where
-// the picture shrinks, linear interpolation where it grows.
+// Fits a picture to a screen_width x screen_height screen, on black, as its lines come: area
+// averaging where the picture shrinks, linear interpolation where it grows, 1:1 with FitKind::None.
+// Each part of a line is resampled across at once and added to the screen lines it covers, and a
+// turned picture is fitted as stored and turned on the screen, so that only the screen is held,
+// never the picture: a picture of 8192 x 8192 takes no more memory than one of 640 x 480.
+class ScreenFitter final : public PictureRows {
+ public:
+  ScreenFitter(FitKind kind, int screen_width, int screen_height);
+  void begin(int width, int height, int orientation) override;
+  void put(int y, int first, int step, std::span<const uint8_t> rgb) override;
+  // The screen: all black before begin().
+  LinearPicture screen() const;
+
+ private:
+  // Where each source sample of a line or a column goes: the entries first[s] to first[s + 1] - 1
+  // of `to`, each an output sample and its weight.
+  struct Spread {
+    std::vector<uint32_t> first;
+    std::vector<std::pair<int, float>> to;
+  };
+  static Spread resampling(int from, int to);
+  static Spread cropping(int from, int to, int offset);
+
+  FitKind kind_;
+  int screen_width_, screen_height_;
+  int width_ = 0, height_ = 0, orientation_ = 1;
+  FitPlacement place_;
+  LinearPicture fitted_;  // the placed part, in the orientation the picture is stored in
+  Spread across_, down_;
+  std::vector<float> line_;
+};
+
+// The picture fitted whole, as a ScreenFitter fits it.
 LinearPicture fit_to_screen(const platform::Frame& picture, FitKind kind, int screen_width, int screen_height);
 
 // sRGB transfer: an 8-bit value to linear light, and back (rounded).

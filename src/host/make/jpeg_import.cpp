@@ -1,7 +1,9 @@
-#include "host/make/jpeg_import.h"
+// JPEG pictures decoded line by line by libjpeg-turbo, whose decoder Debian keeps secure.
+#include "host/make/decoders.h"
 
 #include <csetjmp>
 #include <cstdio>
+#include <string>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 // After jpeglib.h: the message codes.
@@ -37,39 +39,50 @@ void count_scans(j_common_ptr info) {
   if (decompress->input_scan_number > kMostScans) {
     Failure* failure = reinterpret_cast<Failure*>(info->err);
     std::snprintf(failure->message, sizeof failure->message, "more than %d scans", kMostScans);
+    failure->manager.msg_code = 0;
     std::longjmp(failure->jump, 1);
   }
 }
 
-// The decoding itself, between setjmp and the library's longjmp: no object with a destructor
-// is made here; the picture lives in the caller's result.
-void decode(jpeg_decompress_struct& info, std::span<const uint8_t> bytes, uint64_t max_pixels, DecodedJpeg& result) {
+// What libjpeg may take for a picture: a sequential one needs a few lines, a progressive one its
+// coefficients, 3 bytes a pixel at the usual half-resolution colour, twice that at full colour.
+// 8192 x 8192 at half resolution fits; a picture that needs more is refused.
+constexpr long kMostDecoderMemory = 240L << 20;
+
+// The buffers and the answer belong to the caller: between setjmp and the library's longjmp no
+// object with a destructor is made.
+struct Work {
+  std::vector<uint8_t> line;
+  std::string why;
+};
+
+void decode(jpeg_decompress_struct& info, std::FILE* file, int orientation, PictureRows& rows, Work& work) {
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  info.mem->max_memory_to_use = kMostDecoderMemory;
+  jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
   if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-    result.cmyk = true;
+    work.why = kCmykRefusal;
     return;
   }
-  if (info.image_width == 0 || info.image_height == 0 || uint64_t(info.image_width) * info.image_height > max_pixels) {
-    std::snprintf(reinterpret_cast<Failure*>(info.err)->message, JMSG_LENGTH_MAX, "%u x %u pixels", info.image_width,
-                  info.image_height);
-    std::longjmp(reinterpret_cast<Failure*>(info.err)->jump, 1);
-  }
+  work.why = size_refusal(info.image_width, info.image_height);
+  if (!work.why.empty()) return;
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
-  result.picture = platform::Frame::blank(int(info.output_width), int(info.output_height));
+  work.line.resize(size_t(info.output_width) * 3);
+  rows.begin(int(info.output_width), int(info.output_height), orientation);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = &result.picture->rgb[size_t(info.output_scanline) * info.output_width * 3];
-    jpeg_read_scanlines(&info, &row, 1);
+    const int y = int(info.output_scanline);
+    JSAMPROW line = work.line.data();
+    jpeg_read_scanlines(&info, &line, 1);
+    rows.put(y, 0, 1, work.line);
   }
   jpeg_finish_decompress(&info);
 }
 
 }  // namespace
 
-DecodedJpeg decode_jpeg(std::span<const uint8_t> bytes, uint64_t max_pixels) {
-  DecodedJpeg result;
+std::string decode_jpeg(std::FILE* file, int orientation, PictureRows& rows) {
   jpeg_decompress_struct info{};
   Failure failure;
   info.err = jpeg_std_error(&failure.manager);
@@ -78,14 +91,18 @@ DecodedJpeg decode_jpeg(std::span<const uint8_t> bytes, uint64_t max_pixels) {
   jpeg_progress_mgr progress{};
   progress.progress_monitor = count_scans;
   info.progress = &progress;
+  Work work;
   if (setjmp(failure.jump) == 0) {
-    decode(info, bytes, max_pixels, result);
+    decode(info, file, orientation, rows, work);
+  } else if (failure.manager.msg_code == JERR_NO_BACKING_STORE) {
+    work.why = "the picture is too large to decode (" + std::to_string(info.image_width) + " x " +
+               std::to_string(info.image_height) + ", progressive: it needs more than " +
+               std::to_string(kMostDecoderMemory >> 20) + " MB)";
   } else {
-    result.picture.reset();
-    result.error = failure.message;
+    work.why = damaged(failure.message);
   }
   jpeg_destroy_decompress(&info);
-  return result;
+  return work.why;
 }
 
 }  // namespace host

@@ -5,19 +5,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "frontend/mavrok.h"
 #include "frontend/routines.h"
 #include "frontend/runtime.h"
+#include "host/common/format_words.h"
+#include "host/common/scratch_directory.h"
 #include "host/make/make_screen.h"
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
-#include "host/common/scratch_directory.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
 namespace host {
@@ -92,13 +96,14 @@ bool survives(int type, const std::string& mode_word, platform::Profile adapter,
 }
 
 // "; on the svga adapter they hold modes 4-6 and 13-16": the graphics modes whose screens the
-// type's files give back.
+// type's files give back, among those the format table says its writer saves.
 std::string modes_held(int type, platform::Profile adapter) {
   const ScratchDirectory dir("mavrok-make");
-  if (dir.path().empty()) return "";
+  const formats::FormatRow* format = formats::format_of_type(type);
+  if (dir.path().empty() || !format) return "";
   std::vector<std::string> held;
-  for (const char* word : {"4", "5", "6", "13", "14", "15", "16", "17", "18", "19", "256", "257", "258", "259", "260",
-                           "261", "262", "HG"}) {
+  for (std::string_view saved : format->modes) {
+    const std::string word(saved);
     if (adapter_has_mode(adapter, word) && survives(type, word, adapter, PaletteSetup{}, dir)) held.push_back(word);
   }
   const std::string on = "; on the " + std::string(platform::profile_name(adapter)) + " adapter they hold ";
@@ -138,21 +143,21 @@ void wait_for_key(Job& job, platform::Machine& pc) {
   while (std::optional<uint8_t> left = pc.keyboard().pop()) job.keys.push_back(*left);
 }
 
-// Draws the pixel values into the screen and saves it with the writer; answers whether the file
-// is there.
+// Draws the pixel values into the screen and saves it with the writer; answers whether DOS put
+// the whole file in place (a writer does not tell when only its close failed).
 bool draw_and_write(Job& job, platform::Machine& pc, const std::vector<uint8_t>& pixels, const std::string& dos_name) {
   draw_picture(pc, *job.plan.geometry, pixels);
   pc.routine_returned();
-  return frontend::call(pc, job.plan.writer, {dos_name}) && frontend::file_exists(pc, dos_name);
+  pc.dos().forget_last_save();
+  const bool answer = frontend::call(pc, job.plan.writer, {dos_name});
+  const std::optional<platform::Dos::Save>& save = pc.dos().last_save();
+  return answer && save && save->outcome == platform::Dos::SaveOutcome::Written;
 }
 
 }  // namespace
 
-bool make_picture(MakeSession& job, const platform::Frame& picture, const std::string& name,
-                  const std::string& dos_name) {
+bool make_picture(MakeSession& job, LinearPicture screen, const std::string& name, const std::string& dos_name) {
   const MakeRequest& request = job.plan.request;
-  const ModeGeometry& g = *job.plan.geometry;
-  LinearPicture screen = fit_to_screen(picture, request.fit, g.width, g.lines);
   const ScreenColours colours =
       job.plan.fixed ? *job.plan.fixed
                      : choose_colours(job.plan.group, request.adapter, request.mode_word, screen, request.diffusion);
@@ -163,8 +168,9 @@ bool make_picture(MakeSession& job, const platform::Frame& picture, const std::s
   load_palette(pc, colours.setup);
   bool written = draw_and_write(job, pc, map_to_palette(screen, colours.shown, request.diffusion), dos_name);
   // A dithered screen may pack too large for its format (a GX file holds 64 KB); flat colours
-  // pack smaller.
-  if (!written && request.diffusion) {
+  // pack smaller. A name the file could not take stays so.
+  const auto name_refused = [&] { return pc.dos().last_save() && pc.dos().last_save()->error != 0; };
+  if (!written && request.diffusion && !name_refused()) {
     written = draw_and_write(job, pc, map_to_palette(screen, colours.shown, false), dos_name);
     if (written) {
       job.messages.warning(name, "dithered, the screen is too detailed for a " + format_tag(request.type) +
@@ -172,8 +178,11 @@ bool make_picture(MakeSession& job, const platform::Frame& picture, const std::s
     }
   }
   if (!written) {
-    job.messages.failure(name, "not made: the " + format_tag(request.type) + " writer could not write " +
-                                             dos_name + " (a screen too detailed for the format, or a full disk)");
+    const std::optional<platform::Dos::Save>& save = pc.dos().last_save();
+    std::string why = "the " + format_tag(request.type) + " writer could not write " + dos_name +
+                      " (a screen too detailed for the format, or a full disk)";
+    if (save && save->error != 0) why = dos_name + " could not take its name: " + std::strerror(save->error);
+    job.messages.failure(name, "not made: " + why);
     return false;
   }
   job.messages.done(name, "made " + dos_name + " in " + mode_text(request.mode_word));
@@ -212,7 +221,7 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
   const std::string make_option = "--make=" + std::to_string(request.type);
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(request.type);
   if (!routines || !routines->writer) {
-    messages.refusal(make_option, "no picture type of that number (0, 1, 2, 3, 6 or 7)");
+    messages.refusal(make_option, "no picture type of that number (" + type_numbers() + ")");
     return std::nullopt;
   }
   platform::Machine pc(request.adapter);
@@ -225,9 +234,7 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
   }
   const WriterAbility ability = probe_writer(request.type, request.mode_word, request.adapter);
   if (!ability.probed) {
-    const char* tmpdir = std::getenv("TMPDIR");
-    messages.failure(tmpdir && *tmpdir ? tmpdir : "/tmp",
-                     "no scratch directory can be made here (TMPDIR); nothing made");
+    messages.failure(temporary_directory().string(), "no scratch directory can be made here (TMPDIR); nothing made");
     return std::nullopt;
   }
   if (!ability.pixels) {

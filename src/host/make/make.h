@@ -65,10 +65,9 @@ struct MakeSession {
   std::deque<uint8_t> keys;  // the typed keys not yet taken
 };
 
-// Makes one picture of decoded pixels under the DOS name; `name` names it in the messages.
-// Answers whether the file was written.
-bool make_picture(MakeSession& session, const platform::Frame& picture, const std::string& name,
-                  const std::string& dos_name);
+// Makes one picture of a screen's pixels, fitted already, under the DOS name; `name` names it in
+// the messages. Answers whether the file was written.
+bool make_picture(MakeSession& session, LinearPicture screen, const std::string& name, const std::string& dos_name);
 
 // Makes every image; display (may be nullptr) shows each made screen, and waits for a key after
 // each when wait_for_keys (Esc there: the rest are made without waiting). A picture not made is

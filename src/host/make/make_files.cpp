@@ -11,13 +11,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // Makes one picture of a modern picture file; answers whether it was written.
+// The file's lines go to the fitting step as they are decoded: the picture is never held whole.
 bool make_one(MakeSession& job, const fs::path& image, const std::string& dos_name) {
-  const ImportedPicture imported = import_picture_file(image);
-  if (!imported.picture) {
-    job.messages.failure(image.string(), "not made: " + imported.error);
+  const display::ModeGeometry& g = *job.plan.geometry;
+  ScreenFitter fitter(job.plan.request.fit, g.width, g.lines);
+  if (const std::string why = import_rows_file(image, fitter); !why.empty()) {
+    job.messages.failure(image.string(), "not made: " + why);
     return false;
   }
-  return make_picture(job, *imported.picture, image.string(), dos_name);
+  return make_picture(job, fitter.screen(), image.string(), dos_name);
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 #include <limits>
 #include <optional>
 
+#include "display/bios_calls.h"
 #include "display/graphics_registers.h"
 #include "display/mode_detection.h"
 #include "display/modes.h"
 #include "display/scanlines.h"
 #include "display/vesa_window.h"
-#include "frontend/mavrok.h"
-#include "frontend/viewer.h"
+#include "frontend/mode_word.h"
 
 namespace host {
 
@@ -20,13 +20,6 @@ using display::MemoryLayout;
 using display::ModeGeometry;
 
 int colour_count(const ModeGeometry& geometry) { return 1 << (geometry.bits_per_pixel * geometry.planes); }
-
-void bios_call(platform::Machine& pc, uint16_t ax, uint16_t bx) {
-  platform::Regs r{};
-  r.ax = ax;
-  r.bx = bx;
-  pc.int10(r);
-}
 
 // One screen line of pixel values in the mode's own bytes: plane by plane for the planar modes,
 // pixels packed from the top bit down.
@@ -95,9 +88,7 @@ std::array<platform::Rgb, 64> ega_colours() {
 }
 
 const ModeGeometry* set_picture_mode(platform::Machine& pc, const std::string& mode_word) {
-  frontend::RunState state;
-  state.VMODE = mode_word;
-  frontend::select_display_mode(pc, state);
+  frontend::set_mode_word(pc, mode_word);
   const std::optional<display::DisplayMode> mode = display::detect_display_mode(pc);
   if (!mode) return nullptr;
   // The surface takes BIOS mode 7 for Hercules graphics; only the light pen knows the text mode.
@@ -123,8 +114,8 @@ void load_palette(platform::Machine& pc, const PaletteSetup& setup) {
     }
     case PaletteSetup::Kind::Ega: display::load_ega_palette(pc, setup.ega); return;
     case PaletteSetup::Kind::Cga:
-      bios_call(pc, 0x0B00, uint16_t(setup.cga_background | (setup.cga_intensity ? 0x10 : 0)));
-      bios_call(pc, 0x0B00, uint16_t(0x0100 | setup.cga_palette));
+      display::bios::set_cga_colours(pc, 0, uint8_t(setup.cga_background | (setup.cga_intensity ? 0x10 : 0)));
+      display::bios::set_cga_colours(pc, 1, setup.cga_palette);
       return;
   }
 }

@@ -12,11 +12,11 @@ struct OptionSpec {
   char short_name;         // 0: none
   std::string_view value;  // the value's placeholder; empty: the option takes none
   std::string_view words;  // a host tool's own words after the options
-  std::string_view text;   // one paragraph, plain text
+  std::string_view text;   // one paragraph, plain text; {types}: the picture type numbers
   OptionGroup group;
 };
 
-inline constexpr std::array<OptionSpec, 23> kOptionTable{{
+inline constexpr std::array<OptionSpec, 24> kOptionTable{{
     {"adapter", 0, "NAME", "",
      "the modelled display hardware: svga (the default: VGA with a VESA BIOS and 2 MB), vga (without VESA BIOS), ega "
      "(256 KB, no DAC), cga, or hercules (the PC starts in BIOS mode 7)",
@@ -42,7 +42,12 @@ inline constexpr std::array<OptionSpec, 23> kOptionTable{{
     {"version", 'V', "", "", "the version", OptionGroup::Program},
     {"identify", 0, "", "FILE...",
      "one line for each file on standard output, tab-separated: the path, the picture type, the mode word "
-     "and the adapter that show it, and a description",
+     "and the adapter that show it, and a description; a name's controls, backslashes and bytes that are not "
+     "UTF-8 written as C escapes (\\033, \\t, \\\\, \\xff)",
+     OptionGroup::HostTool},
+    {"json", 0, "", "",
+     "with --identify: one JSON array of an object for each file (path, type, mode, adapter, description, "
+     "confidence, placed; null for -), the path exact, and as path_hex too when it is not UTF-8",
      OptionGroup::HostTool},
     {"view", 0, "", "FILE|DIR...",
      "browse the pictures of the file's folder from that file (or of the folders and files given), each in the "
@@ -64,7 +69,7 @@ inline constexpr std::array<OptionSpec, 23> kOptionTable{{
      OptionGroup::HostTool},
     {"aspect", 0, "4:3", "", "with --to-png: scale the picture as the monitor shows it (1:1: the mode's own pixels)",
      OptionGroup::HostTool},
-    {"type", 0, "N", "", "with --to-png and --thumbnail: the picture type (0, 1, 2, 3, 6 or 7)", OptionGroup::HostTool},
+    {"type", 0, "N", "", "with --to-png and --thumbnail: the picture type ({types})", OptionGroup::HostTool},
     {"mode", 0, "WORD", "",
      "with --to-png, --thumbnail and --make: the video mode (a BIOS mode, a VESA mode 256-262, or HG)",
      OptionGroup::HostTool},

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "formats/format_table.h"
+#include "frontend/mode_word.h"
+#include "host/common/format_words.h"
 #include "host/options/keys.h"
 #include "host/options/option_table.h"
 
@@ -27,7 +30,7 @@ std::optional<int> whole_number(std::string_view text) {
 
 std::optional<int> picture_type(std::string_view text) {
   const std::optional<int> n = whole_number(text);
-  if (n && (*n == 0 || *n == 1 || *n == 2 || *n == 3 || *n == 6 || *n == 7)) return n;
+  if (n && formats::format_of_type(*n)) return n;
   return std::nullopt;
 }
 
@@ -52,7 +55,7 @@ std::optional<double> seconds_value(std::string_view text) {
 }
 
 bool is_mode_word(std::string_view text) {
-  if (small_letters(text) == "hg") return true;
+  if (frontend::asks_for_hercules_graphics(text)) return true;
   const std::optional<int> n = whole_number(text);
   return n && *n >= 0 && *n <= 262 && text[0] != '+' && text[0] != '-';
 }
@@ -97,6 +100,7 @@ std::string apply(std::string_view name, std::string_view value, Options& o) {
   if (name == "version") return flag(o.version);
   if (name == "batch") return flag(o.batch);
   if (name == "quiet") return flag(o.quiet);
+  if (name == "json") return flag(o.json);
   if (name == "adapter") {
     o.adapter_given = true;
     return choice(o.adapter, platform::parse_profile(small_letters(value)), "svga, vga, ega, cga or hercules");
@@ -130,13 +134,13 @@ std::string apply(std::string_view name, std::string_view value, Options& o) {
     return choose_tool(o, HostTool::Thumbnail, name);
   }
   if (name == "make") {
-    if (std::string e = choice(o.make_type, picture_type(value), "0, 1, 2, 3, 6 or 7"); !e.empty()) return e;
+    if (std::string e = choice(o.make_type, picture_type(value), type_numbers()); !e.empty()) return e;
     return choose_tool(o, HostTool::Make, name);
   }
   if (name == "aspect") {
     return choice(o.aspect, one_of<Aspect>(value, {{"4:3", Aspect::FourToThree}, {"1:1", Aspect::Own}}), "4:3 or 1:1");
   }
-  if (name == "type") return choice(o.type, picture_type(value), "0, 1, 2, 3, 6 or 7");
+  if (name == "type") return choice(o.type, picture_type(value), type_numbers());
   if (name == "mode") {
     if (!is_mode_word(value)) return bad_value(name, value, "a BIOS mode, a VESA mode 256-262, or HG");
     o.mode = std::string(value);

@@ -37,7 +37,8 @@ struct Options {
   std::optional<std::filesystem::path> to_png;  // --to-png=DIR
   int thumbnail_size = 0;                       // --thumbnail=SIZE
   Aspect aspect = Aspect::Own;
-  std::optional<int> type;                   // --type=N: a picture type number (0, 1, 2, 3, 6, 7)
+  bool json = false;                         // --json: --identify's answer as JSON
+  std::optional<int> type;                   // --type=N: a picture type number of the format table
   std::optional<std::string> mode;           // --mode=WORD: a mode word as the DOS program takes it
   std::optional<int> make_type;              // --make=TYPE
   std::optional<std::filesystem::path> out;  // --out=DIR

@@ -1,6 +1,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/common/format_words.h"
 #include "host/options/option_table.h"
 #include "host/options/options.h"
 
@@ -12,7 +13,7 @@ constexpr size_t kTextColumn = 24, kLineWidth = 79;
 
 constexpr std::string_view kUsage =
     "Usage: mavrok [OPTION]... <Dateiname> <Dateiart> [Videomodus] [Zeit] [neue Dateiart]\n"
-    "       mavrok --identify FILE...\n"
+    "       mavrok --identify [--json] FILE...\n"
     "       mavrok --view [--slideshow=SECONDS [--loop]] [--shuffle] FILE|DIR...\n"
     "       mavrok --to-png=DIR [--aspect=4:3] FILE...\n"
     "       mavrok --thumbnail=SIZE IN OUT\n"
@@ -22,7 +23,7 @@ constexpr std::string_view kUsage =
     "\n"
     "  Dateiname     file name or DOS pattern (* and ?); quote a pattern so that the shell\n"
     "                leaves it alone:  mavrok '*.PCX' 3 18\n"
-    "  Dateiart      picture type: 0 OVI (.SCN), 1 PIC, 2 IMG, 3 PCX, 6 OGF, 7 GX (.GX1)\n"
+    "  Dateiart      picture type: {types}\n"
     "  Videomodus    BIOS video mode (e.g. 4, 13, 16, 18, 19), VESA mode 256-262, or HG for\n"
     "                Hercules graphics\n"
     "  Zeit          seconds each picture stays (fractions count); 0 or none: wait for a key\n"
@@ -58,6 +59,14 @@ constexpr std::string_view kExamples =
     "      save every picture as out/NAME.png\n"
     "  mavrok --view samples\n"
     "      browse the folder's pictures, each in its own type, mode and adapter\n";
+
+// The text with the picture types in place of "{types}".
+std::string with_types(std::string_view text, const std::string& types) {
+  std::string out(text);
+  constexpr std::string_view kMark = "{types}";
+  if (const size_t at = out.find(kMark); at != std::string::npos) out.replace(at, kMark.size(), types);
+  return out;
+}
 
 std::string option_label(const OptionSpec& entry) {
   std::string label = entry.short_name ? std::string("-") + entry.short_name + ", " : "";
@@ -100,7 +109,7 @@ std::string help_entries(bool host_tools) {
       label.clear();
     }
     label.resize(kTextColumn, ' ');
-    out += wrapped(label, entry.text, kTextColumn);
+    out += wrapped(label, with_types(entry.text, type_numbers()), kTextColumn);
   }
   return out;
 }
@@ -135,7 +144,7 @@ std::string manual_entries(bool host_tools) {
   std::string out;
   for (const OptionSpec& entry : kOptionTable) {
     if ((entry.group == OptionGroup::HostTool) != host_tools) continue;
-    out += ".TP\n" + manual_label(entry) + "\n" + troff(entry.text) + ".\n";
+    out += ".TP\n" + manual_label(entry) + "\n" + troff(with_types(entry.text, type_numbers())) + ".\n";
   }
   return out;
 }
@@ -143,7 +152,7 @@ std::string manual_entries(bool host_tools) {
 }  // namespace
 
 std::string help_text() {
-  std::string out(kUsage);
+  std::string out = with_types(kUsage, types_tags_and_extensions());
   out += "\nOptions:\n" + wrapped("  ", kOptionsIntro, 2) + help_entries(false);
   out += "\nHost tools:\n" + wrapped("  ", kHostToolsIntro, 2) + help_entries(true);
   return out + "\n" + wrapped("", kStatus, 0) + std::string(kExamples);

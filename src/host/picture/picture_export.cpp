@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/mavrok.h"
+#include "frontend/mode_word.h"
 #include "frontend/routines.h"
 #include "frontend/runtime.h"
-#include "frontend/viewer.h"
 #include "host/scale/scaling.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -61,10 +62,19 @@ std::optional<Screen> show_picture(const PictureShowing& showing, std::string* w
   platform::MachineOptions options = platform::Machine::options_for(showing.adapter);
   options.dos_root = showing.directory;
   platform::Machine pc(options);
-  frontend::RunState state;
-  state.VMODE = showing.mode;
-  frontend::select_display_mode(pc, state);
-  if (!frontend::call(pc, routines->reader, {showing.dos_name})) {
+  std::string dos_name = showing.dos_name;
+  if (dos_name.empty()) {
+    // The PC's own DOS names the file, from the directory listing it keeps for the reader.
+    const std::vector<platform::dos::NamedEntry>* entries = pc.dos().directories().entries(showing.directory);
+    for (const platform::dos::NamedEntry& e : entries ? *entries : std::vector<platform::dos::NamedEntry>{})
+      if (e.host_name == showing.host_name) dos_name = e.dos_name.to_string();
+    if (dos_name.empty()) {
+      *why = "DOS cannot see this file";
+      return std::nullopt;
+    }
+  }
+  frontend::set_mode_word(pc, showing.mode);
+  if (!frontend::call(pc, routines->reader, {dos_name})) {
     *why = "the reader of picture type " + std::to_string(showing.type) + " refused it in mode " + showing.mode;
     return std::nullopt;
   }

@@ -15,10 +15,11 @@ namespace host {
 
 struct PictureShowing {
   std::filesystem::path directory;  // the host directory of the file: DOS's current directory
-  std::string dos_name;             // the file's DOS name there (8.3 or alias)
+  std::string dos_name;             // the file's DOS name there (8.3 or alias); "": the host_name's
   int type = 0;                     // picture type number
   std::string mode;                 // the mode word, as the command line takes it
   platform::Profile adapter = platform::Profile::Svga;
+  std::string host_name;  // the file's host name there, when dos_name is not known
 };
 
 // The screen as a PNG file takes it: colour numbers with their colours where the adapter shows

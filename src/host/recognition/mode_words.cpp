@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "frontend/mode_word.h"
 #include "host/recognition/recognition.h"
 #include "host/recognition/recognition_detail.h"
 #include "platform/bios/bios_data.h"
@@ -37,9 +38,7 @@ std::string runs(const std::vector<uint16_t>& numbers) {
 
 }  // namespace
 
-bool is_hercules_graphics_word(std::string_view word) {
-  return word.size() >= 2 && (word[0] == 'H' || word[0] == 'h') && (word[1] == 'G' || word[1] == 'g');
-}
+bool is_hercules_graphics_word(std::string_view word) { return frontend::asks_for_hercules_graphics(word); }
 
 std::string adapter_modes(platform::Profile profile) {
   std::string text = runs(bios_mode_numbers(profile));

@@ -110,13 +110,26 @@ PictureHeader jpeg_header(Bytes b) {
 
 }  // namespace
 
-PictureHeader read_picture_header(std::span<const uint8_t> bytes) {
-  if (starts_with(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return png_header(bytes);
-  if (starts_with(bytes, {0xFF, 0xD8, 0xFF})) return jpeg_header(bytes);
+PictureFormat picture_format_of(std::span<const uint8_t> bytes) {
+  if (starts_with(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return PictureFormat::Png;
+  if (starts_with(bytes, {0xFF, 0xD8, 0xFF})) return PictureFormat::Jpeg;
   if (starts_with(bytes, {'G', 'I', 'F', '8', '7', 'a'}) || starts_with(bytes, {'G', 'I', 'F', '8', '9', 'a'})) {
-    return gif_header(bytes);
+    return PictureFormat::Gif;
   }
-  if (starts_with(bytes, {'B', 'M'})) return bmp_header(bytes);
+  if (starts_with(bytes, {'B', 'M'})) return PictureFormat::Bmp;
+  if (starts_with(bytes, {'I', 'I', '*'}) || starts_with(bytes, {'M', 'M', 0, '*'})) return PictureFormat::Tiff;
+  return PictureFormat::None;
+}
+
+PictureHeader read_picture_header(std::span<const uint8_t> bytes) {
+  switch (picture_format_of(bytes)) {
+    case PictureFormat::Png: return png_header(bytes);
+    case PictureFormat::Jpeg: return jpeg_header(bytes);
+    case PictureFormat::Gif: return gif_header(bytes);
+    case PictureFormat::Bmp: return bmp_header(bytes);
+    case PictureFormat::Tiff:
+    case PictureFormat::None: break;
+  }
   return {};
 }
 

@@ -6,7 +6,10 @@
 // decoding it: what the picture maker checks before it lets the decoder take memory.
 namespace host {
 
-enum class PictureFormat { None, Png, Jpeg, Gif, Bmp };
+enum class PictureFormat { None, Png, Jpeg, Gif, Bmp, Tiff };
+
+// The format whose signature the bytes begin with; TIFF is known by its signature alone.
+PictureFormat picture_format_of(std::span<const uint8_t> bytes);
 
 struct PictureHeader {
   enum class State {
@@ -22,6 +25,7 @@ struct PictureHeader {
   int orientation = 1;  // JPEG only: the Exif orientation, 1 to 8 (1: stored upright)
 };
 
+// The header of a PNG, JPEG, GIF or BMP picture; Unknown for every other (TIFF too).
 PictureHeader read_picture_header(std::span<const uint8_t> bytes);
 
 }  // namespace host

@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "display/mode_table.h"
+#include "frontend/mode_word.h"
+#include "host/recognition/picture_header.h"
 #include "host/recognition/recognition_detail.h"
 
 namespace host {
@@ -67,12 +68,13 @@ Recognition not_placed(std::string description) {
   return r;
 }
 
-bool starts_with(const std::vector<uint8_t>& b, std::string_view magic) {
-  return b.size() >= magic.size() &&
-         std::equal(magic.begin(), magic.end(), b.begin(), [](char m, uint8_t c) { return uint8_t(m) == c; });
+Recognition unreadable(std::string why) {
+  Recognition r = not_placed(std::move(why));
+  r.unreadable = true;
+  return r;
 }
 
-std::string size_text(uint32_t w, uint32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+std::string size_text(int64_t w, int64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 // Text: printable characters, line ends, tabs and escapes; bytes from 0x80 up as UTF-8 or a code
 // page has them.
@@ -82,16 +84,21 @@ bool looks_like_text(const std::vector<uint8_t>& head) {
   });
 }
 
+// What a picture of today's formats is: its format and, for PNG and GIF, the size its header
+// tells (0 x 0 when the header ends before it).
 std::optional<std::string> modern_image(const std::vector<uint8_t>& b) {
-  if (starts_with(b, "\x89PNG\r\n\x1a\n")) {
-    auto be32 = [&](size_t at) { return uint32_t(rd::be16(b, at) << 16 | rd::be16(b, at + 2)); };
-    return "PNG image, " + size_text(be32(16), be32(20));
+  const PictureHeader h = read_picture_header(b);
+  const std::string size = ", " + size_text(h.width, h.height);
+  switch (picture_format_of(b)) {
+    case PictureFormat::Png: return "PNG image" + size;
+    case PictureFormat::Gif: return "GIF image" + size;
+    case PictureFormat::Jpeg: return "JPEG image";
+    // A BMP header that ends before its size is no picture.
+    case PictureFormat::Bmp:
+      return h.state == PictureHeader::State::Sized ? std::optional<std::string>("BMP image") : std::nullopt;
+    case PictureFormat::Tiff: return "TIFF image";
+    case PictureFormat::None: break;
   }
-  if (starts_with(b, "GIF87a") || starts_with(b, "GIF89a"))
-    return "GIF image, " + size_text(rd::le16(b, 6), rd::le16(b, 8));
-  if (starts_with(b, "\xFF\xD8\xFF")) return "JPEG image";
-  if (starts_with(b, "BM") && b.size() >= 26) return "BMP image";
-  if (starts_with(b, "II*") || starts_with(b, std::string_view("MM\0*", 4))) return "TIFF image";
   return std::nullopt;
 }
 
@@ -100,6 +107,20 @@ std::string what_else(const RecognitionInput& in, const std::vector<uint8_t>& he
   if (std::optional<std::string> image = modern_image(head)) return *image + ", not a DOS screen picture";
   if (looks_like_text(head)) return "text, " + std::to_string(in.size()) + " bytes";
   return "unknown data, " + std::to_string(in.size()) + " bytes";
+}
+
+using Recogniser = std::optional<Recognition> (*)(const RecognitionInput&, const std::vector<uint8_t>&);
+
+Recogniser recogniser_of(formats::FormatId id) {
+  switch (id) {
+    case formats::FormatId::Pcx: return rd::recognise_pcx;
+    case formats::FormatId::Ogf: return rd::recognise_ogf;
+    case formats::FormatId::Gx: return rd::recognise_gx;
+    case formats::FormatId::Img: return rd::recognise_img;
+    case formats::FormatId::Pic: return rd::recognise_pic;
+    case formats::FormatId::Ovi: return rd::recognise_ovi;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -117,13 +138,10 @@ std::string_view confidence_name(Confidence c) {
 Recognition recognise(const RecognitionInput& in) {
   const std::vector<uint8_t> head = in.read(0, kHeadBytes);
   if (in.size() == 0 || modern_image(head)) return not_placed(what_else(in, head));
-  for (auto recogniser :
-       {rd::recognise_pcx, rd::recognise_ogf, rd::recognise_gx, rd::recognise_img, rd::recognise_pic}) {
-    if (std::optional<Recognition> r = recogniser(in, head)) return *r;
-  }
-  // Headerless images last, and never over text: any bytes fit a size.
-  if (!looks_like_text(head)) {
-    if (std::optional<Recognition> r = rd::recognise_ovi(in, head)) return *r;
+  for (const formats::FormatRow& format : formats::format_table()) {
+    // Any bytes fit a size: a headerless format never takes text.
+    if (format.headerless && looks_like_text(head)) continue;
+    if (std::optional<Recognition> r = recogniser_of(format.id)(in, head)) return *r;
   }
   return not_placed(what_else(in, head));
 }
@@ -132,31 +150,27 @@ Recognition recognise(std::span<const uint8_t> bytes) { return recognise(SpanInp
 
 Recognition recognise_file(const std::filesystem::path& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return not_placed("a directory");
+  if (std::filesystem::is_directory(path, ec)) return unreadable("a directory");
   // Without O_NONBLOCK a named pipe would hold the open until someone writes to it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return not_placed(std::string("cannot be read: ") + std::strerror(errno));
+  if (fd < 0) return unreadable(std::string("cannot be read: ") + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return not_placed("cannot be read: not a regular file");
+    return unreadable("cannot be read: not a regular file");
   }
   return recognise(FileInput(fd, uint64_t(st.st_size)));
 }
 
 bool shows_whole(const Recognition& r, std::string_view word) {
-  std::string upper(word);
-  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-  if (upper.rfind("HG", 0) == 0) upper = "HG";
+  const std::string upper = frontend::asks_for_hercules_graphics(word) ? "HG" : std::string(word);
   return std::find(r.showing_whole.begin(), r.showing_whole.end(), upper) != r.showing_whole.end();
 }
 
 std::string mode_word(uint16_t mode) { return mode == 0x07 ? "HG" : std::to_string(mode); }
 
 std::optional<uint16_t> mode_number(std::string_view word) {
-  if (word.size() >= 2 && std::toupper(static_cast<unsigned char>(word[0])) == 'H' &&
-      std::toupper(static_cast<unsigned char>(word[1])) == 'G')
-    return uint16_t{0x07};
+  if (frontend::asks_for_hercules_graphics(word)) return uint16_t{0x07};
   if (word.empty() || word.size() > 5) return std::nullopt;
   uint32_t n = 0;
   for (char c : word) {
@@ -193,7 +207,7 @@ std::string describe_mode(const std::string& word) {
   return std::string(hex) + ", " + size_text(g->width, g->lines) + ", " + colours;
 }
 
-Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, std::string description,
+Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
                    std::vector<ModeChoice> equal) {
   Recognition r;
   r.type = type;
@@ -205,7 +219,8 @@ Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, st
     r.equally_fitting.push_back(e.word);
     r.showing_whole.push_back(e.word);
   }
-  r.description = std::move(description) + "; shown in " + describe_mode(chosen.word);
+  r.form = std::move(form.brief);
+  r.description = std::move(form.full) + "; shown in " + describe_mode(chosen.word);
   if (!r.equally_fitting.empty()) {
     r.description += "; ambiguous, fits mode";
     for (const std::string& w : r.equally_fitting) r.description += " " + w;

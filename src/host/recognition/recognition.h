@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/picture_pipeline.h"
 #include "platform/profile.h"
 
-// Knowing a picture file from its bytes, never from its name: which of the six formats it is, the
+// Knowing a picture file from its bytes, never from its name: which of the formats it is, the
 // display mode and adapter that show it (the one it was made for, else one that shows it whole
 // with its colours), how sure that is, and for any other file what it looks like instead.
 namespace host {
@@ -25,7 +26,7 @@ class RecognitionInput {
 };
 
 enum class Confidence {
-  None,    // not one of the six formats
+  None,    // not one of the formats
   Low,     // the file's size alone, or a form that no mode shows as it is
   Medium,  // a header that fits, or a memory image whose contents tell its mode
   High,    // a header or stream that the program's own writer makes, checked to its end
@@ -38,7 +39,7 @@ struct PixelArea {
 };
 
 struct Recognition {
-  std::optional<int> type;  // picture type 0, 1, 2, 3, 6 or 7; none: not placed
+  std::optional<int> type;  // the picture type number of the format table; none: not placed
   std::string mode;         // the mode word: "19", "257", "HG"; "" when not placed
   platform::Profile adapter = platform::Profile::Svga;
   Confidence confidence = Confidence::None;
@@ -46,6 +47,12 @@ struct Recognition {
   std::vector<std::string> showing_whole;    // every mode word that shows it whole, `mode` first
   std::optional<PixelArea> area;             // PCX and OGF; the others fill the screen
   std::string description;                   // format, size, colours, form; no tabs
+  // The format and its form without the details the description adds in brackets and after it:
+  // "PCX version 5, 320 x 200, 256 colours"; "" when not placed.
+  std::string form;
+  // PCX and OGF: why the reader refuses the header (None: it takes it).
+  formats::HeaderRefusal header_refusal = formats::HeaderRefusal::None;
+  bool unreadable = false;  // not placed because the file cannot be read or is a directory
 
   bool placed() const { return type.has_value(); }
   bool ambiguous() const { return !equally_fitting.empty(); }
@@ -53,7 +60,8 @@ struct Recognition {
 
 Recognition recognise(const RecognitionInput& input);
 Recognition recognise(std::span<const uint8_t> bytes);
-// A file that cannot be opened or is a directory is not placed; the description says why.
+// A file that cannot be opened or is a directory is not placed and unreadable; the description
+// says why.
 Recognition recognise_file(const std::filesystem::path& path);
 
 // Does the mode word (as the command line takes it: "18", "0x12" is not, "hg" is "HG") show the

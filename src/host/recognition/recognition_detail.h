@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "host/recognition/recognition.h"
 
 // What the format recognisers share (recognition*.cpp only).
@@ -22,8 +24,31 @@ ModeChoice hercules_text();
 // "mode 0x13, 320 x 200, 256 colours"; Hercules graphics and text modes by their own words.
 std::string describe_mode(const std::string& word);
 
+// The picture type number of a row of the format table.
+inline int type_of(formats::FormatId id) { return formats::format_row(id).type; }
+
+// A picture's form in words, with its details and without them: the description carries the
+// details (in brackets), the messages that name the form leave them out.
+struct FormWords {
+  std::string full, brief;
+
+  FormWords() = default;
+  FormWords(std::string words) : full(words), brief(std::move(words)) {}  // words without details
+  FormWords(const char* words) : FormWords(std::string(words)) {}
+  FormWords& operator+=(std::string_view words) {
+    full += words;
+    brief += words;
+    return *this;
+  }
+  FormWords& detail(std::string_view words) {
+    full.append(" (").append(words).append(")");
+    return *this;
+  }
+  friend FormWords operator+(FormWords form, std::string_view words) { return form += words; }
+};
+
 // A recognition of `type` shown in `chosen`; `equal` are the other modes that fit as well.
-Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, std::string description,
+Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
                    std::vector<ModeChoice> equal = {});
 
 inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) {

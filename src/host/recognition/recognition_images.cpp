@@ -91,7 +91,7 @@ std::vector<SizedLayout> bios_layouts(uint64_t header) {
 
 // Picks among the modes of a size: the four EGA planes tell by their contents.
 Recognition memory_image_answer(int type, const RecognitionInput& in, const SizedLayout& layout, uint64_t header,
-                                Confidence confidence, std::string description) {
+                                Confidence confidence, FormWords description) {
   std::vector<ModeChoice> modes = layout.modes;
   if (layout.four_planes && layout.modes.size() == 4) {
     if (std::optional<uint16_t> m = ega_mode_of_planes(in, header, 28000 + header)) {
@@ -160,6 +160,7 @@ std::optional<uint16_t> ega_mode_of_planes(const RecognitionInput& in, uint64_t 
 }
 
 std::optional<Recognition> recognise_gx(const RecognitionInput& in, const std::vector<uint8_t>& head) {
+  const int type = type_of(formats::FormatId::Gx);
   if (head.size() < formats::kGxHeaderSize || in.size() > 0xFFFF) return std::nullopt;
   const uint8_t kind = head[0], mode_byte = head[1];
   if (kind != formats::kGxGraphicsKind && kind != formats::kGxTextKind) return std::nullopt;
@@ -172,14 +173,15 @@ std::optional<Recognition> recognise_gx(const RecognitionInput& in, const std::v
                 text_row ? "text" : "graphics");
   const std::optional<ModeChoice> choice = gx_mode_choice(mode_byte);
   if (!choice)
-    return placed(7, choice_for(0x10), Confidence::Low, std::string(what) + "; no mode of this system has it");
+    return placed(type, choice_for(0x10), Confidence::Low, std::string(what) + "; no mode of this system has it");
   if (mode_byte >= kVesaModeByteBase)
-    return placed(7, *choice, Confidence::Low,
+    return placed(type, *choice, Confidence::Low,
                   std::string(what) + "; holds only the first planar window of a VESA screen");
-  return placed(7, *choice, Confidence::High, what);
+  return placed(type, *choice, Confidence::High, what);
 }
 
 std::optional<Recognition> recognise_img(const RecognitionInput& in, const std::vector<uint8_t>& head) {
+  const int type = type_of(formats::FormatId::Img);
   if (head.size() < 16) return std::nullopt;
   const uint16_t version = be16(head, 0), words = be16(head, 2), planes = be16(head, 4), pattern = be16(head, 6);
   const uint16_t width = be16(head, 12), lines = be16(head, 14);
@@ -192,22 +194,23 @@ std::optional<Recognition> recognise_img(const RecognitionInput& in, const std::
   const uint64_t plain_size = 16 + uint64_t(lines) * (record + 2);
   const bool writer_form = words == 8 && planes == 1 && pattern == 2 && (record == 80 || record == 90) &&
                            in.size() == plain_size && head.size() > 17 && head[16] == 0x80 && head[17] == record;
-  std::string what = "GEM IMG bit image, " + std::to_string(width) + " x " + std::to_string(lines) + ", " +
-                     (planes == 1 ? std::string("2 colours") : std::to_string(planes) + " planes");
+  FormWords what = "GEM IMG bit image, " + std::to_string(width) + " x " + std::to_string(lines) + ", " +
+                   (planes == 1 ? std::string("2 colours") : std::to_string(planes) + " planes");
   what += writer_form ? ", uncompressed lines" : ", header version " + std::to_string(version);
   Confidence confidence = writer_form ? Confidence::High : Confidence::Medium;
   if (!writer_form && !bit_string_records(in, uint64_t(words) * 2, lines))
-    what += "; compressed records (solid and pattern runs, repeated lines)";
+    what += "; compressed records", what.detail("solid and pattern runs, repeated lines");
   if (!fits) what += "; larger than the Hercules screen: cut", confidence = Confidence::Low;
   if (planes > 1) what += "; only its first plane shows", confidence = Confidence::Low;
   // The CGA file is the same from all three CGA graphics modes: they store their video bytes.
   if (cga)
-    return placed(2, choice_for(0x06), confidence, what,
+    return placed(type, choice_for(0x06), confidence, what,
                   writer_form ? choices({0x04, 0x05}) : std::vector<ModeChoice>{});
-  return placed(2, choice_for(0x07), confidence, what);
+  return placed(type, choice_for(0x07), confidence, what);
 }
 
 std::optional<Recognition> recognise_pic(const RecognitionInput& in, const std::vector<uint8_t>& head) {
+  const int type = type_of(formats::FormatId::Pic);
   if (head.size() < formats::kPicHeaderTemplate.size() || head[0] != formats::kPicIdentifier) return std::nullopt;
   const uint16_t segment = le16(head, 1), offset = le16(head, 3), length = le16(head, 5);
   if ((segment != 0xA000 && segment != 0xB000 && segment != 0xB800) || offset != 0) return std::nullopt;
@@ -217,9 +220,8 @@ std::optional<Recognition> recognise_pic(const RecognitionInput& in, const std::
     const std::vector<uint8_t> h = in.read(at, 1);
     return !h.empty() && h[0] == formats::kPicIdentifier;
   };
-  const std::string what = "PIC memory image (BSAVE), segment " + std::string(segment == 0xA000   ? "A000"
-                                                                              : segment == 0xB000 ? "B000"
-                                                                                                  : "B800");
+  FormWords what = "PIC memory image";
+  what.detail("BSAVE") += ", segment " + std::string(segment == 0xA000 ? "A000" : segment == 0xB000 ? "B000" : "B800");
   std::vector<SizedLayout> layouts = bios_layouts(7);
   layouts.push_back({64000 + 7, choices({0x13}), "a 320 x 200 256-colour screen"});
   for (const SizedLayout& layout : layouts) {
@@ -231,7 +233,7 @@ std::optional<Recognition> recognise_pic(const RecognitionInput& in, const std::
     SizedLayout chosen = layout;
     if (size == 4000 + 7 && segment == 0xB000) chosen.modes = {hercules_text(), choice_for(0x03)};
     if (size == 4000 + 7) chosen.modes.resize(1);  // the segment tells the card
-    return memory_image_answer(1, in, chosen, 7, writer_length ? Confidence::High : Confidence::Medium, what);
+    return memory_image_answer(type, in, chosen, 7, writer_length ? Confidence::High : Confidence::Medium, what);
   }
   // A BSAVE file from elsewhere: the header's own length says how much follows.
   if (size < 7 + uint64_t(length) || size > 7 + uint64_t(length) + 1) return std::nullopt;
@@ -239,23 +241,24 @@ std::optional<Recognition> recognise_pic(const RecognitionInput& in, const std::
                            : segment == 0xB000 ? choice_for(0x07)
                            : length >= 8000    ? choice_for(0x04)
                                                : choice_for(0x03);
-  return placed(1, guess, Confidence::Low, what + ", " + std::to_string(length) + " bytes of video memory");
+  return placed(type, guess, Confidence::Low, what + ", " + std::to_string(length) + " bytes of video memory");
 }
 
 std::optional<Recognition> recognise_ovi(const RecognitionInput& in, const std::vector<uint8_t>& head) {
+  const int type = type_of(formats::FormatId::Ovi);
   const uint64_t size = in.size();
   const std::string what = "OVI memory image, " + size_text(size);
   const std::vector<uint8_t> palette(head.begin(), head.begin() + std::ptrdiff_t(std::min<size_t>(head.size(), 768)));
   if (size == formats::kOviPaletteSize && dac_levels(palette))
-    return placed(0, choice_for(0x102), Confidence::Low, what + ", a DAC palette alone (a 16-colour VESA screen)",
-                  choices({0x104, 0x106}));
+    return placed(type, choice_for(0x102), Confidence::Low,
+                  FormWords(what + ", a DAC palette alone").detail("a 16-colour VESA screen"), choices({0x104, 0x106}));
   if (size == formats::kOviPaletteSize + 64000 && dac_levels(palette))
-    return placed(0, choice_for(0x13), Confidence::Medium, what + ", palette and a 320 x 200 256-colour screen");
+    return placed(type, choice_for(0x13), Confidence::Medium, what + ", palette and a 320 x 200 256-colour screen");
   if (std::optional<SizedLayout> vesa = vesa_layout(size); vesa && dac_levels(palette))
-    return placed(0, vesa->modes.front(), Confidence::Medium, what + ", " + vesa->form);
+    return placed(type, vesa->modes.front(), Confidence::Medium, what + ", " + vesa->form);
   for (const SizedLayout& layout : bios_layouts(0)) {
     if (layout.size == size && looks_like_a_screen(in))
-      return memory_image_answer(0, in, layout, 0, Confidence::Low, what);
+      return memory_image_answer(type, in, layout, 0, Confidence::Low, what);
   }
   return std::nullopt;
 }

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstring>
 
-#include "display/line_buffer.h"
 #include "display/mode_table.h"
 #include "display/palettes.h"
 #include "formats/ogf.h"
@@ -29,13 +28,11 @@ struct RunLengthForm {
   bool first_two_alike = false;             // colours 0 and 1 show the same: a palette mode shows nothing
   bool mode_0f_palette = false;             // the palette registers of monochrome mode 0x0F
   bool too_short = false;                   // the file ends before the least its picture takes
+  formats::HeaderRefusal refusal = formats::HeaderRefusal::None;  // the reader's answer to the header
 
   int width() const { return xmax - xmin + 1; }
   int height() const { return ymax - ymin + 1; }
-  bool readable() const {
-    return bits >= 1 && bits <= 8 && planes >= 1 && planes <= 4 &&
-           size_t(planes) * size_t(plane_bytes) <= display::kLineBufferSize;
-  }
+  bool readable() const { return refusal == formats::HeaderRefusal::None; }
   bool eight_bit() const { return bits == 8 && planes == 1; }
   bool one_bit_planes() const { return bits == 1; }
   bool cga_four_colour() const { return bits == 2 && planes == 1; }
@@ -44,8 +41,10 @@ struct RunLengthForm {
 };
 
 // The form of the lines as the readers take it from the header, and the screen the header names.
-RunLengthForm form_of(const formats::LineFormat& line, int screen_width, int screen_height) {
+RunLengthForm form_of(const formats::HeaderCheck& check, int screen_width, int screen_height) {
+  const formats::LineFormat& line = check.format;
   RunLengthForm f;
+  f.refusal = check.refusal;
   f.bits = line.bits_per_pixel;
   f.planes = std::max<int>(line.planes, 1);
   f.plane_bytes = line.plane_bytes;
@@ -132,17 +131,17 @@ std::string colours_text(const RunLengthForm& f) {
   return std::to_string(1 << bits) + " colours";
 }
 
-std::string form_text(std::string_view format, int version, const RunLengthForm& f) {
-  std::string s(format);
+FormWords form_text(std::string_view format, int version, const RunLengthForm& f) {
+  FormWords s = std::string(format);
   if (version >= 0) s += " version " + std::to_string(version);
-  s += ", " + std::to_string(f.width()) + " x " + std::to_string(f.height()) + ", " + colours_text(f) + " (" +
-       std::to_string(f.bits) + " bit" + (f.bits > 1 ? "s" : "") + " x " + std::to_string(f.planes) + " plane" +
-       (f.planes > 1 ? "s" : "") + ", " + std::to_string(f.plane_bytes) + " bytes a line)";
+  s += ", " + std::to_string(f.width()) + " x " + std::to_string(f.height()) + ", " + colours_text(f);
+  s.detail(std::to_string(f.bits) + " bit" + (f.bits > 1 ? "s" : "") + " x " + std::to_string(f.planes) + " plane" +
+           (f.planes > 1 ? "s" : "") + ", " + std::to_string(f.plane_bytes) + " bytes a line");
   if (f.xmin != 0 || f.ymin != 0) s += " at " + std::to_string(f.xmin) + "," + std::to_string(f.ymin);
   return s;
 }
 
-Recognition run_length_answer(int type, std::string description, const RunLengthForm& f, bool writer_form,
+Recognition run_length_answer(int type, FormWords description, const RunLengthForm& f, bool writer_form,
                               std::optional<uint16_t> recorded_mode = std::nullopt) {
   const std::vector<uint16_t> candidates = candidate_modes(f);
   ModePick pick = pick_mode(f, candidates);
@@ -164,6 +163,7 @@ Recognition run_length_answer(int type, std::string description, const RunLength
   if (f.cga_four_colour() && !recorded_mode) equal.push_back(choice_for(pick.mode == 0x04 ? 0x05 : 0x04));
   Recognition r = placed(type, choice_for(pick.mode), confidence, std::move(description), equal);
   r.area = PixelArea{f.xmin, f.ymin, f.width(), f.height()};
+  r.header_refusal = f.refusal;
   if (shown) {
     for (uint16_t m : candidates) {
       const std::string w = choice_for(m).word;
@@ -185,12 +185,13 @@ bool all_zero(std::span<const uint8_t> bytes) {
 
 std::optional<Recognition> recognise_pcx(const RecognitionInput& in, const std::vector<uint8_t>& head) {
   if (head.size() < sizeof(formats::PcxHeader)) return std::nullopt;
+  const formats::HeaderCheck check = formats::check_pcx_header(head);
   const auto h = formats::header_from<formats::PcxHeader>(head);
   const int version = h.version;
-  if (h.manufacturer != formats::kPcxManufacturer || (version != 0 && (version < 2 || version > 5)))
+  if (check.refusal == formats::HeaderRefusal::NoSignature || (version != 0 && (version < 2 || version > 5)))
     return std::nullopt;
   if (h.encoding > 1 || h.xmax.get() < h.xmin.get() || h.ymax.get() < h.ymin.get()) return std::nullopt;
-  RunLengthForm f = form_of(formats::line_format_of(h), h.horizontal_resolution.get(), h.vertical_resolution.get());
+  RunLengthForm f = form_of(check, h.horizontal_resolution.get(), h.vertical_resolution.get());
   if (f.bits != 1 && f.bits != 2 && f.bits != 4 && f.bits != 8) return std::nullopt;
   if (h.planes > 4 || f.plane_bytes == 0 || size_t(f.plane_bytes) * 8 < size_t(f.width()) * size_t(f.bits))
     return std::nullopt;
@@ -211,15 +212,17 @@ std::optional<Recognition> recognise_pcx(const RecognitionInput& in, const std::
   const uint64_t block = f.eight_bit() && f.colours_loaded ? formats::kPcxPaletteBlockSize : 0;
   f.too_short = in.size() < sizeof(formats::PcxHeader) + block + least;
   const bool writer_form = version == 5 && h.encoding == 1 && all_zero(h.filler);
-  return run_length_answer(3, form_text("PCX", version, f), f, writer_form);
+  return run_length_answer(type_of(formats::FormatId::Pcx), form_text("PCX", version, f), f, writer_form);
 }
 
 std::optional<Recognition> recognise_ogf(const RecognitionInput& in, const std::vector<uint8_t>& head) {
   if (head.size() < sizeof(formats::OgfHeader)) return std::nullopt;
+  const formats::HeaderCheck check = formats::check_ogf_header(head);
+  if (check.refusal == formats::HeaderRefusal::NoSignature || check.refusal == formats::HeaderRefusal::ReservedByteSet)
+    return std::nullopt;
   const auto h = formats::header_from<formats::OgfHeader>(head);
-  if (h.signature != formats::OgfHeader{}.signature || h.must_be_zero != 0) return std::nullopt;
   if (h.xmax.get() < h.xmin.get() || h.ymax.get() < h.ymin.get() || h.planes > 4) return std::nullopt;
-  RunLengthForm f = form_of(formats::line_format_of(h), h.screen_width.get(), h.screen_height.get());
+  RunLengthForm f = form_of(check, h.screen_width.get(), h.screen_height.get());
   if (f.bits != 1 && f.bits != 2 && f.bits != 8) return std::nullopt;
   if (f.plane_bytes == 0 || size_t(f.plane_bytes) * 8 < size_t(f.width()) * size_t(f.bits)) return std::nullopt;
   const uint16_t length = h.palette_length.get();
@@ -234,7 +237,7 @@ std::optional<Recognition> recognise_ogf(const RecognitionInput& in, const std::
       g->bytes_per_line == f.plane_bytes && g->width == f.width() && g->lines == f.height())
     recorded = h.mode.get();
   const bool writer_form = h.one == 1 && h.one_more == 1 && h.zero == 0 && all_zero(h.reserved);
-  return run_length_answer(6, form_text("OGF", -1, f), f, writer_form, recorded);
+  return run_length_answer(type_of(formats::FormatId::Ogf), form_text("OGF", -1, f), f, writer_form, recorded);
 }
 
 }  // namespace host::recognition_detail

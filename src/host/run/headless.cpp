@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "host/common/shown_name.h"
 #include "host/picture/picture_export.h"
 #include "host/png/png.h"
 
@@ -109,7 +110,7 @@ void RecordingHost::report_late_failures() {
 
 void RecordingHost::warn(const std::filesystem::path& path) {
   if (warned_) return;
-  warnings_ << "mavrok: cannot write " + path.string() + '\n';
+  warnings_ << "mavrok: cannot write " + shown_name(path.string()) + '\n';
   warned_ = true;
 }
 

@@ -48,7 +48,8 @@ class RecordingHost final : public Display {
   void note(std::string_view text) override { display_.note(text); }
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 
-  int screenshots_taken() const { return screenshot_count_; }
+  // Whether a file could not be written (told once, on the warnings' stream).
+  bool failed() const { return warned_; }
 
  private:
   void save(const platform::Machine& pc, const std::filesystem::path& path);

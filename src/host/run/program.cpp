@@ -12,6 +12,7 @@
 #include "host/png/file_printer.h"
 #include "host/run/headless.h"
 #include "host/common/messages.h"
+#include "host/common/shown_name.h"
 #include "host/run/run_reporter.h"
 #include "host/common/worker_pool.h"
 
@@ -71,7 +72,7 @@ bool make_directory(const std::optional<std::filesystem::path>& dir, std::string
   std::error_code ec;
   std::filesystem::create_directories(*dir, ec);
   if (!ec && std::filesystem::is_directory(*dir, ec)) return true;
-  err << "mavrok: " + std::string(option) + "=" + dir->string() + ": cannot create the directory\n";
+  err << "mavrok: " + std::string(option) + "=" + shown_name(dir->string()) + ": cannot create the directory\n";
   return false;
 }
 
@@ -129,7 +130,10 @@ int run_machine(const Options& options, Display* display, frontend::TextOut& out
   const int code = frontend::run_program(*pc, options.words, run_options);
   // The PC's memory goes back before the last pictures' encoders reach their peak.
   pc.reset();
-  if (recorder) recorder->finish();
+  if (recorder) {
+    recorder->finish();
+    if (recorder->failed()) messages.failure_seen();
+  }
   return code;
 }
 
@@ -163,7 +167,7 @@ int run(const Options& options, frontend::TextOut& out, frontend::TextOut& err) 
       return run_machine(options, nullptr, out, messages, err, true);
     }
     if (std::string refusal = guarded_words_refusal(options); !refusal.empty()) {
-      err << refusal + '\n';
+      err << shown_name(refusal) + '\n';
       return 2;
     }
     if (!make_directory(options.screenshots, "--screenshots", err) || !make_directory(options.png, "--png", err)) {
@@ -172,7 +176,7 @@ int run(const Options& options, frontend::TextOut& out, frontend::TextOut& err) 
     std::string why;
     OpenedDisplay display = open_display(options.display, &why);
     if (!display.host) {
-      err << "mavrok: " + why + '\n';
+      err << "mavrok: " + shown_name(why) + '\n';  // it may name the program's own directory
       return 2;
     }
     frontend::TextOut& to = display.on_terminal ? held : err;
@@ -182,7 +186,7 @@ int run(const Options& options, frontend::TextOut& out, frontend::TextOut& err) 
     err << held.text();
     return messages.exit_code();
   } catch (const std::exception& e) {
-    err << held.text() + "mavrok: internal error: " + e.what() + '\n';
+    err << held.text() + "mavrok: internal error: " + shown_name(e.what()) + '\n';
     return 1;
   }
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "formats/format_table.h"
+#include "host/common/format_words.h"
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
 #include "host/verdict/save_probe.h"
@@ -20,8 +22,6 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kTypes = "0 OVI, 1 PIC, 2 IMG, 3 PCX, 6 OGF, 7 GX";
 
 bool has_wildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
@@ -97,15 +97,16 @@ void RunReporter::passed_over(platform::Machine& pc, const frontend::PictureStep
 }
 
 void RunReporter::unknown_type(platform::Machine&, const frontend::PictureStep& step) {
-  messages_.failure(step.name, "not shown: picture type " + step.type_word + " names no format (" +
-                                   std::string(kTypes) + "); the run ends here");
+  messages_.failure(step.name, "not shown: picture type " + step.type_word + " names no format (" + types_and_tags() +
+                                   "); the run ends here");
 }
 
 void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureStep& step, bool answer) {
   shown_ = step.name;
   if (answer && display_) display_->picture_shown(pc, step.name);
   std::optional<formats::LinesDecoded> lines;
-  if (step.type == 3 || step.type == 6) lines = formats::lines_decoded(pc);
+  const formats::FormatRow* format = formats::format_of_type(step.type);
+  if (format && format->lines) lines = formats::lines_decoded(pc);
   const PictureVerdict verdict =
       judge_picture({host_file(pc, step.path), step.path, int(step.type), mode_, profile_, lines}, answer);
   if (verdict.kind == PictureVerdict::Kind::Fine) return;
@@ -117,6 +118,7 @@ void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureSte
 
 void RunReporter::saving(platform::Machine& pc, const frontend::PictureStep& step) {
   before_save_ = state_of(host_file(pc, step.path));
+  pc.dos().forget_last_save();
 }
 
 std::string RunReporter::refusal(const frontend::PictureStep& step, const fs::path& file) const {
@@ -130,7 +132,9 @@ std::string RunReporter::refusal(const frontend::PictureStep& step, const fs::pa
     return "the " + format + " writer saved nothing, and why cannot be told: no scratch directory can be made (TMPDIR)";
   if (writer_saves(profile_, type, *mode_)) {
     // The one limit of a screen the mode allows: GX keeps a file in one 64 KB block.
-    if (type == 7) return "the GX writer failed: a GX file holds at most 64 KB, and this screen packs into more";
+    const formats::FormatRow* row = formats::format_of_type(type);
+    if (row && row->id == formats::FormatId::Gx)
+      return "the GX writer failed: a GX file holds at most 64 KB, and this screen packs into more";
     return "the " + format + " writer failed";
   }
   const std::vector<std::string> saved = modes_saved(profile_, type);
@@ -149,7 +153,13 @@ void RunReporter::saved(platform::Machine& pc, const frontend::PictureStep& step
     note("converted to " + step.name);
     return;
   }
-  messages_.failure(shown_, "not converted into " + step.name + ": " + refusal(step, file));
+  // Complete, but its name could not be given to it (another user's file or link in a shared
+  // folder): the host's reason, not the writer's.
+  const std::optional<platform::Dos::Save>& save = pc.dos().last_save();
+  const std::string why = save && save->error != 0
+                              ? "the new file could not take its name: " + system_reason(save->error)
+                              : refusal(step, file);
+  messages_.failure(shown_, "not converted into " + step.name + ": " + why);
   note("not converted into " + step.name);
 }
 
@@ -160,14 +170,14 @@ void RunReporter::not_converted(platform::Machine&, std::string_view target_word
     return;
   }
   const std::string why = "target type " + std::string(target_word) + " names no format";
-  messages_.failure(shown_, "not converted: " + why + " (" + std::string(kTypes) + ")");
+  messages_.failure(shown_, "not converted: " + why + " (" + types_and_tags() + ")");
   note(why);
 }
 
 void RunReporter::printed(platform::Machine&) {
   const std::string page = printer_ ? printer_->last_page() : std::string();
   if (page.empty()) {
-    messages_.warning(shown_, "not printed: no PRINTnnn.PNG could be written");
+    messages_.failure(shown_, "not printed: no PRINTnnn.PNG could be written");
     note("not printed");
     return;
   }

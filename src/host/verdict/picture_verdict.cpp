@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "formats/byte_source.h"
+#include "formats/format_table.h"
 #include "formats/ogf.h"
 #include "formats/pcx.h"
+#include "host/common/whole_file.h"
 #include "host/recognition/mode_words.h"
 #include "host/recognition/recognition.h"
-#include "host/common/whole_file.h"
 #include "platform/adapters/text_render.h"
 
 namespace host {
@@ -19,17 +20,11 @@ namespace host {
 namespace {
 
 using Kind = PictureVerdict::Kind;
+using Finding = PictureVerdict::Finding;
 
-// The recogniser's description up to where it names a mode, without its details in brackets:
-// "PCX version 5, 320 x 200, 256 colours".
-std::string form_of(const Recognition& r) {
-  std::string form = r.description.substr(0, r.description.find("; shown in"));
-  for (size_t open = form.find(" ("); open != std::string::npos; open = form.find(" (", open)) {
-    const size_t close = form.find(')', open);
-    if (close == std::string::npos) break;
-    form.erase(open, close + 1 - open);
-  }
-  return form;
+bool is_format(int type, formats::FormatId id) {
+  const formats::FormatRow* format = formats::format_of_type(type);
+  return format && format->id == id;
 }
 
 std::string article(const std::string& noun) {
@@ -57,23 +52,31 @@ std::string command_for(const Recognition& r, const PictureAsked& asked) {
   return command + quoted(asked.dos_path) + " " + std::to_string(*r.type) + " " + r.mode;
 }
 
-PictureVerdict not_shown(std::string why) { return {Kind::Failure, "not shown: " + std::move(why)}; }
+PictureVerdict not_shown(Finding finding, std::string why) {
+  return {.kind = Kind::Failure, .finding = finding, .text = "not shown: " + std::move(why)};
+}
+
+PictureVerdict warning(Finding finding, std::string text) {
+  return {.kind = Kind::Warning, .finding = finding, .text = std::move(text)};
+}
 
 PictureVerdict refused(const PictureAsked& asked, const Recognition& r) {
   const std::string format = format_name(asked.type);
-  if (r.showing_whole.empty()) return not_shown(article(form_of(r)) + ", which no mode shows as it is");
+  if (r.showing_whole.empty())
+    return not_shown(Finding::NoModeShowsIt, article(r.form) + ", which no mode shows as it is");
   const std::string fits = fitting_mode(r, asked.profile);
   if (asked.mode && !shows_whole(r, *asked.mode)) {
-    return not_shown(mode_text(*asked.mode) + " cannot show " + article(form_of(r)) + "; " + fits + " can");
+    return not_shown(Finding::ModeCannotShow,
+                     mode_text(*asked.mode) + " cannot show " + article(r.form) + "; " + fits + " can");
   }
-  return not_shown("the reader of the " + format + "s refused " + article(form_of(r)));
+  return not_shown(Finding::ReaderRefused, "the reader of the " + format + "s refused " + article(r.form));
 }
 
 std::optional<PictureVerdict> misfit(const PictureAsked& asked, const Recognition& r) {
   if (!asked.mode || r.showing_whole.empty() || shows_whole(r, *asked.mode)) return std::nullopt;
   const std::string fits = fitting_mode(r, asked.profile);
-  return PictureVerdict{Kind::Warning, "shown in " + mode_text(*asked.mode) + ", which does not fit " +
-                                           article(form_of(r)) + (fits.empty() ? "" : "; use " + fits)};
+  return warning(Finding::ModeMisfit, "shown in " + mode_text(*asked.mode) + ", which does not fit " + article(r.form) +
+                                          (fits.empty() ? "" : "; use " + fits));
 }
 
 bool full_scale(uint8_t v) { return v == 0x00 || v == 0x55 || v == 0xAA || v == 0xFF; }
@@ -91,7 +94,7 @@ bool rgbi_colour(uint8_t r, uint8_t g, uint8_t b) {
 // the PCX header, or from the palette at the end of an OGF file.
 std::optional<std::array<uint8_t, 48>> sixteen_colours(const std::filesystem::path& file, int type) {
   std::array<uint8_t, 48> palette{};
-  if (type == 3) {
+  if (is_format(type, formats::FormatId::Pcx)) {
     const auto head = read_file(file, 0, sizeof(formats::PcxHeader));
     if (!head || head->size() < sizeof(formats::PcxHeader)) return std::nullopt;
     const auto h = formats::header_from<formats::PcxHeader>(*head);
@@ -99,7 +102,7 @@ std::optional<std::array<uint8_t, 48>> sixteen_colours(const std::filesystem::pa
     std::copy_n(h.palette.begin(), 48, palette.begin());
     return palette;
   }
-  if (type == 6) {
+  if (is_format(type, formats::FormatId::Ogf)) {
     const auto head = read_file(file, 0, sizeof(formats::OgfHeader));
     if (!head || head->size() < sizeof(formats::OgfHeader)) return std::nullopt;
     const auto h = formats::header_from<formats::OgfHeader>(*head);
@@ -134,40 +137,28 @@ std::optional<PictureVerdict> palette_misfit(const PictureAsked& asked) {
             std::all_of(palette->begin(), palette->end(), level_bits_only);
   }
   if (exact || shows.empty()) return std::nullopt;
-  return PictureVerdict{Kind::Warning, "shown in " + mode_text(*asked.mode) + " on the ega adapter, which shows " +
-                                           shows +
-                                           ": the picture's palette by the nearest; --adapter=vga shows it "
-                                           "exactly"};
+  return warning(Finding::NearestColours, "shown in " + mode_text(*asked.mode) + " on the ega adapter, which shows " +
+                                              shows +
+                                              ": the picture's palette by the nearest; --adapter=vga shows it "
+                                              "exactly");
 }
 
 // A GEM IMG file of several planes (decoded by the reader, as every file with runs, patterns or
 // lines of another length) shows its first plane only.
 std::optional<PictureVerdict> planes_left_out(const PictureAsked& asked) {
-  if (asked.type != 2) return std::nullopt;
+  if (!is_format(asked.type, formats::FormatId::Img)) return std::nullopt;
   const auto head = read_file(asked.file, 0, 6);
   if (!head || head->size() < 6) return std::nullopt;
   const unsigned planes = unsigned((*head)[4]) << 8 | (*head)[5];
   if (planes <= 1) return std::nullopt;
-  return PictureVerdict{Kind::Warning,
-                        "shown with its first plane only: a GEM IMG file of " + std::to_string(planes) + " planes"};
+  return warning(Finding::FirstPlaneOnly,
+                 "shown with its first plane only: a GEM IMG file of " + std::to_string(planes) + " planes");
 }
 
-struct StreamForm {
-  size_t header = 0;
-  size_t line_bytes = 0;
-  int lines = 0;
-};
-
-std::optional<StreamForm> stream_form(const std::vector<uint8_t>& bytes, int type) {
-  if (type == 3 && bytes.size() >= sizeof(formats::PcxHeader)) {
-    const auto h = formats::header_from<formats::PcxHeader>(bytes);
-    return StreamForm{sizeof h, size_t(h.bytes_per_line.get()) * h.planes, h.ymax.get() - h.ymin.get() + 1};
-  }
-  if (type == 6 && bytes.size() >= sizeof(formats::OgfHeader)) {
-    const auto h = formats::header_from<formats::OgfHeader>(bytes);
-    return StreamForm{sizeof h, size_t(h.bytes_per_line.get()) * h.planes, h.ymax.get() - h.ymin.get() + 1};
-  }
-  return std::nullopt;
+// The lines of a PCX or OGF file as its header says them, whether or not the reader takes it.
+std::optional<formats::LineFormat> line_format(const std::vector<uint8_t>& bytes, const formats::FormatRow& format) {
+  if (!format.lines || bytes.size() < format.lines->header_size) return std::nullopt;
+  return format.lines->check_header(bytes).format;
 }
 
 // The reader's count answers for the file's lines unless the screen ended before they did.
@@ -183,58 +174,53 @@ std::optional<int> missing_line(const PictureAsked& asked, const Recognition& r)
 }  // namespace
 
 std::string format_name(int type) {
-  switch (type) {
-    case 0: return "OVI memory image";
-    case 1: return "PIC memory image";
-    case 2: return "GEM IMG file";
-    case 3: return "PCX file";
-    case 6: return "OGF file";
-    case 7: return "GX screen dump";
-    default: return "type " + std::to_string(type);
-  }
+  const formats::FormatRow* format = formats::format_of_type(type);
+  return format ? std::string(format->name) : "type " + std::to_string(type);
 }
 
 std::string format_tag(int type) {
-  switch (type) {
-    case 0: return "OVI";
-    case 1: return "PIC";
-    case 2: return "IMG";
-    case 3: return "PCX";
-    case 6: return "OGF";
-    case 7: return "GX";
-    default: return "type " + std::to_string(type);
-  }
+  const formats::FormatRow* format = formats::format_of_type(type);
+  return format ? std::string(format->tag) : "type " + std::to_string(type);
 }
 
 std::optional<int> first_missing_line(const std::filesystem::path& file, int type) {
+  const formats::FormatRow* format = formats::format_of_type(type);
+  if (!format || !format->lines) return std::nullopt;
   const std::vector<uint8_t> bytes = read_file(file).value_or(std::vector<uint8_t>{});
-  const std::optional<StreamForm> form = stream_form(bytes, type);
-  if (!form || form->line_bytes == 0 || form->lines <= 0) return std::nullopt;
-  formats::ByteSource source(std::span<const uint8_t>(bytes).subspan(form->header));
-  std::vector<uint8_t> line(form->line_bytes);
-  for (int y = 0; y < form->lines; ++y) {
-    const size_t got = type == 3 ? formats::decode_pcx_line(source, line) : formats::decode_ogf_line(source, line);
-    if (got < line.size()) return y;
+  const std::optional<formats::LineFormat> lines = line_format(bytes, *format);
+  if (!lines) return std::nullopt;
+  const size_t line_bytes = size_t(lines->plane_bytes) * lines->planes;
+  const int count = lines->ymax - lines->ymin + 1;
+  if (line_bytes == 0 || count <= 0) return std::nullopt;
+  formats::ByteSource source(std::span<const uint8_t>(bytes).subspan(format->lines->header_size));
+  std::vector<uint8_t> line(line_bytes);
+  for (int y = 0; y < count; ++y) {
+    if (format->lines->decode_line(source, line) < line.size()) return y;
   }
   return std::nullopt;
 }
 
 PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer) {
   std::error_code ec;
-  if (std::filesystem::file_size(asked.file, ec) == 0 && !ec) return not_shown("the file is empty");
+  if (std::filesystem::file_size(asked.file, ec) == 0 && !ec) return not_shown(Finding::EmptyFile, "the file is empty");
   const Recognition r = recognise_file(asked.file);
   const std::string format = format_name(asked.type);
-  if (!r.placed()) return not_shown("not " + article(format) + " (" + r.description + ")");
+  if (!r.placed()) return not_shown(Finding::NotAPicture, "not " + article(format) + " (" + r.description + ")");
   if (*r.type != asked.type && (!reader_answer || r.confidence >= Confidence::Medium)) {
-    return not_shown("it is " + article(format_name(*r.type)) + " (type " + std::to_string(*r.type) + "), not " +
-                     article(format) + "; try " + command_for(r, asked));
+    PictureVerdict other =
+        not_shown(Finding::OtherFormat, "it is " + article(format_name(*r.type)) + " (type " + std::to_string(*r.type) +
+                                            "), not " + article(format) + "; try " + command_for(r, asked));
+    other.other_type = r.type;
+    return other;
   }
   if (*r.type != asked.type) return {};
   if (!reader_answer) return refused(asked, r);
-  const std::optional<int> missing = missing_line(asked, r);
-  if (missing) {
-    return {Kind::Failure, "shown only in part: the file ends early, in picture line " + std::to_string(*missing + 1) +
-                               " of " + std::to_string(r.area ? r.area->height : 0)};
+  if (const std::optional<int> missing = missing_line(asked, r)) {
+    return {.kind = Kind::Failure,
+            .finding = Finding::EndsEarly,
+            .missing_line = missing,
+            .text = "shown only in part: the file ends early, in picture line " + std::to_string(*missing + 1) +
+                    " of " + std::to_string(r.area ? r.area->height : 0)};
   }
   if (std::optional<PictureVerdict> form = misfit(asked, r)) return *form;
   if (std::optional<PictureVerdict> planes = planes_left_out(asked)) return *planes;

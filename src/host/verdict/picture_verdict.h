@@ -13,13 +13,29 @@ namespace host {
 
 struct PictureVerdict {
   enum class Kind { Fine, Warning, Failure } kind = Kind::Fine;
-  std::string text;
+  // What was found, beside the kind.
+  enum class Finding {
+    None,            // shown as it should look
+    EmptyFile,       // not shown
+    NotAPicture,     // not shown: none of the formats
+    OtherFormat,     // not shown: a file of another type (other_type)
+    NoModeShowsIt,   // not shown: a form that no mode shows as it is
+    ModeCannotShow,  // not shown: the mode asked for cannot show the form
+    ReaderRefused,   // not shown: the reader refused the file
+    EndsEarly,       // shown only in part: the file ends in picture line missing_line (0-based)
+    ModeMisfit,      // shown in a mode that does not fit the form
+    FirstPlaneOnly,  // shown: a GEM IMG file of several planes, its first plane only
+    NearestColours,  // shown: the EGA shows the picture's palette by the nearest colours
+  } finding = Finding::None;
+  std::optional<int> other_type = {};
+  std::optional<int> missing_line = {};
+  std::string text = {};  // the message, for Warning and Failure
 };
 
 struct PictureAsked {
   std::filesystem::path file;       // the host file
   std::string dos_path;             // as the command line leads to it (for the suggested command)
-  int type = 0;                     // 0, 1, 2, 3, 6 or 7
+  int type = 0;                     // a picture type number of the format table
   std::optional<std::string> mode;  // the mode word of the screen; none: not a mode words name
   platform::Profile profile = platform::Profile::Svga;
   // PCX and OGF: how far the reader's own decoding got; without it judge_picture decodes the file

@@ -1,16 +1,18 @@
 #include "host/verdict/save_probe.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <tuple>
 
-#include "display/modes.h"
+#include "formats/format_table.h"
+#include "frontend/mode_word.h"
 #include "frontend/routines.h"
+#include "host/common/scratch_directory.h"
 #include "host/recognition/mode_words.h"
 #include "host/recognition/recognition.h"
-#include "host/common/scratch_directory.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/machine.h"
 
@@ -20,19 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void set_mode(platform::Machine& pc, std::string_view word) {
-  const std::optional<uint16_t> n = mode_number(word);
-  if (is_hercules_graphics_word(word)) {
-    display::GRAPHMODE(pc, {});
-  } else if (!n) {
-    return;
-  } else if (*n >= 256) {
-    display::SVESAMODE(pc, std::vector<platform::Value>{double(*n)});
-  } else {
-    display::VIMODE(pc, std::vector<platform::Value>{double(*n)});
-  }
-}
-
 bool probe(platform::Profile profile, int type, std::string_view mode_word) {
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
   if (!routines || !routines->writer || !adapter_has_mode(profile, mode_word)) return false;
@@ -41,7 +30,7 @@ bool probe(platform::Profile profile, int type, std::string_view mode_word) {
   platform::MachineOptions options = platform::Machine::options_for(profile);
   options.dos_root = scratch.path();
   platform::Machine pc(options);
-  set_mode(pc, mode_word);
+  frontend::set_mode_word(pc, mode_word);
   routines->writer(pc, std::vector<platform::Value>{"PROBE.BIN"});
   std::error_code ec;
   const auto size = fs::file_size(scratch.path() / "PROBE.BIN", ec);
@@ -62,14 +51,21 @@ bool writer_saves(platform::Profile profile, int type, std::string_view mode_wor
   return answers[key] = probe(profile, type, mode_word);
 }
 
+// Only the modes the format table names for the writer are asked.
 std::vector<std::string> modes_saved(platform::Profile profile, int type) {
   std::vector<std::string> words;
+  const formats::FormatRow* format = formats::format_of_type(type);
+  if (!format) return words;
+  const auto listed = [&](std::string_view word) {
+    return std::find(format->modes.begin(), format->modes.end(), word) != format->modes.end();
+  };
   for (const platform::BiosMode& mode : platform::bios_modes(profile)) {
     std::string word = std::to_string(mode.number);
-    if (profile == platform::Profile::Hercules && mode.number == 7 && writer_saves(profile, type, "HG")) {
+    if (profile == platform::Profile::Hercules && mode.number == 7 && listed("HG") &&
+        writer_saves(profile, type, "HG")) {
       words.push_back("HG");
     }
-    if (adapter_has_mode(profile, word) && writer_saves(profile, type, word)) words.push_back(word);
+    if (listed(word) && adapter_has_mode(profile, word) && writer_saves(profile, type, word)) words.push_back(word);
   }
   return words;
 }

@@ -12,9 +12,7 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kWindowFirst = 0xB8000, kWindowLast = 0xBFFFF;
-constexpr uint16_t kCrtcFirst = 0x3D0, kCrtcLast = 0x3D7;
-constexpr uint16_t kModeControlPort = 0x3D8, kColourSelectPort = 0x3D9, kStatusPort = 0x3DA;
-constexpr uint16_t kLightPenClearPort = 0x3DB, kLightPenSetPort = 0x3DC;
+using namespace cga_port;
 
 // Colour select (0x3D9) bits.
 constexpr uint8_t kColourMask = 0x0F, kIntensity = 0x10, kPaletteCyanMagenta = 0x20;
@@ -52,12 +50,12 @@ constexpr std::array<ModeRegisters, 7> kModeRegisters = {{
 
 void Cga::attach(Memory& memory, PortBus& ports) {
   memory.map(kWindowFirst, kWindowLast, this);
-  ports.map(kCrtcFirst, kLightPenSetPort, this);
+  ports.map(kCrtcFirst, kLightPenSet, this);
 }
 
 uint8_t Cga::in(uint16_t port) {
   if (port >= kCrtcFirst && port <= kCrtcLast) return crtc_.port_in(port);
-  if (port == kStatusPort) {
+  if (port == kStatus) {
     crtc_.advance_beam();
     uint8_t status = 0xF0;
     if (!crtc_.display_enabled()) status |= 0x01;  // memory may be touched without snow
@@ -75,10 +73,10 @@ void Cga::out(uint16_t port, uint8_t value) {
     return;
   }
   switch (port) {
-    case kModeControlPort: mode_control_ = value & 0x3F; break;
-    case kColourSelectPort: colour_select_ = value & 0x3F; break;
-    case kLightPenClearPort: crtc_.clear_light_pen(); break;
-    case kLightPenSetPort: crtc_.set_light_pen(); break;
+    case kModeControl: mode_control_ = value & 0x3F; break;
+    case kColourSelect: colour_select_ = value & 0x3F; break;
+    case kLightPenClear: crtc_.clear_light_pen(); break;
+    case kLightPenSet: crtc_.set_light_pen(); break;
     default: break;
   }
 }
@@ -175,10 +173,10 @@ Frame Cga::text_frame() const {
 void cga_load_mode_registers(PortBus& ports, const BiosMode& mode) {
   if (mode.number >= kModeRegisters.size()) return;
   const ModeRegisters& m = kModeRegisters[mode.number];
-  ports.out(kModeControlPort, uint8_t(m.mode_control & ~Cga::kVideoEnable));  // no snow while loading
-  load_crtc(ports, 0x3D4, *m.crtc);
-  ports.out(kModeControlPort, m.mode_control);
-  ports.out(kColourSelectPort, m.colour_select);
+  ports.out(kModeControl, uint8_t(m.mode_control & ~Cga::kVideoEnable));  // no snow while loading
+  load_crtc(ports, kCrtcIndex, *m.crtc);
+  ports.out(kModeControl, m.mode_control);
+  ports.out(kColourSelect, m.colour_select);
 }
 
 }  // namespace platform

@@ -8,6 +8,13 @@
 
 namespace platform {
 
+namespace cga_port {
+constexpr uint16_t kCrtcFirst = 0x3D0, kCrtcLast = 0x3D7;  // the 6845, decoded on 3D0-3D7
+constexpr uint16_t kCrtcIndex = 0x3D4, kCrtcData = 0x3D5;  // where the BIOS reaches it
+constexpr uint16_t kModeControl = 0x3D8, kColourSelect = 0x3D9, kStatus = 0x3DA;
+constexpr uint16_t kLightPenClear = 0x3DB, kLightPenSet = 0x3DC;
+}  // namespace cga_port
+
 // IBM Colour Graphics Adapter: 16 KB at B800, modes 0-6, shown on an RGB (RGBI) monitor.
 //
 // The card decodes B8000-BFFFF with only 14 address lines, so its 16 KB show twice there.

@@ -9,12 +9,11 @@
 
 namespace platform {
 
+using namespace hercules_port;
+
 namespace {
 
 constexpr uint32_t kWindowFirst = 0xB0000, kWindowLast = 0xBFFFF;
-constexpr uint16_t kCrtcFirst = 0x3B0, kCrtcLast = 0x3B7;
-constexpr uint16_t kModeControlPort = 0x3B8, kLightPenSetPort = 0x3B9, kStatusPort = 0x3BA;
-constexpr uint16_t kLightPenClearPort = 0x3BB, kConfigurationPort = 0x3BF;
 
 // What the monochrome monitor shows of a frame at most; registers beyond it are clipped.
 constexpr int kMaxWidth = 720, kMaxLines = 350;
@@ -33,20 +32,20 @@ uint32_t vram_offset(uint32_t addr) { return (addr - kWindowFirst) & (Hercules::
 
 void Hercules::attach(Memory& memory, PortBus& ports) {
   memory.map(kWindowFirst, kWindowLast, this);
-  ports.map(kCrtcFirst, kLightPenClearPort, this);
-  ports.map(kConfigurationPort, kConfigurationPort, this);  // 3BC-3BE belong to the printer port
+  ports.map(kCrtcFirst, kLightPenClear, this);
+  ports.map(kConfiguration, kConfiguration, this);  // 3BC-3BE belong to the printer port
 }
 
 bool Hercules::decodes(uint32_t addr) const { return vram_offset(addr) < kPageSize || (configuration_ & kMapPage1); }
 
 uint8_t Hercules::in(uint16_t port) {
   if (port >= kCrtcFirst && port <= kCrtcLast) return crtc_.port_in(port);
-  if (port == kStatusPort) {
+  if (port == kStatus) {
     crtc_.advance_beam();
     uint8_t status = 0;
-    if (crtc_.in_horizontal_retrace()) status |= 0x01;
-    if (crtc_.light_pen()) status |= 0x02;
-    if (!crtc_.in_vertical_sync()) status |= 0x80;  // the card reports vertical sync inverted
+    if (crtc_.in_horizontal_retrace()) status |= kHorizontalRetrace;
+    if (crtc_.light_pen()) status |= kLightPenLatched;
+    if (!crtc_.in_vertical_sync()) status |= kNoVerticalSync;
     return status;
   }
   return 0xFF;
@@ -58,10 +57,10 @@ void Hercules::out(uint16_t port, uint8_t value) {
     return;
   }
   switch (port) {
-    case kModeControlPort: mode_control_ = value; break;
-    case kConfigurationPort: configuration_ = value & (kAllowGraphics | kMapPage1); break;
-    case kLightPenClearPort: crtc_.clear_light_pen(); break;
-    case kLightPenSetPort: crtc_.set_light_pen(); break;
+    case kModeControl: mode_control_ = value; break;
+    case kConfiguration: configuration_ = value & (kAllowGraphics | kMapPage1); break;
+    case kLightPenClear: crtc_.clear_light_pen(); break;
+    case kLightPenSet: crtc_.set_light_pen(); break;
     default: break;
   }
 }
@@ -126,7 +125,7 @@ Frame Hercules::text_frame() const {
   const int cell_height = crtc_.scan_lines_per_row();
   const int rows = std::min(crtc_.displayed_rows(), std::max(1, kMaxLines / cell_height));
   Frame frame = Frame::blank(columns * 9, std::min(rows * cell_height, kMaxLines));
-  const auto font = fonts::cp437_8x14();
+  const auto font = fonts::mda_8x14();
   const uint32_t page = shown_page_offset();
   const bool blink = mode_control_ & kBlink;
   // The character ROM holds 14 lines a character; lines below them stay dark.
@@ -146,10 +145,10 @@ Frame Hercules::text_frame() const {
 }
 
 void hercules_load_text_registers(PortBus& ports) {
-  ports.out(kConfigurationPort, 0x00);
-  ports.out(kModeControlPort, 0x20);  // text, video off while the controller is loaded
-  load_crtc(ports, 0x3B4, kTextCrtc);
-  ports.out(kModeControlPort, 0x28);  // text, video on, blinking as the BIOS leaves it
+  ports.out(kConfiguration, 0x00);
+  ports.out(kModeControl, Hercules::kBlink);  // text, video off while the controller is loaded
+  load_crtc(ports, kCrtcIndex, kTextCrtc);
+  ports.out(kModeControl, Hercules::kBlink | Hercules::kVideoOn);  // as the BIOS leaves it
 }
 
 }  // namespace platform

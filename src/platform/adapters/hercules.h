@@ -8,6 +8,13 @@
 
 namespace platform {
 
+namespace hercules_port {
+constexpr uint16_t kCrtcFirst = 0x3B0, kCrtcLast = 0x3B7;  // the 6845, decoded on 3B0-3B7
+constexpr uint16_t kCrtcIndex = 0x3B4, kCrtcData = 0x3B5;  // where the BIOS and programs reach it
+constexpr uint16_t kModeControl = 0x3B8, kLightPenSet = 0x3B9, kStatus = 0x3BA, kLightPenClear = 0x3BB;
+constexpr uint16_t kConfiguration = 0x3BF;
+}  // namespace hercules_port
+
 // Hercules Graphics Card: monochrome text (as the monochrome display adapter) and 720 x 348
 // graphics, 64 KB at B000, on a monochrome monitor.
 //
@@ -24,6 +31,8 @@ class Hercules : public Adapter, public PortDevice, public MemoryDevice {
   static constexpr uint8_t kGraphics = 0x02, kVideoOn = 0x08, kBlink = 0x20, kPage1 = 0x80;
   // Configuration switch (0x3BF) bits.
   static constexpr uint8_t kAllowGraphics = 0x01, kMapPage1 = 0x02;
+  // Status (0x3BA) bits; the card reports the vertical sync inverted.
+  static constexpr uint8_t kHorizontalRetrace = 0x01, kLightPenLatched = 0x02, kNoVerticalSync = 0x80;
 
   // Lit pixels and normal text in the phosphor's normal intensity (white).
   static constexpr Rgb kPhosphor{0xAA, 0xAA, 0xAA};

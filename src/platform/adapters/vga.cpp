@@ -57,10 +57,10 @@ uint8_t Vga::in_register(uint16_t port) {
     }
     case kSequencerIndex: return seq_index_;
     case kSequencerData: return seq_defined(seq_index_) ? seq_[seq_index_] : 0xFF;
-    case kPelMask: return pel_mask_;
-    case kDacReadIndex: return dac_reading_ ? vga_dac::kStateReading : vga_dac::kStateWriting;
-    case kDacWriteIndex: return dac_write_index_;
-    case kDacData: return in_dac();
+    case kPelMask:
+    case kDacReadIndex:
+    case kDacWriteIndex:
+    case kDacData: return dac_.in(port);
     case kFeatureRead: return 0x00;
     case kMiscRead: return misc_;
     case kGraphicsIndex: return gc_index_;
@@ -104,14 +104,7 @@ void Vga::out(uint16_t port, uint8_t value) {
       if (gc_index_ <= vga_gc::kLast) gc_[gc_index_] = value;
       break;
     default:
-      if (ega()) break;  // the EGA has no DAC: 3C6-3C9 are not decoded
-      if (port == kPelMask) pel_mask_ = value;
-      if (port == kDacReadIndex || port == kDacWriteIndex) {
-        dac_reading_ = port == kDacReadIndex;
-        (dac_reading_ ? dac_read_index_ : dac_write_index_) = value;
-        dac_component_ = 0;
-      }
-      if (port == kDacData) out_dac(value);
+      if (!ega()) dac_.out(port, value);  // the EGA has no DAC: 3C6-3C9 are not decoded
       break;
   }
 }
@@ -138,23 +131,6 @@ void Vga::out_crtc(uint8_t value) {
     return;
   }
   crtc_[index] = value;
-}
-
-void Vga::out_dac(uint8_t value) {
-  dac_pending_[dac_component_++] = value & vga_dac::kLevel;
-  if (dac_component_ < 3) return;
-  dac_[dac_write_index_++] = {dac_pending_[0], dac_pending_[1], dac_pending_[2]};
-  dac_component_ = 0;
-}
-
-uint8_t Vga::in_dac() {
-  const Rgb& c = dac_[dac_read_index_];
-  const uint8_t v = dac_component_ == 0 ? c.r : dac_component_ == 1 ? c.g : c.b;
-  if (++dac_component_ == 3) {
-    dac_component_ = 0;
-    ++dac_read_index_;
-  }
-  return v;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/adapters/adapter.h"
+#include "platform/adapters/vga_dac.h"
 #include "platform/adapters/vga_registers.h"
 #include "platform/zeroed_bytes.h"
 
@@ -61,9 +62,7 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   uint8_t gc(uint8_t index) const { return gc_[index]; }
   uint8_t crtc(uint8_t index) const { return crtc_[index]; }
   uint8_t attr(uint8_t index) const { return attr_[index & vga_attr::kIndex]; }
-  Rgb dac(uint8_t index) const { return dac_[index]; }  // 6-bit levels
-  uint8_t pel_mask() const { return pel_mask_; }
-  uint32_t plane_size() const { return plane_size_; }
+  const Dac& dac() const { return dac_; }
   uint8_t plane_byte(int plane, uint32_t address) const;
   std::span<const uint8_t> memory() const { return vram_; }  // interleaved, see above
 
@@ -133,8 +132,6 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   uint8_t in_register(uint16_t port);
   void out_attribute(uint8_t value);
   void out_crtc(uint8_t value);
-  void out_dac(uint8_t value);
-  uint8_t in_dac();
   bool seq_defined(uint8_t index) const;
 
   int display_end() const;
@@ -167,12 +164,7 @@ class Vga : public Adapter, public PortDevice, public MemoryDevice {
   // Internal flip-flop multiplexes port 3C0h between the index and the data.
   bool attr_data_next_ = false;
   uint8_t attr_index_ = vga_attr::kPaletteOn;  // clear: the screen is blanked
-  std::array<Rgb, 256> dac_{};
-  uint8_t pel_mask_ = 0xFF;
-  uint8_t dac_write_index_ = 0, dac_read_index_ = 0;
-  uint8_t dac_component_ = 0;
-  bool dac_reading_ = false;
-  std::array<uint8_t, 3> dac_pending_{};
+  Dac dac_;                                    // unused on the EGA, which has no DAC
   uint32_t status_reads_ = 0;
 };
 

@@ -21,6 +21,8 @@ constexpr uint16_t kGraphicsIndex = 0x3CE, kGraphicsData = 0x3CF;
 // The CRT controller and input status 1, from 0x3D0 or 0x3B0 as misc output bit 0 selects.
 constexpr uint16_t kColourBase = 0x3D0, kMonoBase = 0x3B0;
 constexpr uint16_t kCrtcIndex = 0x4, kCrtcData = 0x5, kInputStatus1 = 0xA;  // from the base
+constexpr uint16_t kColourCrtcIndex = kColourBase + kCrtcIndex, kMonoCrtcIndex = kMonoBase + kCrtcIndex;
+constexpr uint16_t kColourInputStatus1 = kColourBase + kInputStatus1, kMonoInputStatus1 = kMonoBase + kInputStatus1;
 }  // namespace vga_port
 
 namespace vga_misc {
@@ -69,13 +71,14 @@ constexpr uint8_t kMemoryMapShift = 2;  // miscellaneous bits 2-3: where A000-BF
 }  // namespace vga_gc
 
 namespace vga_crtc {
+// 0x00-0x0F are the 6845's registers too: the CGA's and the Hercules card's go by the same names.
 constexpr uint8_t kHorizontalTotal = 0x00, kHorizontalDisplayEnd = 0x01, kHorizontalBlankStart = 0x02,
                   kHorizontalBlankEnd = 0x03, kHorizontalRetraceStart = 0x04, kHorizontalRetraceEnd = 0x05,
                   kVerticalTotal = 0x06, kOverflow = 0x07, kPresetRowScan = 0x08, kMaxScanLine = 0x09,
-                  kCursorStart = 0x0A, kCursorEnd = 0x0B, kStartHigh = 0x0C, kStartLow = 0x0D,
-                  kVerticalRetraceStart = 0x10, kVerticalRetraceEnd = 0x11, kVerticalDisplayEnd = 0x12, kOffset = 0x13,
-                  kUnderline = 0x14, kVerticalBlankStart = 0x15, kVerticalBlankEnd = 0x16, kModeControl = 0x17,
-                  kLineCompare = 0x18;
+                  kCursorStart = 0x0A, kCursorEnd = 0x0B, kStartHigh = 0x0C, kStartLow = 0x0D, kCursorHigh = 0x0E,
+                  kCursorLow = 0x0F, kVerticalRetraceStart = 0x10, kVerticalRetraceEnd = 0x11,
+                  kVerticalDisplayEnd = 0x12, kOffset = 0x13, kUnderline = 0x14, kVerticalBlankStart = 0x15,
+                  kVerticalBlankEnd = 0x16, kModeControl = 0x17, kLineCompare = 0x18;
 constexpr uint8_t kLast = kLineCompare;
 
 constexpr uint8_t kDisplayEndBit8 = 0x02, kLineCompareBit8 = 0x10, kDisplayEndBit9 = 0x40;  // overflow

@@ -102,7 +102,7 @@ Rgb Vga::attribute_colour(uint8_t pixel) const {
   uint8_t index = value;
   if (attr_mode() & kPaletteBits54) index = static_cast<uint8_t>((value & 0x0F) | ((select & kSelect54) << 4));
   index = static_cast<uint8_t>(index | ((select & kSelect76) << 4));
-  return dac_rgb(dac_[index & pel_mask_]);
+  return dac_rgb(dac_.shown(index));
 }
 
 // Mode 0x13 sends both halves of a pixel byte through the palette registers; the extended
@@ -113,7 +113,7 @@ std::array<Rgb, 256> Vga::colours_256() const {
   for (int v = 0; v < 256; ++v) {
     uint8_t index = static_cast<uint8_t>(v);
     if (!direct) index = static_cast<uint8_t>(((palette(v >> 4) & 0x0F) << 4) | (palette(v) & 0x0F));
-    lut[size_t(v)] = dac_rgb(dac_[index & pel_mask_]);
+    lut[size_t(v)] = dac_rgb(dac_.shown(index));
   }
   return lut;
 }

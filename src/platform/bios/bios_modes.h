@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/profile.h"
@@ -30,6 +31,22 @@ struct BiosMode {
   uint16_t bytes_per_line;  // per plane; text: columns x 2
   uint8_t bits_per_pixel;
 };
+
+// The VESA modes of the SVGA BIOS.
+constexpr uint16_t kFirstVesaMode = 0x100, kLastVesaMode = 0x107;
+constexpr bool is_vesa_number(uint16_t number) { return number >= kFirstVesaMode && number <= kLastVesaMode; }
+
+// In a VESA mode the BIOS mode byte (0040:0049) holds an OEM number above the standard modes, so
+// that a program that only asks function 0Fh sees no standard picture mode.
+constexpr uint8_t kVesaModeByteBase = 0x60;
+constexpr uint8_t vesa_mode_byte(uint16_t vesa_mode) {
+  return uint8_t(kVesaModeByteBase + (vesa_mode - kFirstVesaMode));
+}
+// The VESA mode whose mode byte this is, if it is one.
+constexpr std::optional<uint16_t> vesa_mode_of_byte(uint8_t mode_byte) {
+  if (mode_byte < kVesaModeByteBase || mode_byte > vesa_mode_byte(kLastVesaMode)) return std::nullopt;
+  return uint16_t(kFirstVesaMode + (mode_byte - kVesaModeByteBase));
+}
 
 // The modes this adapter family's BIOS sets, or nullptr: a mode set that the hardware cannot do
 // leaves the mode as it was. VESA numbers (0x100-0x107) are known only to the SVGA profile and

@@ -101,7 +101,7 @@ void set_vesa_mode(Machine& pc, Regs& r) {
     r.ax = kFailed;
     return;
   }
-  set_mode(pc, *mode, uint8_t(kVesaModeByteBase + (number - kFirstVesaMode)), keep);
+  set_mode(pc, *mode, vesa_mode_byte(number), keep);
   r.ax = kSuccess;
 }
 
@@ -143,7 +143,7 @@ void load_vesa_rom(Machine& pc) {
 }
 
 void vesa_functions(Machine& pc, Regs& r) {
-  if (pc.profile() != Profile::Svga) return;  // no VESA BIOS: AX comes back as it went in
+  if (!pc.adapter_row().has_vesa()) return;  // no VESA BIOS: AX comes back as it went in
   switch (r.al) {
     case 0x00: controller_information(pc, r); break;
     case 0x01: mode_information(pc, r); break;

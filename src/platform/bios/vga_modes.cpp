@@ -2,63 +2,69 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/adapters/vga_registers.h"
 #include "platform/bios/mode_programming.h"
 
 namespace platform {
 
 namespace {
 
+constexpr size_t kSeqLoaded = vga_seq::kLastStandard;                          // 1-4: all but the reset register
+constexpr size_t kCrtcRegisters = vga_crtc::kLast + 1u;                        // 0x00-0x18
+constexpr size_t kGcRegisters = vga_gc::kLast + 1u;                            // 0-8
+constexpr size_t kAttrLoaded = vga_attr::kLast - vga_attr::kModeControl + 1u;  // 0x10-0x14
+
 struct ModeRegisters {
   uint16_t mode;
   uint8_t misc;
-  std::array<uint8_t, 4> seq;    // sequencer 1-4: clocking, map mask, character map, memory mode
-  std::array<uint8_t, 25> crtc;  // CRT controller 0x00-0x18
-  std::array<uint8_t, 9> gc;     // graphics controller 0-8
-  std::array<uint8_t, 5> attr;   // attribute 0x10-0x14: mode, overscan, plane enable, panning, colour select
+  std::array<uint8_t, kSeqLoaded> seq;       // clocking, map mask, character map, memory mode
+  std::array<uint8_t, kCrtcRegisters> crtc;  // CRT controller
+  std::array<uint8_t, kGcRegisters> gc;      // graphics controller
+  std::array<uint8_t, kAttrLoaded> attr;     // attribute: mode, overscan, plane enable, panning, colour select
 };
 
-constexpr std::array<uint8_t, 9> kGcText{0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF};
-constexpr std::array<uint8_t, 9> kGcMono{0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0A, 0x00, 0xFF};
-constexpr std::array<uint8_t, 9> kGcCga4{0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x0F, 0x00, 0xFF};
-constexpr std::array<uint8_t, 9> kGcCga2{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0D, 0x00, 0xFF};
-constexpr std::array<uint8_t, 9> kGcPlanar{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF};
-constexpr std::array<uint8_t, 9> kGcPlanar2{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x05, 0xFF};
-constexpr std::array<uint8_t, 9> kGc256{0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF};
+constexpr std::array<uint8_t, kGcRegisters> kGcText{0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF};
+constexpr std::array<uint8_t, kGcRegisters> kGcMono{0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0A, 0x00, 0xFF};
+constexpr std::array<uint8_t, kGcRegisters> kGcCga4{0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x0F, 0x00, 0xFF};
+constexpr std::array<uint8_t, kGcRegisters> kGcCga2{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0D, 0x00, 0xFF};
+constexpr std::array<uint8_t, kGcRegisters> kGcPlanar{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF};
+constexpr std::array<uint8_t, kGcRegisters> kGcPlanar2{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x05, 0xFF};
+constexpr std::array<uint8_t, kGcRegisters> kGc256{0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF};
 
 // 400-line text (9 x 16 cells), 200-line graphics double-scanned to 400, 350 and 480 lines.
-constexpr std::array<uint8_t, 25> kVgaCrtc40{0x2D, 0x27, 0x28, 0x90, 0x2B, 0xA0, 0xBF, 0x1F, 0x00,
-                                             0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
-                                             0x8F, 0x14, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
-constexpr std::array<uint8_t, 25> kVgaCrtc80{0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00,
-                                             0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
-                                             0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
-constexpr std::array<uint8_t, 25> kVgaCrtcMono{0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00,
-                                               0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
-                                               0x8F, 0x28, 0x0F, 0x96, 0xB9, 0xA3, 0xFF};
-constexpr std::array<uint8_t, 25> kVgaCrtcCga4{0x2D, 0x27, 0x28, 0x90, 0x2B, 0x80, 0xBF, 0x1F, 0x00,
-                                               0xC1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
-                                               0x8F, 0x14, 0x00, 0x96, 0xB9, 0xA2, 0xFF};
-constexpr std::array<uint8_t, 25> kVgaCrtcCga2{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
-                                               0xC1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
-                                               0x8F, 0x28, 0x00, 0x96, 0xB9, 0xC2, 0xFF};
-constexpr std::array<uint8_t, 25> kVgaCrtc0D{0x2D, 0x27, 0x28, 0x90, 0x2B, 0x80, 0xBF, 0x1F, 0x00,
-                                             0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
-                                             0x8F, 0x14, 0x00, 0x96, 0xB9, 0xE3, 0xFF};
-constexpr std::array<uint8_t, 25> kVgaCrtc0E{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
-                                             0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
-                                             0x8F, 0x28, 0x00, 0x96, 0xB9, 0xE3, 0xFF};
-constexpr std::array<uint8_t, 25> kVgaCrtc350{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
-                                              0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x83, 0x85,
-                                              0x5D, 0x28, 0x0F, 0x63, 0xBA, 0xE3, 0xFF};
-constexpr std::array<uint8_t, 25> kVgaCrtc480Mono{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00,
-                                                  0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEA, 0x8C,
-                                                  0xDF, 0x28, 0x00, 0xE7, 0x04, 0xC3, 0xFF};
-constexpr std::array<uint8_t, 25> kVgaCrtc480{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00,
-                                              0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEA, 0x8C,
-                                              0xDF, 0x28, 0x00, 0xE7, 0x04, 0xE3, 0xFF};
-constexpr std::array<uint8_t, 25> kVgaCrtc13{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
-                                             0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
-                                             0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtc40{0x2D, 0x27, 0x28, 0x90, 0x2B, 0xA0, 0xBF, 0x1F, 0x00,
+                                                         0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                                         0x8F, 0x14, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtc80{0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00,
+                                                         0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                                         0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtcMono{0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00,
+                                                           0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                                           0x8F, 0x28, 0x0F, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtcCga4{0x2D, 0x27, 0x28, 0x90, 0x2B, 0x80, 0xBF, 0x1F, 0x00,
+                                                           0xC1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                                           0x8F, 0x14, 0x00, 0x96, 0xB9, 0xA2, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtcCga2{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                                           0xC1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                                           0x8F, 0x28, 0x00, 0x96, 0xB9, 0xC2, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtc0D{0x2D, 0x27, 0x28, 0x90, 0x2B, 0x80, 0xBF, 0x1F, 0x00,
+                                                         0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                                         0x8F, 0x14, 0x00, 0x96, 0xB9, 0xE3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtc0E{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                                         0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                                         0x8F, 0x28, 0x00, 0x96, 0xB9, 0xE3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtc350{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                                          0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x83, 0x85,
+                                                          0x5D, 0x28, 0x0F, 0x63, 0xBA, 0xE3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtc480Mono{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00,
+                                                              0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEA, 0x8C,
+                                                              0xDF, 0x28, 0x00, 0xE7, 0x04, 0xC3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtc480{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00,
+                                                          0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEA, 0x8C,
+                                                          0xDF, 0x28, 0x00, 0xE7, 0x04, 0xE3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kVgaCrtc13{0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                                         0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                                         0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
 
 constexpr ModeRegisters kVgaTable[] = {
     {0x00, 0x67, {0x08, 0x03, 0x00, 0x02}, kVgaCrtc40, kGcText, {0x0C, 0x00, 0x0F, 0x08, 0x00}},
@@ -80,27 +86,27 @@ constexpr ModeRegisters kVgaTable[] = {
 
 // The EGA with its enhanced colour display: 350-line text in 8 x 14 cells, 200-line graphics
 // for the CGA-type monitor (positive vertical sync, misc bit 7 clear).
-constexpr std::array<uint8_t, 25> kEgaCrtc40{0x2D, 0x27, 0x2B, 0x2D, 0x28, 0x6D, 0x6C, 0x1F, 0x00,
-                                             0x0D, 0x06, 0x07, 0x00, 0x00, 0x00, 0x00, 0x5E, 0x2B,
-                                             0x5D, 0x14, 0x0F, 0x5E, 0x0A, 0xA3, 0xFF};
-constexpr std::array<uint8_t, 25> kEgaCrtc80{0x5B, 0x4F, 0x53, 0x37, 0x51, 0x5B, 0x6C, 0x1F, 0x00,
-                                             0x0D, 0x0B, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x5E, 0x2B,
-                                             0x5D, 0x28, 0x0F, 0x5E, 0x0A, 0xA3, 0xFF};
-constexpr std::array<uint8_t, 25> kEgaCrtcCga4{0x37, 0x27, 0x2D, 0x37, 0x31, 0x15, 0x04, 0x11, 0x00,
-                                               0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE1, 0x24,
-                                               0xC7, 0x14, 0x00, 0xE0, 0xF0, 0xA2, 0xFF};
-constexpr std::array<uint8_t, 25> kEgaCrtcCga2{0x70, 0x4F, 0x59, 0x2D, 0x5E, 0x06, 0x04, 0x11, 0x00,
-                                               0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x23,
-                                               0xC7, 0x28, 0x00, 0xDF, 0xEF, 0xC2, 0xFF};
-constexpr std::array<uint8_t, 25> kEgaCrtc0D{0x37, 0x27, 0x2D, 0x37, 0x30, 0x14, 0x04, 0x11, 0x00,
-                                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE1, 0x24,
-                                             0xC7, 0x14, 0x00, 0xE0, 0xF0, 0xE3, 0xFF};
-constexpr std::array<uint8_t, 25> kEgaCrtc0E{0x70, 0x4F, 0x59, 0x2D, 0x5E, 0x06, 0x04, 0x11, 0x00,
-                                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x23,
-                                             0xC7, 0x28, 0x00, 0xDF, 0xEF, 0xE3, 0xFF};
-constexpr std::array<uint8_t, 25> kEgaCrtc350{0x5B, 0x4F, 0x53, 0x37, 0x52, 0x00, 0x6C, 0x1F, 0x00,
-                                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x5E, 0x2B,
-                                              0x5D, 0x28, 0x0F, 0x5F, 0x0A, 0xE3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kEgaCrtc40{0x2D, 0x27, 0x2B, 0x2D, 0x28, 0x6D, 0x6C, 0x1F, 0x00,
+                                                         0x0D, 0x06, 0x07, 0x00, 0x00, 0x00, 0x00, 0x5E, 0x2B,
+                                                         0x5D, 0x14, 0x0F, 0x5E, 0x0A, 0xA3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kEgaCrtc80{0x5B, 0x4F, 0x53, 0x37, 0x51, 0x5B, 0x6C, 0x1F, 0x00,
+                                                         0x0D, 0x0B, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x5E, 0x2B,
+                                                         0x5D, 0x28, 0x0F, 0x5E, 0x0A, 0xA3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kEgaCrtcCga4{0x37, 0x27, 0x2D, 0x37, 0x31, 0x15, 0x04, 0x11, 0x00,
+                                                           0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE1, 0x24,
+                                                           0xC7, 0x14, 0x00, 0xE0, 0xF0, 0xA2, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kEgaCrtcCga2{0x70, 0x4F, 0x59, 0x2D, 0x5E, 0x06, 0x04, 0x11, 0x00,
+                                                           0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x23,
+                                                           0xC7, 0x28, 0x00, 0xDF, 0xEF, 0xC2, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kEgaCrtc0D{0x37, 0x27, 0x2D, 0x37, 0x30, 0x14, 0x04, 0x11, 0x00,
+                                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE1, 0x24,
+                                                         0xC7, 0x14, 0x00, 0xE0, 0xF0, 0xE3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kEgaCrtc0E{0x70, 0x4F, 0x59, 0x2D, 0x5E, 0x06, 0x04, 0x11, 0x00,
+                                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x23,
+                                                         0xC7, 0x28, 0x00, 0xDF, 0xEF, 0xE3, 0xFF};
+constexpr std::array<uint8_t, kCrtcRegisters> kEgaCrtc350{0x5B, 0x4F, 0x53, 0x37, 0x52, 0x00, 0x6C, 0x1F, 0x00,
+                                                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x5E, 0x2B,
+                                                          0x5D, 0x28, 0x0F, 0x5F, 0x0A, 0xE3, 0xFF};
 
 constexpr ModeRegisters kEgaTable[] = {
     {0x00, 0xA7, {0x0B, 0x03, 0x00, 0x03}, kEgaCrtc40, kGcText, {0x08, 0x00, 0x0F, 0x00, 0x00}},
@@ -125,31 +131,32 @@ const ModeRegisters* find_registers(const ModeRegisters (&table)[N], uint16_t mo
 }
 
 // The VESA modes' CRT controller, from the geometry: 8 dots a character clock, no double scan.
-std::array<uint8_t, 25> vesa_crtc(const BiosMode& m, bool packed) {
+std::array<uint8_t, kCrtcRegisters> vesa_crtc(const BiosMode& m, bool packed) {
+  using namespace vga_crtc;
   const int clocks = m.width / 8;
   const int lines = m.height;
   const int total = lines + 45, retrace = lines + 10, end = lines - 1;
   auto bit = [](int v, int n, int to) { return uint8_t(((v >> n) & 1) << to); };
-  std::array<uint8_t, 25> c{};
-  c[0x00] = uint8_t(clocks + 20);  // horizontal total
-  c[0x01] = uint8_t(clocks - 1);   // horizontal display end
-  c[0x02] = uint8_t(clocks);       // blanking start
-  c[0x03] = 0x82;
-  c[0x04] = uint8_t(clocks + 4);
-  c[0x05] = 0x80;
-  c[0x06] = uint8_t(total);
-  c[0x07] = uint8_t(bit(total, 8, 0) | bit(end, 8, 1) | bit(retrace, 8, 2) | bit(end, 8, 3) | 0x10 | bit(total, 9, 5) |
-                    bit(end, 9, 6) | bit(retrace, 9, 7));
-  c[0x09] = uint8_t(0x40 | bit(end, 9, 5));  // line compare bit 9; one scan line a row
-  c[0x10] = uint8_t(retrace);
-  c[0x11] = 0x8C;
-  c[0x12] = uint8_t(end);
-  c[0x13] = uint8_t(packed ? m.width / 8 : m.width / 16);
-  c[0x14] = packed ? 0x40 : 0x00;  // packed pixels fetch double words
-  c[0x15] = uint8_t(end);
-  c[0x16] = uint8_t(total - 1);
-  c[0x17] = packed ? 0xA3 : 0xE3;
-  c[0x18] = 0xFF;
+  std::array<uint8_t, kCrtcRegisters> c{};
+  c[kHorizontalTotal] = uint8_t(clocks + 20);
+  c[kHorizontalDisplayEnd] = uint8_t(clocks - 1);
+  c[kHorizontalBlankStart] = uint8_t(clocks);
+  c[kHorizontalBlankEnd] = 0x82;
+  c[kHorizontalRetraceStart] = uint8_t(clocks + 4);
+  c[kHorizontalRetraceEnd] = 0x80;
+  c[kVerticalTotal] = uint8_t(total);
+  c[kOverflow] = uint8_t(bit(total, 8, 0) | bit(end, 8, 1) | bit(retrace, 8, 2) | bit(end, 8, 3) | kLineCompareBit8 |
+                         bit(total, 9, 5) | bit(end, 9, 6) | bit(retrace, 9, 7));
+  c[kMaxScanLine] = uint8_t(0x40 | bit(end, 9, 5));  // bit 6: line compare bit 9; one scan line a row
+  c[kVerticalRetraceStart] = uint8_t(retrace);
+  c[kVerticalRetraceEnd] = 0x8C;
+  c[kVerticalDisplayEnd] = uint8_t(end);
+  c[kOffset] = uint8_t(packed ? m.width / 8 : m.width / 16);
+  c[kUnderline] = packed ? kDoubleWords : 0x00;  // packed pixels fetch double words
+  c[kVerticalBlankStart] = uint8_t(end);
+  c[kVerticalBlankEnd] = uint8_t(total - 1);
+  c[kModeControl] = packed ? 0xA3 : 0xE3;
+  c[kLineCompare] = 0xFF;
   return c;
 }
 
@@ -157,73 +164,110 @@ ModeRegisters vesa_registers(const BiosMode& m) {
   const bool packed = m.kind == ModeKind::Vesa256;
   ModeRegisters r{m.number,
                   0xE3,
-                  {0x01, 0x0F, 0x00, uint8_t(packed ? 0x0E : 0x06)},
+                  {0x01, kVgaAllPlanes, 0x00, uint8_t(packed ? 0x0E : 0x06)},
                   vesa_crtc(m, packed),
                   packed ? kGc256 : kGcPlanar,
-                  {uint8_t(packed ? 0x41 : 0x01), 0x00, 0x0F, 0x00, 0x00}};
+                  {uint8_t(packed ? 0x41 : 0x01), 0x00, kVgaAllPlanes, 0x00, 0x00}};
   return r;
 }
 
-void out_indexed(PortBus& ports, uint16_t port, uint8_t index, uint8_t value) {
-  ports.out(port, index);
-  ports.out(uint16_t(port + 1), value);
+// An indexed register: the index port, then the data port after it.
+void out_indexed(PortBus& ports, uint16_t index_port, uint8_t index, uint8_t value) {
+  ports.out(index_port, index);
+  ports.out(uint16_t(index_port + 1), value);
+}
+
+void load_sequencer(PortBus& ports, const ModeRegisters& r) {
+  using namespace vga_seq;
+  out_indexed(ports, vga_port::kSequencerIndex, kReset, kSynchronousReset);  // while the clocks change
+  ports.out(vga_port::kMiscWrite, r.misc);
+  for (size_t i = 0; i < kSeqLoaded; ++i)
+    out_indexed(ports, vga_port::kSequencerIndex, uint8_t(kClockingMode + i), r.seq[i]);
+  out_indexed(ports, vga_port::kSequencerIndex, kReset, kRunning);
+}
+
+void load_crt_controller(PortBus& ports, uint16_t index_port, const ModeRegisters& r) {
+  using namespace vga_crtc;
+  out_indexed(ports, index_port, kVerticalRetraceEnd, uint8_t(r.crtc[kVerticalRetraceEnd] & ~kProtect));
+  for (size_t i = 0; i < kCrtcRegisters; ++i) out_indexed(ports, index_port, uint8_t(i), r.crtc[i]);
+}
+
+void load_attributes(PortBus& ports, uint16_t input_status, const ModeRegisters& r, bool ega) {
+  using namespace vga_attr;
+  ports.in(input_status);  // the attribute flip-flop to the index
+  const size_t count = (ega ? kLastEga : kLast) - kModeControl + 1u;
+  for (size_t i = 0; i < count; ++i) {
+    ports.out(vga_port::kAttribute, uint8_t(kModeControl + i));
+    ports.out(vga_port::kAttribute, r.attr[i]);
+  }
+  ports.out(vga_port::kAttribute, kPaletteOn);  // the palette drives the screen again
 }
 
 void load(PortBus& ports, const ModeRegisters& r, bool ega) {
-  out_indexed(ports, 0x3C4, 0x00, 0x01);  // synchronous reset while the clocks change
-  ports.out(0x3C2, r.misc);
-  for (int i = 0; i < 4; ++i) out_indexed(ports, 0x3C4, uint8_t(i + 1), r.seq[size_t(i)]);
-  out_indexed(ports, 0x3C4, 0x00, 0x03);
-  const uint16_t crtc = (r.misc & 1) ? 0x3D4 : 0x3B4;
-  out_indexed(ports, crtc, 0x11, uint8_t(r.crtc[0x11] & 0x7F));  // lift the write protection
-  for (int i = 0; i < 25; ++i) out_indexed(ports, crtc, uint8_t(i), r.crtc[size_t(i)]);
-  for (int i = 0; i < 9; ++i) out_indexed(ports, 0x3CE, uint8_t(i), r.gc[size_t(i)]);
-  ports.in(uint16_t(crtc + 6));  // input status 1: the attribute flip-flop to the index
-  for (int i = 0; i < (ega ? 4 : 5); ++i) {
-    ports.out(0x3C0, uint8_t(0x10 + i));
-    ports.out(0x3C0, r.attr[size_t(i)]);
-  }
-  ports.out(0x3C0, 0x20);  // the palette drives the screen again
+  using namespace vga_port;
+  load_sequencer(ports, r);
+  const uint16_t base = (r.misc & vga_misc::kColourPorts) ? kColourBase : kMonoBase;
+  load_crt_controller(ports, uint16_t(base + kCrtcIndex), r);
+  for (size_t i = 0; i < kGcRegisters; ++i) out_indexed(ports, kGraphicsIndex, uint8_t(i), r.gc[i]);
+  load_attributes(ports, uint16_t(base + kInputStatus1), r, ega);
 }
 
+// Extended mode, both windows at 0, the logical line width, start address bits 16-19 at 0.
 void load_extensions(PortBus& ports, uint8_t mode_bits, uint16_t line_bytes) {
-  const uint8_t values[8] = {mode_bits, 0, 0, 0, 0, uint8_t(line_bytes), uint8_t(line_bytes >> 8), 0};
-  for (int i = 0; i < 8; ++i) out_indexed(ports, 0x3C4, uint8_t(0x10 + i), values[i]);
+  using namespace vga_seq;
+  std::array<uint8_t, kLastExtension - kFirstExtension + 1> values{};
+  values[kExtendedMode - kFirstExtension] = mode_bits;
+  values[kLineWidth - kFirstExtension] = uint8_t(line_bytes);
+  values[kLineWidth + 1 - kFirstExtension] = uint8_t(line_bytes >> 8);
+  for (size_t i = 0; i < values.size(); ++i)
+    out_indexed(ports, vga_port::kSequencerIndex, uint8_t(kFirstExtension + i), values[i]);
 }
+
+// Window A's position registers, then window B's: low byte, high byte.
+uint8_t window_register(uint8_t window) { return uint8_t(vga_seq::kWindowA + 2 * window); }
 
 }  // namespace
 
-void vga_load_mode_registers(PortBus& ports, const BiosMode& mode, Profile profile) {
-  const bool ega = profile == Profile::Ega;
-  if (mode.number >= 0x100) {
-    if (profile != Profile::Svga) return;
+void ega_load_mode_registers(PortBus& ports, const BiosMode& mode) {
+  if (const ModeRegisters* r = find_registers(kEgaTable, mode.number)) load(ports, *r, true);
+}
+
+void vga_load_mode_registers(PortBus& ports, const BiosMode& mode) {
+  if (const ModeRegisters* r = find_registers(kVgaTable, mode.number)) load(ports, *r, false);
+}
+
+void svga_load_mode_registers(PortBus& ports, const BiosMode& mode) {
+  using namespace vga_seq;
+  if (mode.number >= kFirstVesaMode) {
     const bool packed = mode.kind == ModeKind::Vesa256;
     load(ports, vesa_registers(mode), false);
-    load_extensions(ports, packed ? 0x03 : 0x01, mode.bytes_per_line);
-    return;
+    load_extensions(ports, packed ? kExtendedAddressing | kFullRatePixels : kExtendedAddressing, mode.bytes_per_line);
+  } else if (const ModeRegisters* r = find_registers(kVgaTable, mode.number)) {
+    load(ports, *r, false);
+    load_extensions(ports, 0x00, 0);
   }
-  const ModeRegisters* r = ega ? find_registers(kEgaTable, mode.number) : find_registers(kVgaTable, mode.number);
-  if (r == nullptr) return;
-  load(ports, *r, ega);
-  if (profile == Profile::Svga) load_extensions(ports, 0x00, 0);
+  vga_set_window(ports, 0, 0);
+  vga_set_window(ports, 1, 0);
 }
 
 void vga_set_window(PortBus& ports, uint8_t window, uint16_t position) {
+  using namespace vga_port;
   if (window > 1) return;
-  const uint8_t saved = ports.in(0x3C4);
-  out_indexed(ports, 0x3C4, uint8_t(0x11 + 2 * window), uint8_t(position));
-  out_indexed(ports, 0x3C4, uint8_t(0x12 + 2 * window), uint8_t(position >> 8));
-  ports.out(0x3C4, saved);
+  const uint8_t saved = ports.in(kSequencerIndex);
+  out_indexed(ports, kSequencerIndex, window_register(window), uint8_t(position));
+  out_indexed(ports, kSequencerIndex, uint8_t(window_register(window) + 1), uint8_t(position >> 8));
+  ports.out(kSequencerIndex, saved);
 }
 
 uint16_t vga_window(PortBus& ports, uint8_t window) {
+  using namespace vga_port;
   if (window > 1) return 0;
-  const uint8_t saved = ports.in(0x3C4);
-  ports.out(0x3C4, uint8_t(0x11 + 2 * window));
-  const uint8_t low = ports.in(0x3C5);
-  ports.out(0x3C4, uint8_t(0x12 + 2 * window));
-  const uint8_t high = ports.in(0x3C5);
-  ports.out(0x3C4, saved);
+  const uint8_t saved = ports.in(kSequencerIndex);
+  ports.out(kSequencerIndex, window_register(window));
+  const uint8_t low = ports.in(kSequencerData);
+  ports.out(kSequencerIndex, uint8_t(window_register(window) + 1));
+  const uint8_t high = ports.in(kSequencerData);
+  ports.out(kSequencerIndex, saved);
   return uint16_t(low | (high << 8));
 }
 

@@ -44,7 +44,7 @@ void load_video_rom(Machine& pc) {
   load_rom_at(m, kRomSegment, kRomFont8x16, fonts::cp437_8x16());
   load_rom_at(m, kRomSegment, kRomFont8x8, fonts::cp437_8x8());
   load_static_functionality(m);
-  if (pc.profile() == Profile::Svga) load_vesa_rom(pc);
+  if (pc.adapter_row().has_vesa()) load_vesa_rom(pc);
 }
 
 void load_system_rom_font(Machine& pc) {
@@ -76,7 +76,7 @@ void set_save_pointer_table(Machine& pc) {
 
 void set_equipment_video(Machine& pc) {
   // Bits 4-5: 10 = 80 x 25 colour, 11 = 80 x 25 monochrome.
-  uint16_t bits = pc.profile() == Profile::Hercules ? 0x30 : 0x20;
+  const uint16_t bits = pc.adapter_row().equipment_video;
   set_bda16(pc, bd::kEquipment, uint16_t((bda16(pc, bd::kEquipment) & ~0x30) | bits));
 }
 
@@ -112,7 +112,7 @@ void VideoBios::power_on() {
   set_save_pointer_table(pc_);
   set_equipment_video(pc_);
   pc_.memory().write8(bd::kPrintStatusSegment, 0, bd::kPrintDone);
-  bios_mode_set(pc_, pc_.profile() == Profile::Hercules ? 0x07 : 0x03);
+  bios_mode_set(pc_, pc_.adapter_row().start_mode);
 }
 
 void VideoBios::int10(Regs& r) {
@@ -154,20 +154,14 @@ void set_bda16(Machine& pc, uint16_t off, uint16_t v) { pc.memory().write16(bd::
 FarPtr vector(Machine& pc, uint8_t n) { return pc.memory().read_far(0, bd::vector_offset(n)); }
 void set_vector(Machine& pc, uint8_t n, FarPtr p) { pc.memory().write_far(0, bd::vector_offset(n), p); }
 
-bool has_ega_bios(Machine& pc) {
-  Profile p = pc.profile();
-  return p == Profile::Ega || p == Profile::Vga || p == Profile::Svga;
-}
+bool has_ega_bios(Machine& pc) { return pc.adapter_row().ega_bios(); }
 
-bool has_vga_bios(Machine& pc) { return pc.profile() == Profile::Vga || pc.profile() == Profile::Svga; }
-
-bool is_vesa_number(uint16_t number) { return number >= kFirstVesaMode && number <= kLastVesaMode; }
+bool has_vga_bios(Machine& pc) { return pc.adapter_row().vga_bios(); }
 
 uint16_t current_mode_number(Machine& pc) {
   uint8_t b = bda8(pc, bd::kVideoMode);
-  if (pc.profile() == Profile::Svga && b >= kVesaModeByteBase &&
-      b <= kVesaModeByteBase + (kLastVesaMode - kFirstVesaMode)) {
-    return uint16_t(kFirstVesaMode + (b - kVesaModeByteBase));
+  if (pc.adapter_row().has_vesa()) {
+    if (const std::optional<uint16_t> vesa = vesa_mode_of_byte(b)) return *vesa;
   }
   return b;
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/adapters/fonts/fonts.h"
+#include "platform/adapters/vga_registers.h"
 #include "platform/bios/video_bios_internal.h"
 #include "platform/machine.h"
 
@@ -34,12 +35,12 @@ void fit_text_screen(Machine& pc, uint8_t height) {
   uint8_t max_scan = uint8_t(height - 1);
   if (has_vga_bios(pc)) {
     uint16_t port = bda16(pc, bd::kCrtcPort);
-    pc.out(port, 0x09);
-    max_scan = uint8_t((pc.in(uint16_t(port + 1)) & 0xE0) | max_scan);
+    pc.out(port, vga_crtc::kMaxScanLine);
+    max_scan = uint8_t((pc.in(uint16_t(port + 1)) & ~vga_crtc::kScanLines) | max_scan);
   }
-  write_crtc(pc, 0x09, max_scan);
-  write_crtc(pc, 0x0A, uint8_t(height - 2));
-  write_crtc(pc, 0x0B, uint8_t(height - 1));
+  write_crtc(pc, vga_crtc::kMaxScanLine, max_scan);
+  write_crtc(pc, vga_crtc::kCursorStart, uint8_t(height - 2));
+  write_crtc(pc, vga_crtc::kCursorEnd, uint8_t(height - 1));
   set_bda8(pc, bd::kRowsMinusOne, uint8_t(rows - 1));
   set_bda16(pc, bd::kCharHeight, height);
   set_bda16(pc, bd::kCursorShape, uint16_t(((height - 2) << 8) | (height - 1)));
@@ -109,11 +110,11 @@ void load_font_into_plane2(Machine& pc, std::span<const uint8_t> glyphs, uint8_t
                            uint8_t block) {
   if (height == 0) return;
   // Plane 2 alone, sequential addressing, mapped at A000.
-  write_sequencer(pc, 0x02, 0x04);
-  write_sequencer(pc, 0x04, 0x07);
-  write_graphics(pc, 0x04, 0x02);
-  write_graphics(pc, 0x05, 0x00);
-  write_graphics(pc, 0x06, 0x04);
+  write_sequencer(pc, vga_seq::kMapMask, 0x04);
+  write_sequencer(pc, vga_seq::kMemoryMode, 0x07);
+  write_graphics(pc, vga_gc::kReadMap, 0x02);
+  write_graphics(pc, vga_gc::kMode, 0x00);
+  write_graphics(pc, vga_gc::kMiscellaneous, 0x04);
   uint16_t base = block_offset(pc, block);
   size_t count = glyphs.size() / height;
   for (size_t i = 0; i < count && first_code + i < 256; ++i) {
@@ -123,11 +124,11 @@ void load_font_into_plane2(Machine& pc, std::span<const uint8_t> glyphs, uint8_t
 }
 
 void restore_text_access(Machine& pc, const BiosMode& mode) {
-  write_sequencer(pc, 0x02, 0x03);
-  write_sequencer(pc, 0x04, 0x03);
-  write_graphics(pc, 0x04, 0x00);
-  write_graphics(pc, 0x05, 0x10);
-  write_graphics(pc, 0x06, mode.segment == 0xB000 ? 0x0A : 0x0E);
+  write_sequencer(pc, vga_seq::kMapMask, 0x03);
+  write_sequencer(pc, vga_seq::kMemoryMode, 0x03);
+  write_graphics(pc, vga_gc::kReadMap, 0x00);
+  write_graphics(pc, vga_gc::kMode, vga_gc::kOddEvenReads);
+  write_graphics(pc, vga_gc::kMiscellaneous, mode.segment == 0xB000 ? 0x0A : 0x0E);
 }
 
 void character_generator(Machine& pc, Regs& r) {
@@ -144,7 +145,7 @@ void character_generator(Machine& pc, Regs& r) {
     case 0x14:
       if (has_vga_bios(pc)) load_rom_font_block(pc, 16, r.bl, fit);
       break;
-    case 0x03: write_sequencer(pc, 0x03, r.bl); break;
+    case 0x03: write_sequencer(pc, vga_seq::kCharacterMap, r.bl); break;
     case 0x20: set_vector(pc, bd::kVectorGraphicsFontHigh, {r.es, r.bp}); break;
     case 0x21: set_graphics_font(pc, r, {r.es, r.bp}, r.cx); break;
     case 0x22: set_graphics_font(pc, r, rom_font_ptr(14), 14); break;

@@ -39,11 +39,6 @@ constexpr uint16_t kSaveTable = 0x0000;        // 7 far pointers
 constexpr uint16_t kDynamicSaveArea = 0x0020;  // 16 palette registers, overscan, then reserved
 constexpr uint16_t kDynamicSaveSize = 256;
 
-// In a VESA mode the BIOS mode byte holds an OEM number above the standard modes, so that a
-// program that only asks function 0Fh sees no standard picture mode.
-constexpr uint8_t kVesaModeByteBase = 0x60;
-constexpr uint16_t kFirstVesaMode = 0x100;
-constexpr uint16_t kLastVesaMode = 0x107;
 constexpr uint8_t kVesaWindows = 32;  // 2 MB in 64 KB windows
 
 constexpr uint8_t kPages = 8;
@@ -58,7 +53,6 @@ void set_vector(Machine& pc, uint8_t n, FarPtr p);
 
 bool has_ega_bios(Machine& pc);  // EGA, VGA, SVGA: palette registers, fonts, function 11h/12h
 bool has_vga_bios(Machine& pc);  // VGA, SVGA: DAC, readable registers, 1Ah/1Bh
-bool is_vesa_number(uint16_t number);
 
 // The mode the BIOS data area says is set (VESA modes through their OEM byte), or nullptr.
 const BiosMode* current_mode(Machine& pc);

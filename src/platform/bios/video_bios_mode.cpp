@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "platform/adapters/cga.h"
+#include "platform/adapters/vga_registers.h"
 #include "platform/bios/mode_programming.h"
 #include "platform/bios/video_bios_internal.h"
 #include "platform/machine.h"
@@ -11,7 +13,6 @@ namespace {
 namespace bd = bios_data;
 using Palette = std::array<uint8_t, 17>;  // palette registers 0-15, then the overscan register
 using DacTable = std::array<uint8_t, 768>;
-constexpr uint16_t kPelMaskPort = 0x3C6;
 
 // 64-colour EGA set: 6-bit values rgbRGB, so colour 6 shows brown (red high, green low).
 constexpr Palette kEgaPalette{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38,
@@ -124,17 +125,7 @@ DacTable standard256_dac() {
 
 bool is_cga_compatible(const BiosMode& mode) { return mode.kind == ModeKind::CgaGraphics; }
 
-void program_adapter(Machine& pc, const BiosMode& mode) {
-  switch (pc.profile()) {
-    case Profile::Hercules: hercules_load_text_registers(pc.ports()); break;
-    case Profile::Cga: cga_load_mode_registers(pc.ports(), mode); break;
-    default: vga_load_mode_registers(pc.ports(), mode, pc.profile()); break;
-  }
-  if (pc.profile() == Profile::Svga) {
-    vga_set_window(pc.ports(), 0, 0);
-    vga_set_window(pc.ports(), 1, 0);
-  }
-}
+void program_adapter(Machine& pc, const BiosMode& mode) { pc.adapter_row().load_mode_registers(pc.ports(), mode); }
 
 void load_default_palette(Machine& pc, const BiosMode& mode) {
   Palette p = default_palette(pc, mode);
@@ -156,11 +147,11 @@ void clear_video_memory(Machine& pc, const BiosMode& mode) {
   Memory& m = pc.memory();
   uint32_t screen_bytes = uint32_t(mode.bytes_per_line) * mode.height;
   switch (mode.kind) {
-    case ModeKind::Text: m.fill16(mode.segment, 0, 0x0720, pc.profile() == Profile::Cga ? 0x2000 : 0x4000); break;
+    case ModeKind::Text: m.fill16(mode.segment, 0, 0x0720, pc.adapter_row().text_memory / 2); break;
     case ModeKind::CgaGraphics: m.fill(mode.segment, 0, 0, 0x4000); break;
     case ModeKind::Planar:
     case ModeKind::Mono2:
-      write_sequencer(pc, 0x02, 0x0F);
+      write_sequencer(pc, vga_seq::kMapMask, kVgaAllPlanes);
       if (is_vesa_number(mode.number)) clear_banked(pc, screen_bytes);
       else m.fill(mode.segment, 0, 0, 0x10000);
       break;
@@ -196,7 +187,7 @@ void set_data_area(Machine& pc, const BiosMode& mode, uint8_t mode_byte, bool ke
   for (uint8_t p = 0; p < kPages; ++p) set_bda16(pc, uint16_t(bd::kCursorPositions + p * 2), 0);
   set_bda16(pc, bd::kCursorShape, mode.number == 0x07 ? 0x0B0C : 0x0607);
   set_bda8(pc, bd::kActivePage, 0);
-  set_bda16(pc, bd::kCrtcPort, is_monochrome(mode) ? 0x3B4 : 0x3D4);
+  set_bda16(pc, bd::kCrtcPort, is_monochrome(mode) ? vga_port::kMonoCrtcIndex : vga_port::kColourCrtcIndex);
   set_bda8(pc, bd::kModeControl, mode_control(mode));
   set_bda8(pc, bd::kCgaColourSelect, mode.number == 0x06 ? 0x3F : 0x30);
   if (!has_ega_bios(pc)) return;
@@ -224,7 +215,7 @@ std::array<uint8_t, 17> default_palette(Machine& pc, const BiosMode& mode) {
     case 0x06: return kMode6Palette;
     case 0x07: return kMonoTextPalette;
     case 0x0D:
-    case 0x0E: return pc.profile() == Profile::Ega ? kCga200Palette : kEgaPalette;
+    case 0x0E: return pc.adapter_row().rgbi_200_line_planar ? kCga200Palette : kEgaPalette;
     case 0x0F: return kMode0FPalette;
     case 0x11: return kMode11Palette;
     case 0x13: return kIdentityPalette;
@@ -234,7 +225,7 @@ std::array<uint8_t, 17> default_palette(Machine& pc, const BiosMode& mode) {
 
 bool cga_colour_values(Machine& pc, const BiosMode& mode) {
   if (is_cga_compatible(mode)) return true;
-  return pc.profile() == Profile::Ega && (mode.number == 0x0D || mode.number == 0x0E);
+  return pc.adapter_row().rgbi_200_line_planar && (mode.number == 0x0D || mode.number == 0x0E);
 }
 
 uint8_t colour_value(Machine& pc, const BiosMode& mode, uint8_t c) {
@@ -248,7 +239,7 @@ void load_default_dac(Machine& pc, const BiosMode& mode) {
   else if (is_cga_compatible(mode)) table = cga64_dac();
   else if (is_monochrome(mode)) table = mono64_dac();
   else table = ega64_dac();
-  pc.out(kPelMaskPort, 0xFF);  // every DAC entry visible again, whatever a program masked
+  pc.out(vga_port::kPelMask, 0xFF);  // every DAC entry visible again, whatever a program masked
   write_dac(pc, 0, table);
 }
 
@@ -263,7 +254,7 @@ void set_mode(Machine& pc, const BiosMode& mode, uint8_t mode_byte, bool keep_me
   if (!keep_memory) clear_video_memory(pc, mode);
   set_data_area(pc, mode, mode_byte, keep_memory);
   set_font_vectors(pc, mode);
-  if (pc.profile() == Profile::Cga) pc.out(0x3D9, bda8(pc, bd::kCgaColourSelect));
+  if (pc.adapter_row().cga_colour_select) pc.out(cga_port::kColourSelect, bda8(pc, bd::kCgaColourSelect));
 }
 
 }  // namespace platform::vbios

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/adapters/cga.h"
+#include "platform/adapters/vga_registers.h"
 #include "platform/bios/video_bios_internal.h"
 #include "platform/machine.h"
 
@@ -9,8 +11,7 @@ namespace platform::vbios {
 namespace {
 
 namespace bd = bios_data;
-constexpr uint8_t kOverscan = 0x11;
-constexpr uint8_t kModeControlRegister = 0x10;
+using vga_attr::kOverscan;
 
 // ---- 0Bh: the CGA colour select, or the palette registers that play its part ----
 
@@ -58,9 +59,9 @@ uint8_t default_mode_control(const BiosMode& mode) {
 void set_blink(Machine& pc, bool blink) {
   const BiosMode* mode = current_mode(pc);
   if (!mode) return;
-  uint8_t value = has_vga_bios(pc) ? read_attribute(pc, kModeControlRegister) : default_mode_control(*mode);
-  value = uint8_t(blink ? (value | 0x08) : (value & ~0x08));
-  write_attribute(pc, kModeControlRegister, value);
+  uint8_t value = has_vga_bios(pc) ? read_attribute(pc, vga_attr::kModeControl) : default_mode_control(*mode);
+  value = uint8_t(blink ? (value | vga_attr::kBlink) : (value & ~vga_attr::kBlink));
+  write_attribute(pc, vga_attr::kModeControl, value);
   uint8_t control = bda8(pc, bd::kModeControl);
   set_bda8(pc, bd::kModeControl, uint8_t(blink ? (control | 0x20) : (control & ~0x20)));
 }
@@ -208,10 +209,10 @@ std::array<uint8_t, 64> state_block(Machine& pc) {
 
 void cga_palette(Machine& pc, Regs& r) {
   if (r.bh > 1) return;
-  if (pc.profile() == Profile::Cga) {
+  if (pc.adapter_row().cga_colour_select) {
     uint8_t select = new_colour_select(bda8(pc, bd::kCgaColourSelect), r);
     set_bda8(pc, bd::kCgaColourSelect, select);
-    pc.out(0x3D9, select);
+    pc.out(cga_port::kColourSelect, select);
   } else if (has_ega_bios(pc)) {
     ega_cga_palette(pc, r);
   }
@@ -221,7 +222,7 @@ void palette_functions(Machine& pc, Regs& r) {
   if (!has_ega_bios(pc)) return;
   switch (r.al) {
     case 0x00:
-      if (r.bl <= 0x14) set_palette_register(pc, r.bl, r.bh);
+      if (r.bl <= vga_attr::kLast) set_palette_register(pc, r.bl, r.bh);
       return;
     case 0x01: set_palette_register(pc, kOverscan, r.bh); return;
     case 0x02: set_all_palette_registers(pc, r); return;
@@ -236,7 +237,7 @@ void palette_functions(Machine& pc, Regs& r) {
 
 void alternate_select(Machine& pc, Regs& r) {
   if (!has_ega_bios(pc) || r.bl != 0x10) return;
-  r.bh = bda16(pc, bd::kCrtcPort) == 0x3B4 ? 1 : 0;
+  r.bh = bda16(pc, bd::kCrtcPort) == vga_port::kMonoCrtcIndex ? 1 : 0;
   r.bl = 0x03;  // 256 KB
   r.ch = 0x00;  // feature bits
   r.cl = bda8(pc, bd::kEgaSwitches) & 0x0F;
@@ -265,7 +266,7 @@ void register_interface(Machine& pc, Regs& r) {
   if (!pc.options().mouse_driver || r.dx != 0x18 || !has_ega_bios(pc)) return;
   for (uint16_t i = 0; i < r.cl; ++i) {
     uint8_t index = uint8_t(r.ch + i);
-    uint8_t value = index <= 0x14 ? known_palette_register(pc, index) : 0;
+    uint8_t value = index <= vga_attr::kLast ? known_palette_register(pc, index) : 0;
     pc.memory().write8(r.es, uint16_t(r.bx + i), value);
   }
 }

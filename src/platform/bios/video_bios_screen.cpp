@@ -1,5 +1,6 @@
 #include "platform/bios/video_bios_screen.h"
 
+#include "platform/adapters/vga_registers.h"
 #include "platform/bios/mode_programming.h"
 #include "platform/bios/video_bios_internal.h"
 #include "platform/machine.h"
@@ -7,7 +8,10 @@
 namespace platform::vbios {
 
 namespace {
-void graphics(Machine& pc, uint8_t index, uint8_t value) { pc.outw(0x3CE, uint16_t(index | (value << 8))); }
+using namespace vga_gc;
+void graphics(Machine& pc, uint8_t index, uint8_t value) {
+  pc.outw(vga_port::kGraphicsIndex, uint16_t(index | (value << 8)));
+}
 }  // namespace
 
 GraphicsScreen::GraphicsScreen(Machine& pc, const BiosMode& mode)
@@ -54,13 +58,13 @@ void GraphicsScreen::write_run(uint32_t a, std::span<const uint8_t> bytes) {
 }
 
 void GraphicsScreen::begin_planar_colour(bool xor_with_screen) {
-  write_sequencer(pc_, 0x02, 0x0F);
-  graphics(pc_, 0x05, 0x02);
-  graphics(pc_, 0x03, xor_with_screen ? 0x18 : 0x00);
+  write_sequencer(pc_, vga_seq::kMapMask, kVgaAllPlanes);
+  graphics(pc_, kMode, kWriteColour);
+  graphics(pc_, kDataRotate, uint8_t((xor_with_screen ? kFunctionXor : kFunctionMove) << kFunctionShift));
 }
 
 void GraphicsScreen::planar_colour(uint32_t a, uint8_t bit_mask, uint8_t colour) {
-  graphics(pc_, 0x08, bit_mask);
+  graphics(pc_, kBitMask, bit_mask);
   read(a);  // loads the latches, which keep the pixels outside the mask
   write(a, colour);
 }
@@ -68,16 +72,16 @@ void GraphicsScreen::planar_colour(uint32_t a, uint8_t bit_mask, uint8_t colour)
 uint8_t GraphicsScreen::planar_pixel(uint32_t a, uint8_t bit) {
   uint8_t colour = 0;
   for (uint8_t plane = 0; plane < 4; ++plane) {
-    graphics(pc_, 0x04, plane);
+    graphics(pc_, kReadMap, plane);
     if (read(a) & bit) colour = uint8_t(colour | (1 << plane));
   }
-  graphics(pc_, 0x04, 0x00);
+  graphics(pc_, kReadMap, 0);
   return colour;
 }
 
 void GraphicsScreen::begin_planar_copy() {
-  write_sequencer(pc_, 0x02, 0x0F);
-  graphics(pc_, 0x05, 0x01);
+  write_sequencer(pc_, vga_seq::kMapMask, kVgaAllPlanes);
+  graphics(pc_, kMode, kWriteLatches);
 }
 
 void GraphicsScreen::planar_copy(uint32_t from, uint32_t to) {

@@ -2,6 +2,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/adapters/vga_registers.h"
 #include "platform/bios/video_bios_internal.h"
 #include "platform/bios/video_bios_screen.h"
 #include "platform/machine.h"
@@ -44,15 +45,15 @@ uint16_t text_offset(Machine& pc, uint8_t page, uint8_t row, uint16_t column) {
 uint8_t page_count(Machine& pc, const BiosMode& mode) {
   uint16_t size = bda16(pc, bd::kPageSize);
   if (size == 0 || mode.kind == ModeKind::CgaGraphics || mode.kind == ModeKind::Linear256) return 1;
-  uint32_t memory = mode.kind == ModeKind::Text ? (pc.profile() == Profile::Cga ? 0x4000u : 0x8000u) : 0x10000u;
-  if (pc.profile() == Profile::Hercules) return 1;
-  return uint8_t(std::clamp<uint32_t>(memory / size, 1, kPages));
+  const AdapterRow& row = pc.adapter_row();
+  const uint32_t memory = mode.kind == ModeKind::Text ? row.text_memory : 0x10000u;
+  return uint8_t(std::clamp<uint32_t>(memory / size, 1, row.pages));
 }
 
 void move_hardware_cursor(Machine& pc, uint8_t row, uint8_t column) {
   uint16_t address = uint16_t(bda16(pc, bd::kPageOffset) / 2 + row * columns(pc) + column);
-  write_crtc(pc, 0x0E, uint8_t(address >> 8));
-  write_crtc(pc, 0x0F, uint8_t(address));
+  write_crtc(pc, vga_crtc::kCursorHigh, uint8_t(address >> 8));
+  write_crtc(pc, vga_crtc::kCursorLow, uint8_t(address));
 }
 
 // ---- graphics characters ----
@@ -337,8 +338,8 @@ void set_cursor_shape(Machine& pc, uint8_t start, uint8_t end) {
     start = uint8_t((start & 0x60) | ((start & 0x1F) >= 6 ? h - 3 : (start & 0x1F) * h / 8));
     end = uint8_t(h - 2);
   }
-  write_crtc(pc, 0x0A, start);
-  write_crtc(pc, 0x0B, end);
+  write_crtc(pc, vga_crtc::kCursorStart, start);
+  write_crtc(pc, vga_crtc::kCursorEnd, end);
 }
 
 void set_active_page(Machine& pc, uint8_t page) {
@@ -348,8 +349,8 @@ void set_active_page(Machine& pc, uint8_t page) {
   set_bda8(pc, bd::kActivePage, page);
   set_bda16(pc, bd::kPageOffset, offset);
   uint16_t start = mode->kind == ModeKind::Text ? uint16_t(offset / 2) : offset;
-  write_crtc(pc, 0x0C, uint8_t(start >> 8));
-  write_crtc(pc, 0x0D, uint8_t(start));
+  write_crtc(pc, vga_crtc::kStartHigh, uint8_t(start >> 8));
+  write_crtc(pc, vga_crtc::kStartLow, uint8_t(start));
   if (mode->kind == ModeKind::Text) {
     Cursor at = cursor_of(pc, page);
     move_hardware_cursor(pc, at.row, at.column);

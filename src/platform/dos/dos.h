@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/names.h"
+#include "platform/dos/temporary_files.h"
 #include "platform/regs.h"
 
 namespace platform {
@@ -25,8 +26,10 @@ class Machine;
 // otherwise it is removed, so that a save leaves the whole new file or nothing new: an existing
 // file stays as it was, a new one does not appear. DOS answers as for any file meanwhile; only
 // its directory search does not show a file being created. An open by name of a file being
-// created reaches the new contents. New files get their DOS name in capitals. Temporary files
-// left by a process that has ended are removed at the first create in their directory.
+// created reaches the new contents. New files get their DOS name in capitals. A create over a
+// name that stands for a symbolic link (found case-insensitively as any name) replaces the link,
+// never the file it points to. Temporary files left by a killed writer are removed at the first
+// create in their directory (see remove_leftover_temporaries).
 //
 // Memory: the arena from segment 0x1800 to the top of conventional memory (0xA000), kept as a
 // host-side list of blocks, each after a paragraph for its (unwritten) control block, allocated
@@ -59,11 +62,14 @@ class Dos {
   // What became of the file that a create (3Ch) made, once its handle was closed: Written, the
   // new contents are in place; Empty, nothing was written (a writer that refused) and nothing
   // was left; Failed, a write failed or came back short, or the new contents could not be put in
-  // place, and nothing was left either. target is the host file it was meant for.
+  // place, and nothing was left either. target is the host file it was meant for; error the
+  // host's errno when the complete contents could not be put in place (a name that another user's
+  // file takes in a shared folder, a full disk at the close), else 0.
   enum class SaveOutcome { Written, Empty, Failed };
   struct Save {
     std::filesystem::path target;
     SaveOutcome outcome = SaveOutcome::Written;
+    int error = 0;
   };
   const std::optional<Save>& last_save() const { return last_save_; }
   // The DOS view of the host directories, for the host to ask which file a DOS name stands for.
@@ -75,12 +81,12 @@ class Dos {
     int fd = -1;
     uint8_t access = 0;
     uint32_t position = 0;
-    std::filesystem::path target;     // the host file this handle stands for
-    std::filesystem::path named;      // the file as DOS named it (target may be a link's target)
-    std::filesystem::path temporary;  // non-empty while a create is in progress
-    bool failed = false;              // a write failed or came back short
-    bool read_only_at_close = false;  // created with the read-only attribute
-    bool replacing = false;           // the target is an existing file
+    std::filesystem::path target;  // the host file this handle stands for
+    // While a create is in progress: the file written (its fd is `fd`), renamed to target at close.
+    std::optional<dos::TemporaryFile> temporary;
+    bool failed = false;                  // a write failed or came back short
+    bool read_only_at_close = false;      // created with the read-only attribute
+    std::optional<mode_t> replaced_mode;  // the target is an existing file, of this mode
   };
   struct Handle {
     enum class Kind { Closed, Device, File } kind = Kind::Closed;
@@ -114,7 +120,7 @@ class Dos {
   bool create_new(Regs& r, const std::filesystem::path& directory, std::string_view last, OpenFile& f);
   bool open_temporary(const std::filesystem::path& directory, OpenFile& f);
   void remove_leftovers(const std::filesystem::path& directory);
-  const OpenFile* create_in_progress(const std::filesystem::path& named) const;
+  const OpenFile* create_in_progress(const std::filesystem::path& target) const;
   bool finish(OpenFile& f);
   bool put_in_place(OpenFile& f);
   void close_all();

@@ -72,20 +72,16 @@ void Dos::create(Regs& r) {
   r.ax = *slot;
 }
 
-// The old file stays as it is until close puts the complete new contents in its place.
+// The old file stays as it is until close puts the complete new contents in its place. A name
+// that is a symbolic link is replaced as a new file would be: the file it names is never touched.
 bool Dos::create_replacement(Regs& r, const fs::path& named, OpenFile& f) {
-  std::error_code ec;
-  fs::path real = fs::canonical(named, ec);  // through a symbolic link to the file it names
-  if (ec) real = named;
   struct stat st {};
-  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || is_read_only(st)) {
-    return fail(r, error::kAccessDenied);
-  }
-  if (!open_temporary(real.parent_path(), f)) return fail(r, error::kAccessDenied);
-  ::fchmod(f.fd, st.st_mode & 07777);
-  f.target = real;
-  f.named = named;
-  f.replacing = true;
+  if (::lstat(named.c_str(), &st) != 0) return fail(r, error::kAccessDenied);
+  const bool link = S_ISLNK(st.st_mode);
+  if (!link && (!S_ISREG(st.st_mode) || is_read_only(st))) return fail(r, error::kAccessDenied);
+  if (!open_temporary(named.parent_path(), f)) return fail(r, error::kAccessDenied);
+  if (!link) f.replaced_mode = st.st_mode;
+  f.target = named;
   return true;
 }
 
@@ -94,27 +90,19 @@ bool Dos::create_new(Regs& r, const fs::path& directory, std::string_view last, 
   bool plain_ascii = std::all_of(last.begin(), last.end(), [](char c) { return uint8_t(c) < 0x80; });
   if (!name || !plain_ascii) return fail(r, error::kPathNotFound);
   if (!open_temporary(directory, f)) return fail(r, errno == ENOENT ? error::kPathNotFound : error::kAccessDenied);
-  f.target = f.named = directory / name->to_string();
+  f.target = directory / name->to_string();
   return true;
 }
 
-// Made with the mode a new file gets (0666 less the umask); a replace then takes the old file's.
 bool Dos::open_temporary(const fs::path& directory, OpenFile& f) {
   remove_leftovers(directory);
   if (next_temporary_ == 0) next_temporary_ = (uint64_t(std::random_device{}()) << 32) | std::random_device{}();
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const fs::path temporary = directory / temporary_name(long(::getpid()), next_temporary_++);
-    const bool current = directories_.current(directory);
-    const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      directories_.changed(directory, current);
-      f.fd = fd;
-      f.temporary = temporary;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  const bool current = directories_.current(directory);
+  f.temporary = make_temporary(directory, next_temporary_);
+  if (!f.temporary) return false;
+  directories_.changed(directory, current);
+  f.fd = f.temporary->fd;
+  return true;
 }
 
 // Once a run for each directory.
@@ -122,9 +110,9 @@ void Dos::remove_leftovers(const fs::path& directory) {
   if (swept_.insert(directory).second) remove_leftover_temporaries(directory);
 }
 
-const Dos::OpenFile* Dos::create_in_progress(const fs::path& named) const {
+const Dos::OpenFile* Dos::create_in_progress(const fs::path& target) const {
   for (const Handle& h : handles_) {
-    if (h.kind == Handle::Kind::File && !h.file.temporary.empty() && h.file.named == named) return &h.file;
+    if (h.kind == Handle::Kind::File && h.file.temporary && h.file.target == target) return &h.file;
   }
   return nullptr;
 }
@@ -144,7 +132,7 @@ void Dos::open(Regs& r) {
   // A file being created is there for DOS, with what has been written so far.
   std::optional<FcbName> name = parse_dos_name(p.last, false);
   const OpenFile* creating = create_in_progress(target.empty() && name ? p.directory / name->to_string() : target);
-  if (creating) target = creating->temporary;
+  if (creating) target = creating->temporary->path;
   if (target.empty()) return void(fail(r, error::kFileNotFound));
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return void(fail(r, error::kFileNotFound));
@@ -161,7 +149,7 @@ void Dos::open(Regs& r) {
   OpenFile f;
   f.fd = fd;
   f.access = access;
-  f.target = f.named = creating ? creating->target : target;
+  f.target = creating ? creating->target : target;
   handles_[*slot] = {Handle::Kind::File, std::move(f)};
   r.ax = *slot;
 }
@@ -169,7 +157,7 @@ void Dos::open(Regs& r) {
 // Closes the host file; a create in progress is completed or discarded. False when complete
 // new contents could not be put in place.
 bool Dos::finish(OpenFile& f) {
-  if (f.temporary.empty()) {
+  if (!f.temporary) {
     const bool ok = ::close(f.fd) == 0;
     f.fd = -1;
     return ok;
@@ -177,34 +165,36 @@ bool Dos::finish(OpenFile& f) {
   struct stat st {};
   const bool empty = ::fstat(f.fd, &st) != 0 || st.st_size == 0;
   const bool complete = !f.failed && !empty;
-  if (!complete) ::close(f.fd);
   const bool placed = complete && put_in_place(f);
+  const int error = complete && !placed ? errno : 0;
   if (!placed) {
-    const bool current = directories_.current(f.temporary.parent_path());
-    ::unlink(f.temporary.c_str());
-    directories_.changed(f.temporary.parent_path(), current);
+    const fs::path directory = f.temporary->path.parent_path();
+    const bool current = directories_.current(directory);
+    discard_temporary(*f.temporary);
+    directories_.changed(directory, current);
   }
-  last_save_ = Save{f.target, placed                   ? SaveOutcome::Written
-                              : (complete || f.failed) ? SaveOutcome::Failed
-                                                       : SaveOutcome::Empty};
+  last_save_ = Save{f.target,
+                    placed                   ? SaveOutcome::Written
+                    : (complete || f.failed) ? SaveOutcome::Failed
+                                             : SaveOutcome::Empty,
+                    error};
   f.fd = -1;
+  f.temporary.reset();
   // The program already heard of a failed write; a save it thinks complete must not fail silently.
   return placed || !complete;
 }
 
-// Closes the temporary file and renames it to the target. A replace is flushed first, so that the
-// old contents go only once the new are on the disk; a new file is not (a flush costs more than
-// the whole save, and a power cut then loses no old contents).
+// Closes the temporary file and renames it to the target, with the replaced file's mode or a new
+// file's. A replace is flushed first, so that the old contents go only once the new are on the
+// disk; a new file is not (a flush costs more than the whole save, and a power cut then loses no
+// old contents).
 bool Dos::put_in_place(OpenFile& f) {
-  if (f.read_only_at_close) {
-    struct stat st {};
-    if (::fstat(f.fd, &st) == 0) ::fchmod(f.fd, st.st_mode & ~mode_t(0222));
-  }
-  const bool flushed = !f.replacing || ::fsync(f.fd) == 0;
-  if (::close(f.fd) != 0 || !flushed) return false;
+  mode_t mode = f.replaced_mode.value_or(new_file_mode());
+  if (f.read_only_at_close) mode &= ~mode_t(0222);
+  if (!close_written(*f.temporary, mode, f.replaced_mode.has_value())) return false;
   const fs::path directory = f.target.parent_path();
   const bool current = directories_.current(directory);
-  if (::rename(f.temporary.c_str(), f.target.c_str()) != 0) return false;
+  if (!put_temporary_in_place(*f.temporary, f.target, true)) return false;
   directories_.changed(directory, current, f.target.filename().string());
   return true;
 }

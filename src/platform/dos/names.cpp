@@ -1,6 +1,5 @@
 #include "platform/dos/names.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,20 +171,17 @@ std::string temporary_name(long pid, uint64_t serial) {
 }
 
 std::optional<long> temporary_owner(std::string_view host_name) {
+  constexpr size_t kSerialDigits = 16;
   if (!host_name.starts_with(kTemporaryPrefix)) return std::nullopt;
   std::string_view rest = host_name.substr(kTemporaryPrefix.size());
   long pid = 0;
   auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-  if (ec != std::errc() || pid <= 0 || end == rest.data() + rest.size() || *end != '-') return std::nullopt;
-  return pid;
-}
-
-void remove_leftover_temporaries(const fs::path& directory) {
-  std::error_code ec;
-  for (fs::directory_iterator d(directory, ec), end; !ec && d != end; d.increment(ec)) {
-    const std::optional<long> owner = temporary_owner(d->path().filename().string());
-    if (owner && ::kill(pid_t(*owner), 0) != 0 && errno == ESRCH) ::unlink(d->path().c_str());
+  if (ec != std::errc() || pid <= 0 || rest[0] == '0' || end == rest.data() + rest.size() || *end != '-') {
+    return std::nullopt;
   }
+  const std::string_view serial = rest.substr(size_t(end - rest.data()) + 1);
+  const bool hex = serial.size() == kSerialDigits && serial.find_first_not_of("0123456789abcdef") == serial.npos;
+  return hex ? std::optional(pid) : std::nullopt;
 }
 
 HostDirectories::HostDirectories(const fs::path& current) {

@@ -49,15 +49,14 @@ struct NamedEntry {
 std::vector<NamedEntry> assign_dos_names(std::vector<std::string> host_names);
 
 // A file being created is written to a temporary file beside it, named with this prefix, the id
-// of the writing process and a serial number (.~mavrok-PID-SERIAL); DOS never shows such files.
+// of the writing process and a serial number of 16 hexadecimal digits (.~mavrok-PID-SERIAL; see
+// temporary_files.h); DOS never shows a name of this prefix.
 inline constexpr std::string_view kTemporaryPrefix = ".~mavrok-";
 bool is_hidden_from_dos(std::string_view host_name);
 std::string temporary_name(long pid, uint64_t serial);
-// The id of the process that wrote the temporary file; nullopt for any other name.
+// The id of the process that wrote the temporary file; nullopt for any name not made by
+// temporary_name (a user's own ".~mavrok-4000000-notes" among them).
 std::optional<long> temporary_owner(std::string_view host_name);
-// Removes the temporary files in the directory whose writing process has ended (left by a run
-// that was killed); those of running processes stay.
-void remove_leftover_temporaries(const std::filesystem::path& directory);
 
 // Where a DOS path leads on the host: the directory its last component lies in, and that
 // component as given. error is a DOS error code (0 when resolved).

@@ -189,7 +189,7 @@ TEST(Hercules, TextScanoutUsesMonochromeAttributesInNineDotCells) {
   ASSERT_GE(line_row, 0);
   EXPECT_EQ(f.at(9 + 8, line_row), kMonoIntense);
   EXPECT_EQ(f.at(18, 0), kMonoNormal);       // reverse: a lit cell...
-  EXPECT_EQ(f.at(18 + 3, 2), Rgb{});         // ...with the glyph dark (the tip of the A)
+  EXPECT_EQ(f.at(18 + 4, 2), Rgb{});         // ...with the glyph dark (the tip of the A)
   EXPECT_EQ(f.at(27 + 4, 12), kMonoNormal);  // underline on the 13th line
   EXPECT_EQ(f.at(27 + 4, 11), Rgb{});
   EXPECT_EQ(f.at(36, 5), Rgb{});

@@ -15,7 +15,8 @@ TEST(Fonts, EveryCodeButTheBlanksHasAPattern) {
     std::span<const uint8_t> data;
     size_t height;
   };
-  for (const Font& font : {Font{fonts::cp437_8x8(), 8}, Font{fonts::cp437_8x14(), 14}, Font{fonts::cp437_8x16(), 16}}) {
+  for (const Font& font : {Font{fonts::cp437_8x8(), 8}, Font{fonts::cp437_8x14(), 14}, Font{fonts::cp437_8x16(), 16},
+                           Font{fonts::mda_8x14(), 14}}) {
     ASSERT_EQ(font.data.size(), 256 * font.height);
     for (int code = 0; code < 256; ++code) {
       const auto rows = font.data.subspan(code * font.height, font.height);
@@ -27,7 +28,7 @@ TEST(Fonts, EveryCodeButTheBlanksHasAPattern) {
 }
 
 TEST(Fonts, FullBlockAndLineCharactersFillTheirCells) {
-  for (auto font : {fonts::cp437_8x8(), fonts::cp437_8x14(), fonts::cp437_8x16()}) {
+  for (auto font : {fonts::cp437_8x8(), fonts::cp437_8x14(), fonts::cp437_8x16(), fonts::mda_8x14()}) {
     const size_t h = font.size() / 256;
     for (size_t r = 0; r < h; ++r) {
       EXPECT_EQ(font[0xDB * h + r], 0xFF) << "full block, height " << h;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/adapter_table.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/bios/mode_programming.h"
 
@@ -28,7 +29,7 @@ struct Bench {
   void set_mode(uint16_t number) {
     const BiosMode* m = find_bios_mode(profile, number);
     ASSERT_NE(m, nullptr) << number;
-    vga_load_mode_registers(ports, *m, profile);
+    adapter_row(profile).load_mode_registers(ports, *m);
   }
   void seq(uint8_t index, uint8_t value) { ports.outw(0x3C4, uint16_t(index | value << 8)); }
   void gc(uint8_t index, uint8_t value) { ports.outw(0x3CE, uint16_t(index | value << 8)); }
@@ -513,7 +514,7 @@ TEST(VgaPorts, ReadBackOnVgaAndNothingOnEga) {
     EXPECT_EQ(b.ports.in(0x3C9), vga ? 1 : 0xFF);
     EXPECT_EQ(b.ports.in(0x3C9), vga ? 2 : 0xFF);
     EXPECT_EQ(b.ports.in(0x3C9), vga ? 3 : 0xFF);
-    EXPECT_EQ(b.vga.dac(3), vga ? (Rgb{1, 2, 3}) : Rgb{});
+    EXPECT_EQ(b.vga.dac().colour(3), vga ? (Rgb{1, 2, 3}) : Rgb{});
   }
 }
 

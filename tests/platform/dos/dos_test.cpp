@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "dos_fixture.h"
@@ -372,35 +375,86 @@ TEST_F(DosTest, AFileBeingCreatedOpensByNameWithItsNewContents) {
 }
 
 // A run killed while saving leaves its temporary file; the next create in that directory removes
-// it once its writer is gone. A save in progress elsewhere (a live process) keeps its file.
-TEST_F(DosTest, TemporaryFilesOfEndedRunsAreRemovedAndNeverShown) {
+// it once it has lain there some minutes, unlocked, and its writer is gone. Everything else stays:
+// a save in progress (a live process, or one whose lock is held, as by a process in another PID
+// namespace or on another host), a fresh file, and a user's file that only looks like one.
+TEST_F(DosTest, OnlyTemporaryFilesOfKilledRunsAreRemovedAndNoneIsShown) {
   pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
   ASSERT_GT(ended, 0);
   ::waitpid(ended, nullptr, 0);
-  const std::string of_ended = dos::temporary_name(ended, 1), of_live = dos::temporary_name(::getppid(), 2);
-  dir_.put(of_ended, "left over");
-  dir_.put(of_live, "in progress");
+  const std::string left = dos::temporary_name(ended, 1), fresh = dos::temporary_name(ended, 2),
+                    locked = dos::temporary_name(ended, 3), of_live = dos::temporary_name(::getppid(), 4),
+                    look_alike = ".~mavrok-4000000-notes";
+  for (const std::string& name : {left, fresh, locked, of_live, look_alike}) dir_.put(name, "in progress");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& name : {left, locked, of_live, look_alike})
+    std::filesystem::last_write_time(dir_.path() / name, old);
+  const int holder = ::open((dir_.path() / locked).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   dir_.put("A.PCX", "a");
   EXPECT_EQ(search("*.*"), std::vector<std::string>{"A.PCX"});
   EXPECT_EQ(search("*.*", dos::attr::kHidden | dos::attr::kSystem), std::vector<std::string>{"A.PCX"});
-  EXPECT_FALSE(dos::open_read(pc(), of_ended));
+  EXPECT_FALSE(dos::open_read(pc(), left));
   auto h = dos::create(pc(), "B.PCX");
   ASSERT_TRUE(h);
   EXPECT_EQ(dos::write(pc(), *h, put_data({1}), 1), 1);
   EXPECT_TRUE(dos::close(pc(), *h));
-  EXPECT_EQ(dir_.names(), (std::vector<std::string>{of_live, "A.PCX", "B.PCX"}));
+  ::close(holder);
+  std::vector<std::string> kept = {fresh, locked, of_live, look_alike, "A.PCX", "B.PCX"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(dir_.names(), kept);
 }
 
-TEST_F(DosTest, ReplacedFilesKeepTheirPermissionsAndSymlinksTheirTargets) {
+// While a file is written, its temporary file is locked and only its owner's to open; the new
+// file then gets the mode any new file gets.
+TEST_F(DosTest, ATemporaryFileIsPrivateAndLockedWhileItIsWritten) {
+  auto h = dos::create(pc(), "NEW.PCX");
+  ASSERT_TRUE(h);
+  const std::vector<std::string> names = dir_.names();
+  ASSERT_EQ(names.size(), 1u);
+  const std::filesystem::path temporary = dir_.path() / names[0];
+  struct stat st {};
+  ASSERT_EQ(::stat(temporary.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const int other = ::open(temporary.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(dos::write(pc(), *h, put_data({1}), 1), 1);
+  EXPECT_TRUE(dos::close(pc(), *h));
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock goes with the save";
+  ::close(other);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_EQ(::stat((dir_.path() / "NEW.PCX").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
+// A create replaces the directory entry of its name: a replaced file keeps its permissions, and a
+// symbolic link (found by its name in any case) gives way to the new file, whatever it points to.
+TEST_F(DosTest, ACreateReplacesFilesKeepingTheirPermissionsAndLinksLeavingTheirTargets) {
   dir_.put("real.pcx", "old");
   std::filesystem::permissions(dir_.path() / "real.pcx", std::filesystem::perms(0640));
   std::filesystem::create_symlink("real.pcx", dir_.path() / "link.pcx");
-  auto h = dos::create(pc(), "LINK.PCX");
-  ASSERT_TRUE(h);
-  EXPECT_EQ(dos::write(pc(), *h, put_data({'n', 'e', 'w'}), 3), 3);
-  dos::close(pc(), *h);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.pcx"));
+  std::filesystem::create_symlink("nowhere.pcx", dir_.path() / "DANGLING.PCX");
+  std::filesystem::create_directory(dir_.path() / "sub");
+  std::filesystem::create_symlink("sub", dir_.path() / "TODIR.PCX");
+  const auto save = [&](const char* name) {
+    auto h = dos::create(pc(), name);
+    ASSERT_TRUE(h) << name;
+    EXPECT_EQ(dos::write(pc(), *h, put_data({'n', 'e', 'w'}), 3), 3);
+    EXPECT_TRUE(dos::close(pc(), *h)) << name;
+  };
+  for (const char* name : {"LINK.PCX", "DANGLING.PCX", "TODIR.PCX"}) save(name);
+  for (const char* name : {"link.pcx", "DANGLING.PCX", "TODIR.PCX"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir_.path() / name))) << name;
+    EXPECT_EQ(dir_.text(name), "new") << name;
+  }
+  EXPECT_EQ(dir_.text("real.pcx"), "old");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "nowhere.pcx"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "sub"));
+  save("REAL.PCX");
   EXPECT_EQ(dir_.text("real.pcx"), "new");
   EXPECT_EQ(std::filesystem::status(dir_.path() / "real.pcx").permissions(), std::filesystem::perms(0640));
 }

@@ -215,7 +215,10 @@ TEST_F(DosPaths, OwnChangesKeepACurrentTable) {
 
 TEST(TemporaryNames, NameTheirWriter) {
   EXPECT_EQ(temporary_owner(temporary_name(4321, 0xABCDEF)), 4321);
-  for (const char* other : {".~mavrok-", ".~mavrok-12", ".~mavrok-x-1", ".~mavrok--5-1", "mavrok-12-1", "A.PCX"}) {
+  for (const char* other :
+       {".~mavrok-", ".~mavrok-12", ".~mavrok-x-1", ".~mavrok--5-1", "mavrok-12-1", "A.PCX", ".~mavrok-4000000-notes",
+        ".~mavrok-12-0123456789abcdef.bak", ".~mavrok-12-0123456789ABCDEF", ".~mavrok-012-0123456789abcdef",
+        ".~mavrok-12-0123456789abcde"}) {
     EXPECT_EQ(temporary_owner(other), std::nullopt) << other;
   }
   EXPECT_TRUE(is_hidden_from_dos(temporary_name(1, 1)));

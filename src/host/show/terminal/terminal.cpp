@@ -16,6 +16,7 @@
 
 #include "host/show/cp437.h"
 #include "host/common/display_host.h"
+#include "host/common/shown_name.h"
 #include "host/show/terminal_colours.h"
 
 extern char** environ;
@@ -287,14 +288,14 @@ TerminalHost::~TerminalHost() {
 }
 
 void TerminalHost::picture_shown(platform::Machine& pc, std::string_view dos_name) {
-  picture_name_ = cp437::to_utf8(dos_name);
+  picture_name_ = shown_name(cp437::to_utf8(dos_name));
   note_.clear();
   say_where();
   service(pc, Redraw::Paced);
 }
 
 void TerminalHost::note(std::string_view text) {
-  note_ = text;
+  note_ = shown_name(text);
   note_until_ = Clock::now() + kNoteTime;
   say_where();
 }

@@ -4,6 +4,7 @@
 
 #include "host/show/cp437.h"
 #include "host/common/display_host.h"
+#include "host/common/shown_name.h"
 #include "host/show/window/sdl_keys.h"
 #include "host/show/window/window_setup.h"
 
@@ -59,14 +60,14 @@ void WindowHost::routine_returned(platform::Machine& pc) {
 }
 
 void WindowHost::picture_shown(platform::Machine& pc, std::string_view dos_name) {
-  picture_name_ = cp437::to_utf8(dos_name);
+  picture_name_ = shown_name(cp437::to_utf8(dos_name));
   note_.clear();
   set_title();
   routine_returned(pc);
 }
 
 void WindowHost::note(std::string_view text) {
-  note_ = text;
+  note_ = shown_name(text);
   note_until_ms_ = SDL_GetTicks64() + Uint64(std::chrono::milliseconds(kNoteTime).count());
   set_title();
 }
