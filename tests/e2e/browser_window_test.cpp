@@ -58,12 +58,28 @@ class BrowserWindow : public ::testing::Test {
     if (HasFailure() && !said.empty()) std::cerr << "standard error:\n" << std::string(said.begin(), said.end());
   }
 
-  // A 320 x 200 picture of 256 colours: as PCX, or made into another type by the DOS program.
+  // A 320 x 200 picture: of 256 colours as PCX, or made into an OGF file by the DOS program; a GX
+  // file is an EGA screen's dump, so it is made from 16 colours in mode 13.
   void put_picture(const std::string& name, int shade, int type = 3) {
     const std::string pcx = type == 3 ? name : "MADE.PCX";
-    test_support::write_file(dir_ / pcx, test_support::pcx_8bit(test_support::test_blocks_8bit(320, 200, shade)));
+    std::string mode = "19";
+    if (type == 7) {
+      test_support::PcxPicture picture;
+      picture.width = 320, picture.height = 200;
+      picture.pixel = [shade](int x, int y) { return uint8_t((x / 20 + y / 50 + shade) & 15); };
+      for (int i = 0; i < 16; ++i) {
+        const uint8_t low = (i & 8) ? 0x55 : 0, high = (i & 8) ? 0xFF : 0xAA;
+        picture.palette16[size_t(3 * i)] = (i & 4) ? high : low;
+        picture.palette16[size_t(3 * i + 1)] = (i & 2) ? high : low;
+        picture.palette16[size_t(3 * i + 2)] = (i & 1) ? high : low;
+      }
+      test_support::write_file(dir_ / pcx, test_support::pcx_planar16(picture));
+      mode = "13";
+    } else {
+      test_support::write_file(dir_ / pcx, test_support::pcx_8bit(test_support::test_blocks_8bit(320, 200, shade)));
+    }
     if (type == 3) return;
-    const auto made = test_support::run_mavrok({"--batch", "--quiet", "MADE.PCX", "3", "19", "0", std::to_string(type)},
+    const auto made = test_support::run_mavrok({"--batch", "--quiet", "MADE.PCX", "3", mode, "0", std::to_string(type)},
                                                dir_.path());
     ASSERT_EQ(made.exit_code, 0) << made.err;
     std::filesystem::rename(dir_ / (type == 6 ? "MADE.OGF" : "MADE.GX1"), dir_ / name);
@@ -122,6 +138,7 @@ TEST_F(BrowserWindow, NextAndPreviousAcrossThreeTypesPassingOverANonPicture) {
   test_support::write_file(dir_ / "BA.TXT", {'h', 'i', '\n'});
   put_picture("C.GX1", 160, 7);
   const platform::Frame a = to_png("A.PCX"), b = to_png("B.OGF"), c = to_png("C.GX1");
+  ASSERT_TRUE(a.width > 0 && b.width > 0 && c.width > 0);
   auto run = start({"A.PCX"});
   const std::string id = x_->find_window("MAVROK");
   ASSERT_FALSE(id.empty());
