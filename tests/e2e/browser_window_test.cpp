@@ -1,7 +1,9 @@
 // build/mavrok --view in a window under a virtual X server: real keys, clicks and a drop.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <memory>
 #include <optional>
 
@@ -284,6 +286,53 @@ TEST_F(BrowserWindow, SSavesThePictureBesideItAndClosingTheWindowEnds) {
   EXPECT_TRUE(test_support::eventually([&] { return host::read_png(dir_ / "my photo.pcx.png").has_value(); }));
   EXPECT_TRUE(*host::read_png(dir_ / "my photo.pcx.png") == to_png("my photo.pcx"));
   ASSERT_TRUE(x_->request_close(id));
+  EXPECT_EQ(run->wait_exit(10000), 0);
+}
+
+// The menu entry as a file manager runs it: %F becomes the files or folders chosen.
+TEST_F(BrowserWindow, TheDesktopEntryOpensFilesAndFoldersInTheBrowser) {
+  std::ifstream entry(test_support::mavrok_binary().parent_path() / "data" / "mavrok.desktop");
+  ASSERT_TRUE(entry) << "the build's menu entry";
+  std::string line, exec, types;
+  while (std::getline(entry, line)) {
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    if (line.rfind("MimeType=", 0) == 0) types = line.substr(9);
+  }
+  EXPECT_NE(types.find("inode/directory;"), std::string::npos) << "offered for folders too";
+  std::filesystem::create_directory(dir_ / "folder");
+  put_picture("folder/B.PCX", 30);
+  put_picture("folder/A.PCX", 90);
+  put_picture("C.PCX", 150);
+  auto run_entry = [&](const std::vector<std::string>& chosen) {
+    std::vector<std::string> args;
+    std::istringstream words(exec);
+    std::string program, word;
+    words >> program;
+    EXPECT_EQ(program, "mavrok");
+    while (words >> word) {
+      if (word == "%F") args.insert(args.end(), chosen.begin(), chosen.end());
+      else args.push_back(word);
+    }
+    return std::make_unique<ChildProcess>(std::filesystem::absolute(test_support::mavrok_binary()), args, "/",
+                                          std::vector<std::string>{"DISPLAY=" + x_->name()}, errors_.path() / "stderr");
+  };
+  {
+    auto run = run_entry({(dir_ / "folder").string()});
+    const std::string id = x_->find_window("MAVROK");
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(title_becomes(id, title_of("A.PCX"))) << "a folder opens at its first picture";
+    EXPECT_TRUE(x_->send_keys(id, "Right"));
+    EXPECT_TRUE(title_becomes(id, title_of("B.PCX")));
+    EXPECT_TRUE(x_->send_keys(id, "Escape"));
+    EXPECT_EQ(run->wait_exit(10000), 0);
+  }
+  auto run = run_entry({(dir_ / "C.PCX").string(), (dir_ / "folder" / "B.PCX").string()});
+  const std::string id = x_->find_window("MAVROK");
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(title_becomes(id, title_of("C.PCX"))) << "files open in the order chosen";
+  EXPECT_TRUE(x_->send_keys(id, "Right"));
+  EXPECT_TRUE(title_becomes(id, title_of("B.PCX")));
+  EXPECT_TRUE(x_->send_keys(id, "Escape"));
   EXPECT_EQ(run->wait_exit(10000), 0);
 }
 
