@@ -38,6 +38,11 @@ BrowseKey key_of(SDL_Keycode sym) {
 
 std::unique_ptr<BrowserWindow> BrowserWindow::open() {
   window_setup::Utf8CharacterType utf8;
+  // SDL's own renderer: it is there at once, where an OpenGL one takes 50 to 100 ms to start
+  // (before the first picture can show), and the browser draws only when something changed. The
+  // environment's SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose otherwise.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (!window_setup::init_video()) return nullptr;
   const Size size = window_setup::first_size();
   // Created hidden, as the display's window is: a renderer that needs other window flags would
