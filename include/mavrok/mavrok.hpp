@@ -22,6 +22,14 @@ enum class Adapter { Svga, Vga, Ega, Cga, Hercules };
 MAVROK_API std::string_view adapter_name(Adapter adapter);
 MAVROK_API std::optional<Adapter> adapter_named(std::string_view name);
 
+// A mode the adapter sets: its word as the command line takes it ("19", "257", "HG") and what it
+// shows ("mode 19 (320 x 200, 256 colours)").
+struct ModeWord {
+  std::string word;
+  std::string description;
+};
+MAVROK_API std::vector<ModeWord> modes(Adapter adapter);
+
 enum class Confidence {
   None,    // not one of the six formats
   Low,     // the file's size alone, or a form that no mode shows as it is
@@ -163,11 +171,25 @@ struct Image {
 };
 
 // The image made into a DOS picture on the modelled PC: fitted to the mode's screen, in colours
-// the mode can show, saved by the type's own writer.
+// the mode can show, saved by the type's own writer. At most 32768 pixels on a side and
+// 8192 x 8192 in all, as make takes.
 MAVROK_API Result<Made> make_image(const Image& image, const MakeOptions& options);
 // A PNG, JPEG, GIF or BMP file's bytes or the file itself, decoded and made so.
 MAVROK_API Result<Made> make(std::span<const uint8_t> image, const MakeOptions& options);
 MAVROK_API Result<Made> make_file(const std::string& path, const MakeOptions& options);
+
+// The DOS program's own conversion, as its key C makes it: the file shown in the type and mode
+// (its words NAME TYPE MODE 0 TARGET), the screen saved by the target type's writer.
+struct ConvertOptions {
+  std::optional<int> type;          // the type, mode and adapter to show it with; not given: as
+  std::optional<std::string> mode;  // recognised
+  std::optional<Adapter> adapter;
+  int target = 3;                   // the picture type whose writer saves the screen
+  std::string name = "picture";     // the file's name, which gives the DOS names
+};
+// The converted file and its DOS name; warning: what the reader said of a picture it showed only
+// in part, which is converted as shown.
+MAVROK_API Result<Made> convert(std::span<const uint8_t> bytes, const ConvertOptions& options);
 
 MAVROK_API std::string_view version();
 

@@ -26,14 +26,15 @@ struct AdapterRow {
   std::string_view name;  // the name the host's options use
   std::unique_ptr<Adapter> (*make)();
   BiosLevel bios;
-  uint8_t start_mode;                         // what power-on sets
-  uint16_t equipment_video;                   // the equipment word's bits 4-5: 0x20 colour 80 x 25, 0x30 monochrome
-  uint32_t text_memory;                       // bytes of text screen from the text modes' segment
-  uint8_t pages;                              // display pages the BIOS keeps at most
-  std::span<const BiosMode> modes;            // what function 00h sets
-  std::span<const BiosMode> vesa_modes = {};  // what function 4F02h sets; none: no VESA BIOS
+  std::span<const BiosMode> modes;  // what function 00h sets
   // The mode's registers through the port bus: the BIOS parameter tables (mode_programming.h).
   void (*load_mode_registers)(PortBus& ports, const BiosMode& mode);
+  std::span<const BiosMode> vesa_modes = {};  // what function 4F02h sets; none: no VESA BIOS
+  // A colour card in 80 x 25 text unless the row says otherwise.
+  uint8_t start_mode = 0x03;         // what power-on sets
+  uint16_t equipment_video = 0x20;   // the equipment word's bits 4-5: 0x20 colour 80 x 25, 0x30 monochrome
+  uint32_t text_memory = 0x8000;     // bytes of text screen from the text modes' segment
+  uint8_t pages = 8;                 // display pages the BIOS keeps at most
   // The CGA's colour select register (0x3D9), which the BIOS sets beside its data area.
   bool cga_colour_select = false;
   // Modes 0x0D and 0x0E drive a CGA-type 200-line monitor: their palette values are RGBI.

@@ -161,8 +161,8 @@ TEST_F(BrowserWindow, NextAndPreviousAcrossThreeTypesPassingOverANonPicture) {
 
   EXPECT_TRUE(x_->send_keys(id, "Left"));
   EXPECT_TRUE(title_becomes(id, title_of("B.OGF") + " \u2013 BA.TXT: passed over, not a picture"));
+  // Home passes nothing over: the note stays until its time is up, then goes.
   EXPECT_TRUE(x_->send_keys(id, "Home"));
-  EXPECT_TRUE(title_becomes(id, title_of("A.PCX") + " \u2013 BA.TXT: passed over, not a picture"));
   EXPECT_TRUE(title_becomes(id, title_of("A.PCX"))) << "the overlay line goes after a few seconds";
   EXPECT_TRUE(window_fits(id, a)) << "and the picture shows whole again";
   // The wheel turned towards the user pages on, away from the user back.

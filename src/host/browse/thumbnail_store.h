@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/browse/loaded_picture.h"
-#include "host/common/worker_pool.h"
+#include "host/pool/worker_pool.h"
 
 namespace host::browse {
 

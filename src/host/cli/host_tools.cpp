@@ -175,6 +175,20 @@ void report_result(Messages& messages, const std::string& file, const ExportResu
   if (!r.done.empty()) messages.done(file, r.done);
 }
 
+// DIR/BASE.png; where another file of the run has the same base (LOGO.PCX, LOGO.OGF), the whole
+// name: DIR/LOGO.PCX.png.
+std::vector<fs::path> png_targets(const fs::path& dir, const std::vector<std::string>& files) {
+  std::map<fs::path, int> bases;
+  for (const std::string& file : files) ++bases[fs::path(file).filename().stem()];
+  std::vector<fs::path> targets;
+  for (const std::string& file : files) {
+    const fs::path name = fs::path(file).filename();
+    targets.push_back(dir / (bases[name.stem()] > 1 ? name : name.stem()));
+    targets.back() += ".png";
+  }
+  return targets;
+}
+
 int to_png(const Options& options, Messages& messages) {
   std::error_code ec;
   fs::create_directories(*options.to_png, ec);
@@ -184,9 +198,10 @@ int to_png(const Options& options, Messages& messages) {
   }
   std::vector<ExportJob> jobs;
   std::map<fs::path, std::string> taken;
-  for (const std::string& file : options.words) {
-    ExportJob job{file, {}, {}, *options.to_png / fs::path(file).filename().stem(), {}};
-    job.target += ".png";
+  const std::vector<fs::path> targets = png_targets(*options.to_png, options.words);
+  for (size_t i = 0; i < options.words.size(); ++i) {
+    const std::string& file = options.words[i];
+    ExportJob job{file, {}, {}, targets[i], {}};
     if (auto [it, fresh] = taken.emplace(job.target, file); !fresh) job.earlier = it->second;
     jobs.push_back(std::move(job));
   }

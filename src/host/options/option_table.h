@@ -71,7 +71,8 @@ inline constexpr std::array<OptionSpec, 24> kOptionTable{{
      OptionGroup::HostTool},
     {"type", 0, "N", "", "with --to-png and --thumbnail: the picture type ({types})", OptionGroup::HostTool},
     {"mode", 0, "WORD", "",
-     "with --to-png, --thumbnail and --make: the video mode (a BIOS mode, a VESA mode 256-262, or HG)",
+     "with --to-png, --thumbnail and --make: the video mode (a BIOS mode, a VESA mode 256-262, or HG; 0x13 and "
+     "0x101 in hexadecimal)",
      OptionGroup::HostTool},
     {"make", 0, "TYPE", "IMAGE...",
      "fit each PNG, JPEG, GIF or BMP picture to the screen of --mode, in the colours the mode can show, "

@@ -12,6 +12,7 @@
 #include "host/common/format_words.h"
 #include "host/options/keys.h"
 #include "host/options/option_table.h"
+#include "platform/adapter_table.h"
 
 namespace host {
 
@@ -26,6 +27,16 @@ std::optional<int> whole_number(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   return n;
+}
+
+// "svga, vga, ega, cga or hercules": the adapter table's names.
+std::string adapter_names() {
+  std::string text;
+  const std::span<const platform::AdapterRow> rows = platform::adapter_table();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + std::string(rows[i].name);
+  }
+  return text;
 }
 
 std::optional<int> picture_type(std::string_view text) {
@@ -54,10 +65,20 @@ std::optional<double> seconds_value(std::string_view text) {
   return seconds;
 }
 
-bool is_mode_word(std::string_view text) {
-  if (frontend::asks_for_hercules_graphics(text)) return true;
-  const std::optional<int> n = whole_number(text);
-  return n && *n >= 0 && *n <= 262 && text[0] != '+' && text[0] != '-';
+// The mode word the DOS program takes for --mode's value: HG, or a mode number in decimal; one
+// written in hexadecimal (0x13, 0x101), as --identify's descriptions write modes, in decimal.
+std::optional<std::string> mode_word(std::string_view text) {
+  if (frontend::asks_for_hercules_graphics(text)) return std::string(text);
+  if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
+  std::optional<int> n = whole_number(text);
+  const bool hexadecimal = !n && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hexadecimal) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
+    if (ec == std::errc() && end == text.data() + text.size() && text[2] != '+' && text[2] != '-') n = value;
+  }
+  if (!n || *n < 0 || *n > 262) return std::nullopt;
+  return hexadecimal ? std::to_string(*n) : std::string(text);
 }
 
 template <typename T>
@@ -103,7 +124,7 @@ std::string apply(std::string_view name, std::string_view value, Options& o) {
   if (name == "json") return flag(o.json);
   if (name == "adapter") {
     o.adapter_given = true;
-    return choice(o.adapter, platform::parse_profile(small_letters(value)), "svga, vga, ega, cga or hercules");
+    return choice(o.adapter, platform::parse_profile(small_letters(value)), adapter_names());
   }
   if (name == "display") {
     return choice(o.display,
@@ -142,8 +163,9 @@ std::string apply(std::string_view name, std::string_view value, Options& o) {
   }
   if (name == "type") return choice(o.type, picture_type(value), type_numbers());
   if (name == "mode") {
-    if (!is_mode_word(value)) return bad_value(name, value, "a BIOS mode, a VESA mode 256-262, or HG");
-    o.mode = std::string(value);
+    const std::optional<std::string> word = mode_word(value);
+    if (!word) return bad_value(name, value, "a BIOS mode, a VESA mode 256-262 (0x13, 0x101 in hexadecimal), or HG");
+    o.mode = *word;
     return {};
   }
   if (name == "out") return path(o.out);

@@ -41,8 +41,9 @@ constexpr std::string_view kHostToolsIntro =
 constexpr std::string_view kStatus =
     "Exit status: 0 every picture shown and every conversion written; 1 a picture not shown, a conversion refused "
     "or failed, or a run-time error; 2 a wrong option, a display that cannot be had, or guarded words (a file name "
-    "where the picture type belongs: the shell expanded an unquoted pattern; an option after the words). Messages "
-    "go to standard error as 'mavrok: NAME: what happened'.";
+    "where the picture type belongs: the shell expanded an unquoted pattern; an option after the words; a type, "
+    "mode, time or target word that is no number, such as ogf or 13h). Messages go to standard error as 'mavrok: "
+    "NAME: what happened'.";
 
 constexpr std::string_view kExamples =
     "\n"

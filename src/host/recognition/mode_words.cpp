@@ -5,6 +5,7 @@
 #include "frontend/mode_word.h"
 #include "host/recognition/recognition.h"
 #include "host/recognition/recognition_detail.h"
+#include "platform/adapter_table.h"
 #include "platform/bios/bios_data.h"
 #include "platform/bios/bios_modes.h"
 
@@ -13,7 +14,6 @@ namespace host {
 namespace {
 
 constexpr uint16_t kFirstVesaWord = 256, kLastVesaWord = 262;  // the VESA modes the program sets
-constexpr uint8_t kVesaModeByteBase = 0x60;                    // the mode byte in VESA mode 0x1nn
 
 std::vector<uint16_t> bios_mode_numbers(platform::Profile profile) {
   std::vector<uint16_t> numbers;
@@ -42,12 +42,23 @@ bool is_hercules_graphics_word(std::string_view word) { return frontend::asks_fo
 
 std::string adapter_modes(platform::Profile profile) {
   std::string text = runs(bios_mode_numbers(profile));
-  if (profile == platform::Profile::Svga) {
+  const platform::AdapterRow& adapter = platform::adapter_row(profile);
+  if (adapter.has_vesa()) {
     return text + " and VESA " + std::to_string(kFirstVesaWord) + "-" + std::to_string(kLastVesaWord);
   }
-  if (profile == platform::Profile::Hercules) return text + " (text) and HG (graphics)";
+  if (adapter.hercules_graphics) return text + " (text) and HG (graphics)";
   const size_t last = text.rfind(", ");
   return last == std::string::npos ? text : text.replace(last, 2, " and ");
+}
+
+std::vector<std::string> adapter_mode_words(platform::Profile profile) {
+  std::vector<std::string> words;
+  for (const uint16_t n : bios_mode_numbers(profile)) words.push_back(std::to_string(n));
+  const platform::AdapterRow& adapter = platform::adapter_row(profile);
+  if (adapter.has_vesa())
+    for (int n = kFirstVesaWord; n <= kLastVesaWord; ++n) words.push_back(std::to_string(n));
+  if (adapter.hercules_graphics) words.push_back("HG");
+  return words;
 }
 
 std::string mode_list(const std::vector<std::string>& words) {
@@ -68,10 +79,11 @@ std::string mode_list(const std::vector<std::string>& words) {
 }
 
 bool adapter_has_mode(platform::Profile profile, std::string_view word) {
-  if (is_hercules_graphics_word(word)) return profile == platform::Profile::Hercules;
+  const platform::AdapterRow& adapter = platform::adapter_row(profile);
+  if (is_hercules_graphics_word(word)) return adapter.hercules_graphics;
   const std::optional<uint16_t> n = mode_number(word);
   if (!n) return false;
-  if (*n >= kFirstVesaWord) return profile == platform::Profile::Svga && *n <= kLastVesaWord;
+  if (*n >= kFirstVesaWord) return adapter.has_vesa() && *n <= kLastVesaWord;
   return platform::find_bios_mode(profile, *n) != nullptr;
 }
 
@@ -79,8 +91,8 @@ std::optional<std::string> current_mode_word(platform::Machine& pc, bool hercule
   namespace bd = platform::bios_data;
   const uint8_t mode = pc.memory().read8(bd::kSegment, bd::kVideoMode);
   if (hercules_graphics) return "HG";
-  if (pc.profile() == platform::Profile::Svga && mode >= kVesaModeByteBase && mode <= kVesaModeByteBase + 7) {
-    return std::to_string(0x100 + mode - kVesaModeByteBase);
+  if (platform::adapter_row(pc.profile()).has_vesa()) {
+    if (const std::optional<uint16_t> vesa = platform::vesa_mode_of_byte(mode)) return std::to_string(*vesa);
   }
   if (mode > 0x13) return std::nullopt;
   return std::to_string(mode);

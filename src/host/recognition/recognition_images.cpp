@@ -3,7 +3,6 @@
 // and OVI (no header at all: the sizes of each mode's layout, and the DAC levels of its palette).
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
 
 #include "display/mode_table.h"
@@ -22,29 +21,6 @@ using formats::BlockKind;
 // ---- GX ----
 
 constexpr uint8_t kVesaModeByteBase = 0x60;  // what the modelled SVGA's function 0Fh says in VESA mode n
-
-// Where the packed stream of the mode byte's layout ends when unpacked from offset 3.
-size_t gx_stream_end(std::span<const uint8_t> file, uint8_t mode_byte) {
-  const formats::GxModeRow& row = formats::gx_mode_row(mode_byte);
-  formats::GxUnpacker unpack(file, formats::kGxHeaderSize);
-  auto skip = [&](size_t n) {
-    for (size_t i = 0; i < n && unpack.position() <= file.size(); ++i) unpack.next();
-  };
-  if (row.layout == formats::GxLayout::Text) {
-    skip(size_t(row.cells) * 2);
-    return unpack.position();
-  }
-  if (row.palette_first) skip(formats::kGxPaletteBytes);
-  for (size_t plane = 0; plane < row.planes.size(); ++plane) {
-    skip(row.bytes_per_line);
-    for (uint16_t y = 1; y < row.lines && unpack.position() <= file.size(); ++y) {
-      size_t changed = 0;
-      for (uint16_t i = 0; i < row.flag_bytes(); ++i) changed += size_t(std::popcount(unpack.next()));
-      skip(changed);
-    }
-  }
-  return unpack.position();
-}
 
 std::optional<ModeChoice> gx_mode_choice(uint8_t mode_byte) {
   if (mode_byte == 0x07 || mode_byte == 0x08) return choice_for(0x07);
@@ -167,7 +143,7 @@ std::optional<Recognition> recognise_gx(const RecognitionInput& in, const std::v
   const bool text_row = formats::gx_mode_row(mode_byte).layout == formats::GxLayout::Text;
   if ((kind == formats::kGxTextKind) != text_row) return std::nullopt;
   const std::vector<uint8_t> file = in.read(0, size_t(in.size()));
-  if (gx_stream_end(file, mode_byte) != file.size()) return std::nullopt;
+  if (formats::gx_stream_end(file, formats::gx_file_row(file)) != file.size()) return std::nullopt;
   char what[64];
   std::snprintf(what, sizeof what, "GX screen dump of mode byte 0x%02X, %s", unsigned(mode_byte),
                 text_row ? "text" : "graphics");

@@ -13,6 +13,7 @@
 #include "host/common/whole_file.h"
 #include "host/recognition/mode_words.h"
 #include "host/recognition/recognition.h"
+#include "platform/adapter_table.h"
 #include "platform/adapters/text_render.h"
 
 namespace host {
@@ -122,7 +123,8 @@ std::optional<std::array<uint8_t, 48>> sixteen_colours(const std::filesystem::pa
 // The EGA has no DAC: its 350-line modes show 64 colours, its 200-line modes the 16 of a
 // CGA-type monitor. A palette outside those is shown by the nearest.
 std::optional<PictureVerdict> palette_misfit(const PictureAsked& asked) {
-  if (asked.profile != platform::Profile::Ega || !asked.mode) return std::nullopt;
+  const platform::AdapterRow& adapter = platform::adapter_row(asked.profile);
+  if (!adapter.ega_bios() || adapter.has_dac() || !asked.mode) return std::nullopt;
   const std::optional<std::array<uint8_t, 48>> palette = sixteen_colours(asked.file, asked.type);
   if (!palette) return std::nullopt;
   bool exact = true;

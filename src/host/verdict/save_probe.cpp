@@ -13,6 +13,7 @@
 #include "host/common/scratch_directory.h"
 #include "host/recognition/mode_words.h"
 #include "host/recognition/recognition.h"
+#include "platform/adapter_table.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/machine.h"
 
@@ -61,7 +62,7 @@ std::vector<std::string> modes_saved(platform::Profile profile, int type) {
   };
   for (const platform::BiosMode& mode : platform::bios_modes(profile)) {
     std::string word = std::to_string(mode.number);
-    if (profile == platform::Profile::Hercules && mode.number == 7 && listed("HG") &&
+    if (platform::adapter_row(profile).hercules_graphics && mode.number == 7 && listed("HG") &&
         writer_saves(profile, type, "HG")) {
       words.push_back("HG");
     }

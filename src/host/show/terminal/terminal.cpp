@@ -5,7 +5,6 @@
 
 #include "host/common/display_host.h"
 #include "host/common/shown_name.h"
-#include "host/show/cp437.h"
 
 namespace host {
 namespace {
@@ -25,8 +24,8 @@ std::unique_ptr<TerminalHost> TerminalHost::open() {
   return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(session)));
 }
 
-void TerminalHost::picture_shown(platform::Machine& pc, std::string_view dos_name) {
-  picture_name_ = shown_name(cp437::to_utf8(dos_name));
+void TerminalHost::picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view) {
+  picture_name_ = shown_name(host_name);
   note_.clear();
   say_where();
   service(pc, Redraw::Paced);

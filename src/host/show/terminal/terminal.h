@@ -28,7 +28,7 @@ class TerminalHost final : public Display {
 
   void key_wait_started(platform::Machine& pc) override { service(pc, Redraw::Now); }
   void routine_returned(platform::Machine& pc) override { service(pc, Redraw::Paced); }
-  void picture_shown(platform::Machine& pc, std::string_view dos_name) override;
+  void picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view dos_name) override;
   void note(std::string_view text) override;
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 

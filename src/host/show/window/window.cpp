@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "host/show/cp437.h"
 #include "host/common/display_host.h"
 #include "host/common/shown_name.h"
 #include "host/show/window/sdl_keys.h"
@@ -59,8 +58,8 @@ void WindowHost::routine_returned(platform::Machine& pc) {
   if (needs_render_) render();
 }
 
-void WindowHost::picture_shown(platform::Machine& pc, std::string_view dos_name) {
-  picture_name_ = shown_name(cp437::to_utf8(dos_name));
+void WindowHost::picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view) {
+  picture_name_ = shown_name(host_name);
   note_.clear();
   set_title();
   routine_returned(pc);

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -30,6 +32,7 @@ class RunReporter final : public frontend::RunReport {
   void not_converted(platform::Machine& pc, std::string_view target_word) override;
   void printed(platform::Machine& pc) override;
   void run_time_error(platform::Machine& pc, std::string_view line) override;
+  std::string written_name(platform::Machine& pc, const frontend::PictureStep& step) override;
 
  private:
   struct FileState {
@@ -44,6 +47,8 @@ class RunReporter final : public frontend::RunReport {
   // asked of the PC's DOS, whose name tables follow its own saves without reading the
   // directory again.
   std::filesystem::path host_file(platform::Machine& pc, std::string_view dos_path) const;
+  // The picture's name in messages and titles: its host file's own.
+  std::string host_name(platform::Machine& pc, const frontend::PictureStep& step) const;
   FileState state_of(const std::filesystem::path& file) const;
   std::string refusal(const frontend::PictureStep& step, const std::filesystem::path& file) const;
   void note(const std::string& text);

@@ -1,4 +1,4 @@
-#include "host/run/run_reporter.h"
+#include "host/verdict/run_reporter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,11 @@
 
 #include "formats/format_table.h"
 #include "host/common/format_words.h"
+#include "host/common/shown_name.h"
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
 #include "host/verdict/save_probe.h"
+#include "platform/adapter_table.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
@@ -54,7 +56,12 @@ fs::path RunReporter::host_file(platform::Machine& pc, std::string_view dos_path
   if (const platform::dos::NamedEntry* entry = directories.find(resolved.directory, resolved.last)) {
     return resolved.directory / entry->host_name;
   }
-  return resolved.directory / capitals(resolved.last);
+  return resolved.directory /
+         directories.new_host_name(resolved.directory, resolved.last).value_or(capitals(resolved.last));
+}
+
+std::string RunReporter::host_name(platform::Machine& pc, const frontend::PictureStep& step) const {
+  return host_file(pc, step.path).filename().string();
 }
 
 RunReporter::FileState RunReporter::state_of(const fs::path& file) const {
@@ -69,7 +76,8 @@ void RunReporter::note(const std::string& text) {
 }
 
 void RunReporter::mode_selected(platform::Machine& pc, std::string_view mode_word) {
-  const bool hercules_graphics = profile_ == platform::Profile::Hercules && is_hercules_graphics_word(mode_word);
+  const bool hercules_graphics =
+      platform::adapter_row(profile_).hercules_graphics && is_hercules_graphics_word(mode_word);
   mode_ = current_mode_word(pc, hercules_graphics);
   if (adapter_has_mode(profile_, mode_word)) return;
   std::string text = "the " + std::string(platform::profile_name(profile_)) + " adapter has no such mode (it has " +
@@ -93,17 +101,17 @@ void RunReporter::files_found(platform::Machine& pc, std::string_view pattern, i
 }
 
 void RunReporter::passed_over(platform::Machine& pc, const frontend::PictureStep& step) {
-  messages_.failure(step.name, "not shown: " + open_failure(host_file(pc, step.path)));
+  messages_.failure(host_name(pc, step), "not shown: " + open_failure(host_file(pc, step.path)));
 }
 
-void RunReporter::unknown_type(platform::Machine&, const frontend::PictureStep& step) {
-  messages_.failure(step.name, "not shown: picture type " + step.type_word + " names no format (" + types_and_tags() +
+void RunReporter::unknown_type(platform::Machine& pc, const frontend::PictureStep& step) {
+  messages_.failure(host_name(pc, step), "not shown: picture type " + step.type_word + " names no format (" + types_and_tags() +
                                    "); the run ends here");
 }
 
 void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureStep& step, bool answer) {
-  shown_ = step.name;
-  if (answer && display_) display_->picture_shown(pc, step.name);
+  shown_ = host_name(pc, step);
+  if (answer && display_) display_->picture_shown(pc, shown_, step.name);
   std::optional<formats::LinesDecoded> lines;
   const formats::FormatRow* format = formats::format_of_type(step.type);
   if (format && format->lines) lines = formats::lines_decoded(pc);
@@ -112,8 +120,8 @@ void RunReporter::picture_read(platform::Machine& pc, const frontend::PictureSte
   if (verdict.kind == PictureVerdict::Kind::Fine) return;
   // Paging back and forth shows a picture again: its line is said once.
   if (!told_.insert(step.path + '\n' + verdict.text).second) return;
-  if (verdict.kind == PictureVerdict::Kind::Failure) messages_.failure(step.name, verdict.text);
-  if (verdict.kind == PictureVerdict::Kind::Warning) messages_.warning(step.name, verdict.text);
+  if (verdict.kind == PictureVerdict::Kind::Failure) messages_.failure(shown_, verdict.text);
+  if (verdict.kind == PictureVerdict::Kind::Warning) messages_.warning(shown_, verdict.text);
 }
 
 void RunReporter::saving(platform::Machine& pc, const frontend::PictureStep& step) {
@@ -148,9 +156,10 @@ void RunReporter::saved(platform::Machine& pc, const frontend::PictureStep& step
   const fs::path file = host_file(pc, step.path);
   const FileState after = state_of(file);
   const bool written = after.exists && after.size > 0 && (!before_save_.exists || after != before_save_);
+  const std::string converted = file.filename().string();
   if (written) {
-    messages_.done(shown_, "converted into " + step.name);
-    note("converted to " + step.name);
+    messages_.done(shown_, "converted into " + converted);
+    note("converted to " + converted);
     return;
   }
   // Complete, but its name could not be given to it (another user's file or link in a shared
@@ -159,8 +168,8 @@ void RunReporter::saved(platform::Machine& pc, const frontend::PictureStep& step
   const std::string why = save && save->error != 0
                               ? "the new file could not take its name: " + system_reason(save->error)
                               : refusal(step, file);
-  messages_.failure(shown_, "not converted into " + step.name + ": " + why);
-  note("not converted into " + step.name);
+  messages_.failure(shown_, "not converted into " + converted + ": " + why);
+  note("not converted into " + converted);
 }
 
 void RunReporter::not_converted(platform::Machine&, std::string_view target_word) {
@@ -186,5 +195,9 @@ void RunReporter::printed(platform::Machine&) {
 }
 
 void RunReporter::run_time_error(platform::Machine&, std::string_view) { messages_.failure_seen(); }
+
+std::string RunReporter::written_name(platform::Machine& pc, const frontend::PictureStep& step) {
+  return shown_name(host_name(pc, step));
+}
 
 }  // namespace host
