@@ -57,14 +57,17 @@ Visible visible_part(const ShownImage& image, const Rect& shown, Size area) {
   Visible v;
   const int x0 = std::max(shown.x, 0), y0 = std::max(shown.y, 0);
   const int x1 = std::min(shown.x + shown.w, area.w), y1 = std::min(shown.y + shown.h, area.h);
-  if (x1 <= x0 || y1 <= y0 || !image.rgb) return v;
+  if (x1 <= x0 || y1 <= y0 || !image.rgb || image.width <= 0 || image.height <= 0) return v;
   v.on_surface = {x0, y0, x1 - x0, y1 - y0};
   auto source = [](int at, int shown_length, int own) {
     return int(std::clamp<int64_t>(int64_t(at) * own / std::max(shown_length, 1), 0, own));
   };
-  const int sx0 = source(x0 - shown.x, shown.w, image.width), sx1 = source(x1 - shown.x, shown.w, image.width);
-  const int sy0 = source(y0 - shown.y, shown.h, image.height), sy1 = source(y1 - shown.y, shown.h, image.height);
-  v.part = platform::Frame::blank(std::max(sx1 - sx0, 1), std::max(sy1 - sy0, 1));
+  // At least one source pixel each way, inside the picture.
+  const int sx0 = std::min(source(x0 - shown.x, shown.w, image.width), image.width - 1);
+  const int sy0 = std::min(source(y0 - shown.y, shown.h, image.height), image.height - 1);
+  const int sx1 = std::max(source(x1 - shown.x, shown.w, image.width), sx0 + 1);
+  const int sy1 = std::max(source(y1 - shown.y, shown.h, image.height), sy0 + 1);
+  v.part = platform::Frame::blank(sx1 - sx0, sy1 - sy0);
   for (int y = 0; y < v.part.height; ++y) {
     const uint8_t* from = image.rgb->data() + (size_t(sy0 + y) * size_t(image.width) + size_t(sx0)) * 3;
     std::copy_n(from, size_t(v.part.width) * 3, v.part.rgb.data() + size_t(y) * size_t(v.part.width) * 3);
