@@ -98,6 +98,9 @@ struct Recognition {
   std::optional<Area> area;                  // PCX and OGF; the others fill the screen
   std::string description;                   // format, size, colours, form; or what the file is instead
   bool unreadable = false;                   // the file could not be read at all
+  // Not placed: the header of one of the formats (or a DCX table), but wrong in a way no reader
+  // takes; the description names the format and what is wrong.
+  bool damaged = false;
 };
 
 MAVROK_API Recognition recognise(std::span<const uint8_t> bytes);
@@ -145,6 +148,17 @@ MAVROK_API std::vector<uint8_t> encode_png(Picture&& picture);
 MAVROK_API Picture as_monitor_shows(const Picture& picture);
 // The 4:3 shape fitted into size x size pixels, each pixel the mean of those it covers, RGB.
 MAVROK_API Picture thumbnail(const Picture& picture, int size);
+
+// DCX files, containers of PCX pages, page by page; pages are counted from 1. Each page is a PCX
+// file of its own, for recognise and render.
+// Do the file's first bytes (four are enough) begin a DCX file?
+MAVROK_API bool has_pages(std::span<const uint8_t> first_bytes);
+// The pages of a DCX file's table (at most 1,023); NotAPicture for a file that is no DCX, Failed
+// for a table that cannot be read.
+MAVROK_API Result<int> page_count(std::span<const uint8_t> dcx);
+// Page n's bytes; Refused for a page the table does not have, Failed for one whose offset lies
+// outside the file.
+MAVROK_API Result<std::vector<uint8_t>> page(std::span<const uint8_t> dcx, int n);
 
 enum class Fit { Scale, None, Stretch };
 enum class Dither { Diffusion, None };  // error diffusion, or the nearest colour

@@ -93,6 +93,44 @@ TEST(Api, RendersThePngThatTheCommandLineWrites) {
   }
 }
 
+// A DCX file of two samples: its pages are the samples' bytes, rendered as the command line's
+// BASE-N.png; a damaged header is told as such.
+TEST(Api, TakesDcxFilesPageByPage) {
+  const std::vector<uint8_t> plasma = bytes_of(kSamples / "PLASMA.PCX"), spiral = bytes_of(kSamples / "SPIRAL.PCX");
+  std::vector<uint8_t> dcx;
+  for (uint32_t v : {987654321u, 16u, uint32_t(16 + plasma.size()), 0u})
+    for (int i = 0; i < 4; ++i) dcx.push_back(uint8_t(v >> (8 * i)));
+  dcx.insert(dcx.end(), plasma.begin(), plasma.end());
+  dcx.insert(dcx.end(), spiral.begin(), spiral.end());
+  ASSERT_TRUE(mavrok::has_pages(dcx));
+  EXPECT_FALSE(mavrok::has_pages(plasma));
+  ASSERT_EQ(*mavrok::page_count(dcx), 2);
+  EXPECT_EQ(*mavrok::page(dcx, 1), plasma);
+  EXPECT_EQ(*mavrok::page(dcx, 2), spiral);
+  EXPECT_EQ(mavrok::page(dcx, 3).error().kind, mavrok::Error::Kind::Refused);
+  EXPECT_EQ(mavrok::page_count(plasma).error().kind, mavrok::Error::Kind::NotAPicture);
+  const mavrok::Recognition whole = mavrok::recognise(dcx);
+  EXPECT_FALSE(whole.placed);
+  EXPECT_EQ(whole.description, "DCX file of 2 PCX pages, taken page by page");
+
+  ScratchDir dir;
+  std::ofstream(dir.path() / "BOTH.DCX", std::ios::binary).write(reinterpret_cast<const char*>(dcx.data()),
+                                                                 std::streamsize(dcx.size()));
+  ASSERT_EQ(run(quoted(kProgram) + " --to-png=" + quoted(dir.path()) + " " + quoted(dir.path() / "BOTH.DCX")), 0);
+  for (int n : {1, 2}) {
+    const mavrok::Result<mavrok::Picture> p = mavrok::render(*mavrok::page(dcx, n));
+    ASSERT_TRUE(p) << p.error().message;
+    EXPECT_EQ(mavrok::encode_png(*p), bytes_of(dir.path() / ("BOTH-" + std::to_string(n) + ".png"))) << n;
+  }
+
+  std::vector<uint8_t> damaged = plasma;
+  damaged[66] = 1, damaged[67] = 0;  // one byte a line
+  const mavrok::Recognition r = mavrok::recognise(damaged);
+  EXPECT_TRUE(r.damaged);
+  EXPECT_TRUE(r.description.ends_with("but 1 byte a line: damaged")) << r.description;
+  EXPECT_EQ(mavrok::render(damaged).error().message, r.description);
+}
+
 TEST(Api, OverridesModeAndAdapterAndWarnsAsTheCommandLine) {
   mavrok::RenderOptions options;
   options.mode = "19";

@@ -58,10 +58,13 @@ mavrok=$prefix/bin/mavrok
   for t in 0 1; do bounded "$mavrok" --batch --display=none --quiet PLASMA.PCX 3 19 0 $t; done
   bounded "$mavrok" --batch --display=none --quiet PLASMA.PCX 3 6 0 2
   bounded "$mavrok" --batch --display=none --quiet RINGS.OGF 6 18 0 7
+  # A DCX of one page: the mark, the page's offset 12 and the table's 0, then the page.
+  printf '\xb1\x68\xde\x3a\x0c\x00\x00\x00\x00\x00\x00\x00' >PLASMA.DCX
+  cat PLASMA.PCX >>PLASMA.DCX
 )
 declare -A by_name=(
   [PLASMA.PCX]=image/vnd.zbrush.pcx [RINGS.OGF]=image/x-ogf [RINGS.GX1]=image/x-gx [PLASMA.IMG]=image/x-gem-img
-  [PLASMA.PIC]=image/x-bsave-pic [PLASMA.SCN]=image/x-ovi
+  [PLASMA.PIC]=image/x-bsave-pic [PLASMA.SCN]=image/x-ovi [PLASMA.DCX]=image/x-dcx
 )
 for name in "${!by_name[@]}"; do
   got=$(bounded xdg-mime query filetype "$pics/$name")
@@ -71,6 +74,7 @@ done
 # Without a name: the formats whose header the magic knows.
 declare -A by_content=(
   [PLASMA.PCX]=image/vnd.zbrush.pcx [RINGS.OGF]=image/x-ogf [PLASMA.IMG]=image/x-gem-img [PLASMA.PIC]=image/x-bsave-pic
+  [PLASMA.DCX]=image/x-dcx
 )
 for name in "${!by_content[@]}"; do
   cp "$pics/$name" "$work/unnamed"

@@ -353,11 +353,16 @@ describe('what cannot be shown', () => {
     bits[3] = 3; // no PCX has 3 bits a pixel
     writeFileSync(join(work.dir, 'BITS.PCX'), bits);
     writeFileSync(join(work.dir, 'EMPTY.PCX'), Buffer.alloc(0));
-    for (const file of ['HEAD.PCX', 'BITS.PCX', 'EMPTY.PCX']) {
+    const reasons = {
+      'HEAD.PCX': /none of the picture formats/,
+      'BITS.PCX': /PCX version 5, 640 x 480, 3 bits x 1 plane, but no PCX has 3 bits a pixel: damaged$/,
+      'EMPTY.PCX': /none of the picture formats/,
+    };
+    for (const [file, reason] of Object.entries(reasons)) {
       const page = await newPage(`?file=${encodeURIComponent(fixtureUrl(file))}`);
       const { state, status } = await waitForPicture(page);
       assert.equal(state, 'error', `${file}: ${status}`);
-      assert.match(status, new RegExp(`^${file}: none of the picture formats`));
+      assert.match(status, new RegExp(`^${file}: ${reason.source}`));
       await page.close();
     }
     const page = await newPage(`?file=${encodeURIComponent(fixtureUrl('NOWHERE.PCX'))}`);

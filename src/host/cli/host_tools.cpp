@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/cli/file_pages.h"
 #include "host/cli/identify.h"
 #include "host/common/shown_name.h"
 #include "host/common/whole_file.h"
@@ -46,6 +47,7 @@ struct ExportJob {
   std::string dos_name;  // empty: DOS cannot see the file
   fs::path target;
   std::string earlier;  // an earlier file whose PNG has the same name: this one is not saved
+  std::optional<FilePage> page;  // a DCX file's page: `file` is its name, PATH#N
 };
 
 struct ExportResult {
@@ -78,6 +80,10 @@ struct Showing {
 
 std::optional<Showing> choose_showing(const Options& options, const ExportJob& job, ExportResult& result) {
   const Recognition r = recognise_file(job.file);
+  if (!r.placed() && r.damaged && (!options.type || !options.mode)) {
+    result.failure = r.description;
+    return std::nullopt;
+  }
   if (!r.placed() && (!options.type || !options.mode || r.unreadable)) {
     result.failure = "none of the picture formats: " + r.description;
     if (!r.unreadable) result.failure += "; give --type and --mode";
@@ -94,7 +100,7 @@ std::optional<Showing> choose_showing(const Options& options, const ExportJob& j
     return std::nullopt;
   }
   s.picture.adapter = options.adapter_given ? options.adapter : r.placed() ? r.adapter : options.adapter;
-  if (own_type) s.area = r.area;
+  if (own_type) s.area = area_in(r, s.picture.mode);
   if (own_type && options.mode && !shows_whole(r, *options.mode)) {
     result.warning = "mode " + *options.mode + " does not show it whole; mode " + r.mode + " does";
   }
@@ -123,7 +129,12 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
     result.failure = "not saved: " + job.target.string() + " is the picture of " + job.earlier;
     return result;
   }
-  mavrok::Result<mavrok::Picture> picture = mavrok::render_file(job.file, render_options(options));
+  if (job.page && !job.page->problem.empty()) {
+    result.failure = job.page->problem;
+    return result;
+  }
+  mavrok::Result<mavrok::Picture> picture = job.page ? mavrok::render(job.page->bytes, render_options(options))
+                                                     : mavrok::render_file(job.file, render_options(options));
   if (!picture) {
     result.warning = picture.error().warning;
     result.failure = picture.error().message;
@@ -189,6 +200,21 @@ std::vector<fs::path> png_targets(const fs::path& dir, const std::vector<std::st
   return targets;
 }
 
+// The file's job, its PNG `target`; a DCX file's pages a job each, the target's base with -N:
+// DIR/BASE-1.png, DIR/BASE-2.png, ...
+std::vector<ExportJob> jobs_of(const std::string& file, const fs::path& target) {
+  std::optional<std::vector<FilePage>> pages = file_pages(file);
+  if (!pages) return {ExportJob{file, {}, {}, target, {}, {}}};
+  const std::string base = target.string().substr(0, target.string().size() - std::string_view(".png").size());
+  std::vector<ExportJob> jobs;
+  for (FilePage& page : *pages) {
+    ExportJob job{page.name, {}, {}, base + "-" + std::to_string(page.number) + ".png", {}, {}};
+    job.page = std::move(page);
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
+}
+
 int to_png(const Options& options, Messages& messages) {
   std::error_code ec;
   fs::create_directories(*options.to_png, ec);
@@ -200,10 +226,10 @@ int to_png(const Options& options, Messages& messages) {
   std::map<fs::path, std::string> taken;
   const std::vector<fs::path> targets = png_targets(*options.to_png, options.words);
   for (size_t i = 0; i < options.words.size(); ++i) {
-    const std::string& file = options.words[i];
-    ExportJob job{file, {}, {}, targets[i], {}};
-    if (auto [it, fresh] = taken.emplace(job.target, file); !fresh) job.earlier = it->second;
-    jobs.push_back(std::move(job));
+    for (ExportJob& job : jobs_of(options.words[i], targets[i])) {
+      if (auto [it, fresh] = taken.emplace(job.target, job.file); !fresh) job.earlier = it->second;
+      jobs.push_back(std::move(job));
+    }
   }
   const bool progress = !messages.quiet() && isatty(STDERR_FILENO);
   export_in_parallel(options, jobs, [&](size_t i, const ExportResult& r) {
@@ -223,7 +249,11 @@ int thumbnail(const Options& options, Messages& messages) {
     messages.refusal("--thumbnail", "takes two files, IN and OUT");
     return messages.exit_code();
   }
-  std::vector<ExportJob> jobs{{options.words[0], {}, {}, options.words[1], {}}};
+  ExportJob job{options.words[0], {}, {}, options.words[1], {}, {}};
+  // A DCX file's thumbnail is its first page's.
+  if (std::optional<std::vector<FilePage>> pages = file_pages(job.file); pages && !pages->empty())
+    job.page = std::move(pages->front());
+  std::vector<ExportJob> jobs{std::move(job)};
   Options thumbnail_options = options;
   thumbnail_options.aspect = Aspect::FourToThree;
   report_result(messages, jobs[0].file, export_picture(thumbnail_options, jobs[0]));

@@ -27,6 +27,7 @@ Recognition recognition_of(const host::Recognition& r) {
   if (r.area) out.area = Area{r.area->x, r.area->y, r.area->width, r.area->height};
   out.description = r.description;
   out.unreadable = unreadable(r);
+  out.damaged = r.damaged;
   return out;
 }
 

@@ -73,6 +73,7 @@ struct Showing {
 Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& options) {
   const bool unreadable = detail::unreadable(r);
   if (!r.placed() && (!options.type || !options.mode || unreadable)) {
+    if (r.damaged && !unreadable) return Error{Error::Kind::NotAPicture, r.description};
     if (unreadable) return Error{Error::Kind::Unreadable, "none of the picture formats: " + r.description};
     return Error{Error::Kind::NotAPicture, "none of the picture formats: " + r.description + "; give --type and --mode"};
   }
@@ -86,7 +87,7 @@ Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& 
   s.picture.adapter = options.adapter ? detail::profile_of(*options.adapter)
                       : r.placed()    ? r.adapter
                                       : platform::Profile::Svga;
-  if (own_type && !options.whole_screen) s.area = r.area;
+  if (own_type && !options.whole_screen) s.area = host::area_in(r, s.picture.mode);
   if (own_type && options.mode && !host::shows_whole(r, *options.mode)) {
     s.warning = "mode " + *options.mode + " does not show it whole; mode " + r.mode + " does";
   }

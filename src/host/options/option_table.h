@@ -62,7 +62,7 @@ inline constexpr std::array<OptionSpec, 24> kOptionTable{{
      OptionGroup::HostTool},
     {"to-png", 0, "DIR", "FILE...",
      "show each file on a fresh modelled PC in the type, mode and adapter that --identify gives (or "
-     "--type, --mode, --adapter) and save it as DIR/BASE.png",
+     "--type, --mode, --adapter) and save it as DIR/BASE.png; a DCX file page by page, DIR/BASE-N.png",
      OptionGroup::HostTool},
     {"thumbnail", 0, "SIZE", "IN OUT",
      "as --to-png with --aspect=4:3 for the one file IN, saved as OUT, fitted into SIZE x SIZE pixels",

@@ -51,6 +51,11 @@ struct FormWords {
 Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
                    std::vector<ModeChoice> equal = {});
 
+// The header of the format of `type` in a form no reader takes: not placed, and damaged. The
+// description is what the header says, what is wrong with it (when `wrong` is not empty, after
+// "but"), and "damaged".
+Recognition damaged(int type, std::string says, std::string_view wrong = {});
+
 inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
   return at + 1 < b.size() ? uint16_t(b[at] | (b[at + 1] << 8)) : 0;
 }
