@@ -251,6 +251,39 @@ TEST_F(Browse, SSavesBesideTheFileUnderAFreeNameAndRReadsItAgain) {
   EXPECT_NE(said.text().find("mavrok: a.pcx: saved as "), std::string::npos);
 }
 
+// A DCX file: a table of offsets after its magic number, then the PCX pages.
+std::vector<uint8_t> dcx_of(const std::vector<std::vector<uint8_t>>& pages) {
+  std::vector<uint8_t> file{0xB1, 0x68, 0xDE, 0x3A};
+  uint32_t at = uint32_t(4 + 4 * (pages.size() + 1));
+  for (const auto& page : pages) {
+    for (int shift = 0; shift < 32; shift += 8) file.push_back(uint8_t(at >> shift));
+    at += uint32_t(page.size());
+  }
+  file.insert(file.end(), 4, 0);
+  for (const auto& page : pages) file.insert(file.end(), page.begin(), page.end());
+  return file;
+}
+
+TEST_F(Browse, ADcxFileIsShownPageByPage) {
+  put_pcx("a.pcx", 0);
+  std::vector<std::vector<uint8_t>> pages;
+  for (int n = 0; n < 2; ++n) pages.push_back(test_support::pcx_8bit(test_support::test_blocks_8bit(32 + 8 * n, 20, n)));
+  test_support::write_file(dir / "fax.dcx", dcx_of(pages));
+  put_pcx("z.pcx", 1);
+  for (BrowseKey k : {BrowseKey::Right, BrowseKey::Right, BrowseKey::Right, BrowseKey::Left}) screen.then(key(k));
+  screen.then(letter('s'));
+  screen.then(letter('i'));
+  run({path("a.pcx")});
+  EXPECT_EQ(shown_names(), (std::vector<std::string>{"a.pcx", "fax.dcx#1", "fax.dcx#2", "z.pcx", "fax.dcx#2"}));
+  EXPECT_EQ(screen.scenes.back().own, (host::Size{40, 20})) << "the second page's own size";
+  EXPECT_TRUE(has_line(screen.scenes.back().info, "name:        fax.dcx#2"));
+  EXPECT_TRUE(has_line(screen.scenes.back().info, "position:    3 of 4"));
+  const auto saved = host::read_png(dir / "fax.dcx#2.png");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->width, 40);
+  EXPECT_EQ(messages.exit_code(), 0);
+}
+
 TEST_F(Browse, ASlideShowEndsAfterTheLastOrStartsAgain) {
   put_pcx("a.pcx", 0);
   put_pcx("b.pcx", 1);

@@ -67,12 +67,6 @@ std::string decimals(double v) {
   return buffer;
 }
 
-std::vector<std::filesystem::path> paths_of(const std::vector<Entry>& entries) {
-  std::vector<std::filesystem::path> paths;
-  for (const Entry& e : entries) paths.push_back(e.path);
-  return paths;
-}
-
 }  // namespace
 
 Browser::Browser(BrowserScreen& screen, Messages& messages, BrowseOptions options)
@@ -100,7 +94,7 @@ void Browser::open(Listing listing) {
   }
   kinds_.assign(entries_.size(), Census::Kind::Unknown);
   told_.assign(entries_.size(), false);
-  store_ = std::make_unique<PictureStore>(paths_of(entries_), options_.render);
+  store_ = std::make_unique<PictureStore>(entries_, options_.render);
   shown_.reset();
   grid_ = false;
   pan_ = {};
@@ -110,7 +104,7 @@ void Browser::open(Listing listing) {
     current_ = start;
     note("no pictures to show");
   }
-  census_ = std::make_unique<Census>(paths_of(entries_), [this] { screen_.wake(); });
+  census_ = std::make_unique<Census>(entries_, [this] { screen_.wake(); });
 }
 
 void Browser::run(Listing listing) {
@@ -235,7 +229,7 @@ bool Browser::go(size_t from, int step, bool include_from) {
   std::vector<std::string> passed;
   // What is no picture is passed over with a note each time, and said on standard error once.
   auto pass_over = [&](size_t i, const std::string& why) {
-    const std::string name = shown_name(entries_[i].path);
+    const std::string name = entry_name(entries_[i]);
     passed.push_back(name);
     kinds_[i] = Census::Kind::NotPicture;
     if (!told_[i]) note_failure(name, "passed over: " + why, entries_[i].named);
@@ -272,7 +266,7 @@ void Browser::show_entry(size_t i) {
   shown_ = store_->get(i);
   pan_ = {};
   changed_ = true;
-  const std::string name = shown_name(entries_[i].path);
+  const std::string name = entry_name(entries_[i]);
   if (!shown_->shown()) {
     note_failure(name, shown_->problem, entries_[i].named);
     note(name + ": " + shown_->problem);
@@ -300,7 +294,7 @@ void Browser::reload() {
   store_->forget(current_);
   if (thumbnails_) thumbnails_->forget(current_);
   kinds_[current_] = Census::Kind::Unknown;
-  const std::string name = shown_name(entries_[current_].path);
+  const std::string name = entry_name(entries_[current_]);
   show_entry(current_);
   if (shown_->shown()) note(name + ": read again");
 }
@@ -310,8 +304,8 @@ void Browser::save() {
     note("no picture to save");
     return;
   }
-  const std::string name = shown_name(shown_->path);
-  const mavrok::Result<std::filesystem::path> saved = save_beside(shown_->path, shown_->picture);
+  const std::string name = entry_name({shown_->path, false, shown_->page});
+  const mavrok::Result<std::filesystem::path> saved = save_beside(shown_->path, shown_->page, shown_->picture);
   if (!saved) {
     messages_.failure(name, "not saved: " + saved.error().message);
     note(name + ": not saved: " + saved.error().message);
@@ -356,7 +350,7 @@ void Browser::toggle_grid() {
   changed_ = true;
   if (!grid_) return;
   if (!thumbnails_)
-    thumbnails_ = std::make_unique<ThumbnailStore>(paths_of(entries_), options_.render, kThumbnailSize,
+    thumbnails_ = std::make_unique<ThumbnailStore>(entries_, options_.render, kThumbnailSize,
                                                    [this] { screen_.wake(); });
   grid_selected_ = current_;
   move_grid(0);
@@ -458,7 +452,7 @@ std::vector<std::string> Browser::information() const {
   if (!shown_) return lines;
   const LoadedPicture& l = *shown_;
   const mavrok::Picture& p = l.picture;
-  lines.push_back("name:        " + shown_name(l.path));
+  lines.push_back("name:        " + entry_name({l.path, false, l.page}));
   if (l.shown()) {
     const bool own = l.outcome == LoadedPicture::Outcome::OwnPixels;
     lines.push_back("type:        " + type_text(own ? l.recognition.type : p.type));
@@ -497,7 +491,7 @@ std::vector<std::string> Browser::information() const {
 
 Scene Browser::scene() const {
   Scene s;
-  const std::string name = entries_.empty() ? "" : shown_name(entries_[current_].path);
+  const std::string name = entries_.empty() ? "" : entry_name(entries_[current_]);
   s.note = note_;
   if (!note_.empty()) {
     const auto left = kNoteShown - (Clock::now() - note_since_);
@@ -534,7 +528,7 @@ Scene Browser::scene() const {
     for (int p = grid_first_; p < grid_first_ + layout.cells() && p < int(cells.size()); ++p) {
       const size_t i = cells[size_t(p)];
       GridCell cell;
-      cell.name = shown_name(entries_[i].path);
+      cell.name = entry_name(entries_[i]);
       if (const auto made = thumbnails_ ? thumbnails_->get(i) : nullptr) {
         if (made->thumbnail) cell.thumbnail = {made->id, made->thumbnail->width, made->thumbnail->height, &made->thumbnail->rgb};
         else cell.instead = made->why;
@@ -542,7 +536,7 @@ Scene Browser::scene() const {
       s.cells.push_back(std::move(cell));
     }
     s.status = "grid: " + std::to_string(s.selected + 1) + " of " + std::to_string(s.count) +
-               (s.selected < int(cells.size()) ? "  " + shown_name(entries_[cells[size_t(s.selected)]].path) : "");
+               (s.selected < int(cells.size()) ? "  " + entry_name(entries_[cells[size_t(s.selected)]]) : "");
   }
   return s;
 }

@@ -1,13 +1,13 @@
 #include "host/browse/census.h"
 
-#include "mavrok/mavrok.hpp"
+#include "host/browse/loaded_picture.h"
 
 namespace host::browse {
 
-Census::Census(std::vector<std::filesystem::path> paths, std::function<void()> done)
-    : paths_(std::move(paths)),
+Census::Census(std::vector<Entry> entries, std::function<void()> done)
+    : entries_(std::move(entries)),
       done_(std::move(done)),
-      kinds_(paths_.size(), Kind::Unknown),
+      kinds_(entries_.size(), Kind::Unknown),
       worker_([this](std::stop_token s) { work(s); }) {}
 
 Census::~Census() { worker_.request_stop(); }
@@ -23,9 +23,9 @@ bool Census::complete() const {
 }
 
 void Census::work(std::stop_token stop) {
-  for (size_t i = 0; i < paths_.size(); ++i) {
+  for (size_t i = 0; i < entries_.size(); ++i) {
     if (stop.stop_requested()) return;
-    const bool placed = mavrok::recognise_file(paths_[i].string()).placed;
+    const bool placed = recognise_entry(entries_[i]).placed;
     std::lock_guard lock(mutex_);
     kinds_[i] = placed ? Kind::Picture : Kind::NotPicture;
   }

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/browse/folder.h"
+
 namespace host::browse {
 
 // Which files of the listing are pictures, found on a thread of its own by recognition (which
@@ -14,7 +16,7 @@ class Census {
   enum class Kind : uint8_t { Unknown, Picture, NotPicture };
 
   // `done` is called on the census's thread once every file is known.
-  Census(std::vector<std::filesystem::path> paths, std::function<void()> done);
+  Census(std::vector<Entry> entries, std::function<void()> done);
   ~Census();
   Census(const Census&) = delete;
   Census& operator=(const Census&) = delete;
@@ -25,7 +27,7 @@ class Census {
  private:
   void work(std::stop_token stop);
 
-  const std::vector<std::filesystem::path> paths_;
+  const std::vector<Entry> entries_;
   std::function<void()> done_;
   mutable std::mutex mutex_;
   std::vector<Kind> kinds_;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "host/browse/names.h"
+#include "host/common/whole_file.h"
+#include "mavrok/mavrok.hpp"
+
 namespace host::browse {
 
 namespace fs = std::filesystem;
@@ -40,7 +44,34 @@ bool is_plain_file(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
+// The pages of a DCX file; 0 for any other file (and for one whose table cannot be read).
+int dcx_pages(const fs::path& path) {
+  const std::optional<std::vector<uint8_t>> head = read_file(path, 0, 4 + 4 * 1024);
+  if (!head || !mavrok::has_pages(*head)) return 0;
+  const mavrok::Result<int> pages = mavrok::page_count(*head);
+  return pages ? *pages : 0;
+}
+
+// Each DCX file's entry becomes one entry a page; the start stays on the same file.
+void expand_pages(Listing& listing) {
+  std::vector<Entry> expanded;
+  size_t start = 0;
+  for (size_t i = 0; i < listing.entries.size(); ++i) {
+    if (i == listing.start) start = expanded.size();
+    const Entry& e = listing.entries[i];
+    const int pages = dcx_pages(e.path);
+    if (pages == 0) expanded.push_back(e);
+    for (int n = 1; n <= pages; ++n) expanded.push_back({e.path, e.named, n});
+  }
+  listing.entries = std::move(expanded);
+  listing.start = start;
+}
+
 }  // namespace
+
+std::string entry_name(const Entry& entry) {
+  return shown_name(entry.path) + (entry.page > 0 ? "#" + std::to_string(entry.page) : "");
+}
 
 bool name_order(std::string_view a, std::string_view b) {
   if (const int c = natural_compare(a, b); c != 0) return c < 0;
@@ -91,6 +122,7 @@ Listing list_for_viewing(const std::vector<std::string>& words) {
       }
     }
   }
+  expand_pages(listing);
   return listing;
 }
 

@@ -10,7 +10,11 @@ namespace host::browse {
 struct Entry {
   std::filesystem::path path;
   bool named = false;  // named on the command line (or dropped), not only found in a folder
+  int page = 0;        // of a DCX file, from 1; 0: the file is one picture
 };
+
+// The entry's name as text (escaped): the file's own name, with "#N" for a DCX file's page.
+std::string entry_name(const Entry& entry);
 
 struct Listing {
   std::vector<Entry> entries;
@@ -27,7 +31,7 @@ bool name_order(std::string_view a, std::string_view b);
 std::vector<Entry> folder_entries(const std::filesystem::path& folder);
 
 // One file: the files of its folder, starting at it. One folder: its files. Several words: each
-// file as it is given and each folder's files, in that order.
+// file as it is given and each folder's files, in that order. A DCX file stands for its pages.
 Listing list_for_viewing(const std::vector<std::string>& words);
 
 }  // namespace host::browse

@@ -44,8 +44,24 @@ std::string mode_text(const mavrok::Picture& p) {
   return "mode " + p.mode + " (" + std::string(mavrok::adapter_name(p.adapter)) + ")";
 }
 
+// The bytes of the picture: the whole file, or a DCX file's page; nullopt with the reason.
+std::optional<std::vector<uint8_t>> picture_bytes(const std::filesystem::path& path, int page, std::string* why) {
+  std::optional<std::vector<uint8_t>> bytes = read_file(path);
+  if (!bytes || page == 0) {
+    if (!bytes) *why = "cannot be read";
+    return bytes;
+  }
+  mavrok::Result<std::vector<uint8_t>> of_page = mavrok::page(*bytes, page);
+  if (!of_page) {
+    *why = of_page.error().message;
+    return std::nullopt;
+  }
+  return std::move(*of_page);
+}
+
 void take_own_pixels(LoadedPicture& loaded) {
-  const std::optional<std::vector<uint8_t>> bytes = read_file(loaded.path);
+  std::string why;
+  const std::optional<std::vector<uint8_t>> bytes = picture_bytes(loaded.path, loaded.page, &why);
   if (!bytes) return;
   mavrok::Result<mavrok::Picture> own = decode_own_pixels(*bytes);
   if (!own) return;
@@ -58,7 +74,13 @@ void take_own_pixels(LoadedPicture& loaded) {
 
 void show_on_its_pc(LoadedPicture& loaded, const mavrok::RenderOptions& options) {
   const mavrok::Recognition& r = loaded.recognition;
-  mavrok::Result<mavrok::Picture> shown = mavrok::render_file(loaded.path.string(), options);
+  std::string why;
+  const std::optional<std::vector<uint8_t>> page =
+      loaded.page > 0 ? picture_bytes(loaded.path, loaded.page, &why) : std::nullopt;
+  mavrok::Result<mavrok::Picture> shown =
+      loaded.page == 0 ? mavrok::render_file(loaded.path.string(), options)
+      : page           ? mavrok::render(*page, options)
+                       : mavrok::Result<mavrok::Picture>(mavrok::Error{mavrok::Error::Kind::Failed, why});
   if (!shown) {
     loaded.outcome = LoadedPicture::Outcome::Failed;
     loaded.problem = "not shown: " + shown.error().message;
@@ -102,12 +124,23 @@ std::vector<uint8_t> rgb_pixels(const mavrok::Picture& p) {
   return rgb;
 }
 
-std::shared_ptr<const LoadedPicture> load_picture(const std::filesystem::path& path,
-                                                  const mavrok::RenderOptions& options) {
+mavrok::Recognition recognise_entry(const Entry& entry) {
+  if (entry.page == 0) return mavrok::recognise_file(entry.path.string());
+  std::string why;
+  const std::optional<std::vector<uint8_t>> bytes = picture_bytes(entry.path, entry.page, &why);
+  if (bytes) return mavrok::recognise(*bytes);
+  mavrok::Recognition r;
+  r.unreadable = true;
+  r.description = why;
+  return r;
+}
+
+std::shared_ptr<const LoadedPicture> load_picture(const Entry& entry, const mavrok::RenderOptions& options) {
   auto loaded = std::make_shared<LoadedPicture>();
-  loaded->path = path;
+  loaded->path = entry.path;
+  loaded->page = entry.page;
   loaded->id = next_id();
-  loaded->recognition = mavrok::recognise_file(path.string());
+  loaded->recognition = recognise_entry(entry);
   const mavrok::Recognition& r = loaded->recognition;
   if (!r.placed && !(options.type && options.mode)) {
     loaded->outcome = r.unreadable ? LoadedPicture::Outcome::Failed : LoadedPicture::Outcome::NotAPicture;
@@ -125,9 +158,9 @@ std::shared_ptr<const LoadedPicture> load_picture(const std::filesystem::path& p
   return loaded;
 }
 
-std::optional<Thumbnail> make_thumbnail(const std::filesystem::path& path, int size,
-                                        const mavrok::RenderOptions& options, std::string* why) {
-  const std::shared_ptr<const LoadedPicture> loaded = load_picture(path, options);
+std::optional<Thumbnail> make_thumbnail(const Entry& entry, int size, const mavrok::RenderOptions& options,
+                                        std::string* why) {
+  const std::shared_ptr<const LoadedPicture> loaded = load_picture(entry, options);
   if (!loaded->shown()) {
     *why = loaded->outcome == LoadedPicture::Outcome::NotAPicture ? "not a picture" : "cannot be shown";
     return std::nullopt;

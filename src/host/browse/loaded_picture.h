@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/browse/folder.h"
 #include "mavrok/mavrok.hpp"
 
 // One file as the browser shows it: recognised, shown on a modelled PC of its own in the type,
@@ -20,6 +21,7 @@ struct LoadedPicture {
     Failed,       // unreadable, or the reader refused it
   };
   std::filesystem::path path;
+  int page = 0;  // of a DCX file; 0: the whole file
   Outcome outcome = Outcome::Failed;
   mavrok::Recognition recognition;
   mavrok::Picture picture;   // Shown and OwnPixels
@@ -32,8 +34,10 @@ struct LoadedPicture {
   bool shown() const { return outcome == Outcome::Shown || outcome == Outcome::OwnPixels; }
 };
 
-std::shared_ptr<const LoadedPicture> load_picture(const std::filesystem::path& path,
-                                                  const mavrok::RenderOptions& options = {});
+std::shared_ptr<const LoadedPicture> load_picture(const Entry& entry, const mavrok::RenderOptions& options = {});
+
+// What recognition says of the entry (a DCX file's page from its bytes).
+mavrok::Recognition recognise_entry(const Entry& entry);
 
 // The picture's pixels as RGB, three bytes a pixel.
 std::vector<uint8_t> rgb_pixels(const mavrok::Picture& picture);
@@ -44,7 +48,7 @@ struct Thumbnail {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;
 };
-std::optional<Thumbnail> make_thumbnail(const std::filesystem::path& path, int size,
+std::optional<Thumbnail> make_thumbnail(const Entry& entry, int size,
                                         const mavrok::RenderOptions& options, std::string* why);
 
 }  // namespace host::browse

@@ -4,8 +4,8 @@
 
 namespace host::browse {
 
-PictureStore::PictureStore(std::vector<std::filesystem::path> paths, mavrok::RenderOptions options)
-    : paths_(std::move(paths)), options_(std::move(options)), worker_([this](std::stop_token s) { work(s); }) {}
+PictureStore::PictureStore(std::vector<Entry> entries, mavrok::RenderOptions options)
+    : entries_(std::move(entries)), options_(std::move(options)), worker_([this](std::stop_token s) { work(s); }) {}
 
 PictureStore::~PictureStore() {
   worker_.request_stop();
@@ -19,7 +19,7 @@ std::shared_ptr<const LoadedPicture> PictureStore::get(size_t i) {
   if (auto it = ready_.find(i); it != ready_.end()) return it->second;
   loading_.insert(i);
   lock.unlock();
-  std::shared_ptr<const LoadedPicture> loaded = load_picture(paths_.at(i), options_);
+  std::shared_ptr<const LoadedPicture> loaded = load_picture(entries_.at(i), options_);
   lock.lock();
   loading_.erase(i);
   forgotten_.erase(i);
@@ -32,7 +32,7 @@ void PictureStore::load_ahead(const std::vector<size_t>& wanted) {
   std::lock_guard lock(mutex_);
   wanted_.clear();
   for (size_t i : wanted)
-    if (i < paths_.size()) wanted_.push_back(i);
+    if (i < entries_.size()) wanted_.push_back(i);
   std::erase_if(ready_, [&](const auto& item) {
     return item.first != last_got_ && std::find(wanted_.begin(), wanted_.end(), item.first) == wanted_.end();
   });
@@ -59,7 +59,7 @@ void PictureStore::work(std::stop_token stop) {
     const size_t i = *next;
     loading_.insert(i);
     lock.unlock();
-    std::shared_ptr<const LoadedPicture> loaded = load_picture(paths_[i], options_);
+    std::shared_ptr<const LoadedPicture> loaded = load_picture(entries_[i], options_);
     lock.lock();
     loading_.erase(i);
     const bool keep = !forgotten_.erase(i) &&

@@ -16,7 +16,7 @@ namespace host::browse {
 // own so that the next picture is ready when asked for. Only the pictures last wanted are kept.
 class PictureStore {
  public:
-  PictureStore(std::vector<std::filesystem::path> paths, mavrok::RenderOptions options);
+  PictureStore(std::vector<Entry> entries, mavrok::RenderOptions options);
   ~PictureStore();
   PictureStore(const PictureStore&) = delete;
   PictureStore& operator=(const PictureStore&) = delete;
@@ -31,7 +31,7 @@ class PictureStore {
  private:
   void work(std::stop_token stop);
 
-  const std::vector<std::filesystem::path> paths_;
+  const std::vector<Entry> entries_;
   const mavrok::RenderOptions options_;
   std::mutex mutex_;
   std::condition_variable_any changed_;

@@ -7,13 +7,14 @@
 
 namespace host::browse {
 
-mavrok::Result<std::filesystem::path> save_beside(const std::filesystem::path& file, const mavrok::Picture& picture) {
+mavrok::Result<std::filesystem::path> save_beside(const std::filesystem::path& file, int page,
+                                                  const mavrok::Picture& picture) {
   const std::vector<uint8_t> png = mavrok::encode_png(picture);
   if (png.empty()) return mavrok::Error{mavrok::Error::Kind::Failed, "no picture to save"};
-  const std::filesystem::path base = file.filename();
+  const std::string base = file.filename().string() + (page > 0 ? "#" + std::to_string(page) : "");
   for (int n = 1; n <= 999; ++n) {
     std::filesystem::path target = file;
-    target.replace_filename(base.string() + (n == 1 ? "" : "-" + std::to_string(n)) + ".png");
+    target.replace_filename(base + (n == 1 ? "" : "-" + std::to_string(n)) + ".png");
     errno = 0;
     if (write_whole_file(target, png, WhenPresent::Refuse)) return target;
     if (errno != EEXIST) {

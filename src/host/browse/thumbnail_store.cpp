@@ -13,9 +13,9 @@ uint64_t next_id() {
 
 }  // namespace
 
-ThumbnailStore::ThumbnailStore(std::vector<std::filesystem::path> paths, mavrok::RenderOptions options, int size,
+ThumbnailStore::ThumbnailStore(std::vector<Entry> entries, mavrok::RenderOptions options, int size,
                                std::function<void()> made, size_t threads)
-    : paths_(std::move(paths)),
+    : entries_(std::move(entries)),
       options_(std::move(options)),
       size_(size),
       made_(std::move(made)),
@@ -33,7 +33,7 @@ void ThumbnailStore::want(const std::vector<size_t>& indices) {
     std::lock_guard lock(mutex_);
     wanted_.clear();
     for (size_t i : indices) {
-      if (i >= paths_.size()) continue;
+      if (i >= entries_.size()) continue;
       wanted_.insert(i);
       if (!done_.count(i) && queued_.insert(i).second) fresh.push_back(i);
     }
@@ -50,7 +50,7 @@ void ThumbnailStore::make(size_t i) {
     }
   }
   auto made = std::make_shared<Made>();
-  made->thumbnail = make_thumbnail(paths_[i], size_, options_, &made->why);
+  made->thumbnail = make_thumbnail(entries_[i], size_, options_, &made->why);
   made->id = next_id();
   {
     std::lock_guard lock(mutex_);

@@ -25,7 +25,7 @@ class ThumbnailStore {
     uint64_t id = 0;
   };
 
-  ThumbnailStore(std::vector<std::filesystem::path> paths, mavrok::RenderOptions options, int size,
+  ThumbnailStore(std::vector<Entry> entries, mavrok::RenderOptions options, int size,
                  std::function<void()> made, size_t threads = 0);
   ~ThumbnailStore();  // ends at once: the jobs not begun are dropped
   ThumbnailStore(const ThumbnailStore&) = delete;
@@ -42,7 +42,7 @@ class ThumbnailStore {
  private:
   void make(size_t i);
 
-  const std::vector<std::filesystem::path> paths_;
+  const std::vector<Entry> entries_;
   const mavrok::RenderOptions options_;
   const int size_;
   std::function<void()> made_;
