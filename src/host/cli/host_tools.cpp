@@ -56,57 +56,6 @@ struct ExportResult {
   std::string done;
 };
 
-// The DOS name of each file in its directory, as the modelled DOS presents it.
-void find_dos_names(std::vector<ExportJob>& jobs) {
-  std::error_code ec;
-  platform::dos::HostDirectories directories(fs::current_path(ec));
-  for (ExportJob& job : jobs) {
-    const fs::path path = fs::absolute(job.file, ec);
-    job.directory = path.parent_path();
-    const std::vector<platform::dos::NamedEntry>* entries = directories.entries(job.directory);
-    if (!entries) continue;
-    const std::string host_name = path.filename().string();
-    for (const platform::dos::NamedEntry& e : *entries) {
-      if (e.host_name == host_name) job.dos_name = e.dos_name.to_string();
-    }
-  }
-}
-
-// The type, mode and adapter to show the file in: those given, the others as recognised.
-struct Showing {
-  PictureShowing picture;
-  std::optional<PixelArea> area;
-};
-
-std::optional<Showing> choose_showing(const Options& options, const ExportJob& job, ExportResult& result) {
-  const Recognition r = recognise_file(job.file);
-  if (!r.placed() && r.damaged && (!options.type || !options.mode)) {
-    result.failure = r.description;
-    return std::nullopt;
-  }
-  if (!r.placed() && (!options.type || !options.mode || r.unreadable)) {
-    result.failure = "none of the picture formats: " + r.description;
-    if (!r.unreadable) result.failure += "; give --type and --mode";
-    return std::nullopt;
-  }
-  Showing s;
-  s.picture.directory = job.directory;
-  s.picture.dos_name = job.dos_name;
-  s.picture.type = options.type.value_or(r.type.value_or(0));
-  const bool own_type = r.placed() && s.picture.type == *r.type;
-  s.picture.mode = options.mode ? *options.mode : own_type ? r.mode : "";
-  if (s.picture.mode.empty()) {
-    result.failure = "no mode for picture type " + std::to_string(s.picture.type) + "; give --mode";
-    return std::nullopt;
-  }
-  s.picture.adapter = options.adapter_given ? options.adapter : r.placed() ? r.adapter : options.adapter;
-  if (own_type) s.area = area_in(r, s.picture.mode);
-  if (own_type && options.mode && !shows_whole(r, *options.mode)) {
-    result.warning = "mode " + *options.mode + " does not show it whole; mode " + r.mode + " does";
-  }
-  return s;
-}
-
 // The picture as the tool asks for it: a thumbnail and a 4:3 picture are scaled in RGB, a
 // picture at its own pixels stays colour numbers where the screen was.
 mavrok::Picture exported(const Options& options, mavrok::Picture&& picture) {
