@@ -7,10 +7,14 @@ packages=(
   build-essential cmake pkg-config
   libpng-dev zlib1g-dev libgif-dev libdeflate-dev libjpeg62-turbo-dev libsdl2-dev libchafa-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-utils xdotool imagemagick tmux jq netpbm python3 python3-pil fonts-pc python3-fonttools valgrind
+  xvfb x11-utils xdotool imagemagick tmux jq netpbm ffmpeg python3 python3-pil fonts-pc python3-fonttools valgrind
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
   clang libclang-rt-dev
+  chromium
 )
+# The web page's engine is built with Debian's emscripten (scripts/build-web.sh); without it the
+# rest builds and tests as before, and the page's tests say they were skipped.
+web_packages=(emscripten node-acorn)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,6 +27,27 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  web_packages+=(nodejs npm)
+fi
+web_missing=()
+for p in "${web_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || web_missing+=("$p")
+done
+if ((${#web_missing[@]})); then
+  echo "installing: ${web_missing[*]}" >&2
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq "${web_missing[@]}" ||
+    echo "setup: ${web_missing[*]} cannot be installed: the web page cannot be built, its tests will be skipped" >&2
+fi
+# The browser tests' driver (playwright-core, which drives the system's chromium), as locked.
+if command -v npm >/dev/null &&
+  { [[ ! -f web/node_modules/.package-lock.json ]] || [[ web/package-lock.json -nt web/node_modules/.package-lock.json ]]; }; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)

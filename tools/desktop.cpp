@@ -1,6 +1,7 @@
 // mavrok-desktop TEMPLATES OUT: the desktop files made from the format table. Each file NAME.in
 // of TEMPLATES (mavrok.xml.in, mavrok.desktop.in, mavrok.thumbnailer.in) becomes OUT/NAME with
-//   @MIME_ENTRIES@  the <mime-type> elements of the MIME package, a format each
+//   @MIME_ENTRIES@  the <mime-type> elements of the MIME package, a format each, then DCX (whose
+//                   PCX pages the host tools take one by one)
 //   @MIME_TYPES@    every MIME type and alias, each followed by ';'
 //   @FORMAT_TAGS@   the formats' tags, each followed by ';'
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/dcx.h"
 #include "formats/format_table.h"
 
 namespace {
@@ -55,10 +58,18 @@ void put_matches(std::string& xml, std::span<const MimeMatch> matches, int depth
   }
 }
 
+// The formats' entries, then the container's.
+std::vector<const formats::MimeEntry*> entries() {
+  std::vector<const formats::MimeEntry*> all;
+  for (const FormatRow& format : formats::format_table()) all.push_back(&format.mime);
+  all.push_back(&formats::kDcxMime);
+  return all;
+}
+
 std::string mime_entries() {
   std::string xml;
-  for (const FormatRow& format : formats::format_table()) {
-    const formats::MimeEntry& mime = format.mime;
+  for (const formats::MimeEntry* entry : entries()) {
+    const formats::MimeEntry& mime = *entry;
     xml += "  <mime-type" + attribute("type", mime.type) + ">\n";
     xml += "    <comment>" + escaped(mime.comment) + "</comment>\n";
     for (std::string_view alias : mime.aliases) xml += "    <alias" + attribute("type", alias) + "/>\n";
@@ -79,9 +90,9 @@ std::string mime_entries() {
 
 std::string mime_types() {
   std::string list;
-  for (const FormatRow& format : formats::format_table()) {
-    list += std::string(format.mime.type) + ";";
-    for (std::string_view alias : format.mime.aliases) list += std::string(alias) + ";";
+  for (const formats::MimeEntry* mime : entries()) {
+    list += std::string(mime->type) + ";";
+    for (std::string_view alias : mime->aliases) list += std::string(alias) + ";";
   }
   return list;
 }

@@ -41,6 +41,8 @@ MAVROK_C_API const char* mavrok_recognition_mode(const mavrok_recognition* r);  
 MAVROK_C_API const char* mavrok_recognition_adapter(const mavrok_recognition* r);
 MAVROK_C_API const char* mavrok_recognition_confidence(const mavrok_recognition* r); /* "none" ... "high" */
 MAVROK_C_API const char* mavrok_recognition_description(const mavrok_recognition* r);
+/* 1: a header of one of the formats (or a DCX table), damaged; the description says how. */
+MAVROK_C_API int mavrok_recognition_damaged(const mavrok_recognition* r);
 
 /* What to show a picture with: type -1, mode NULL, adapter NULL take what recognition found. */
 typedef struct mavrok_render_options {
@@ -75,6 +77,13 @@ MAVROK_C_API void mavrok_picture_monitor_size(const mavrok_picture* p, int* widt
 MAVROK_C_API mavrok_status mavrok_encode_png(const mavrok_picture* p, uint8_t** png, size_t* size, char** error);
 MAVROK_C_API mavrok_status mavrok_thumbnail(const mavrok_picture* p, int size, mavrok_picture** out, char** error);
 MAVROK_C_API mavrok_status mavrok_as_monitor_shows(const mavrok_picture* p, mavrok_picture** out, char** error);
+
+/* DCX files, containers of PCX pages: the pages of the table (NOT_A_PICTURE: no DCX; FAILED: a
+ * damaged table), and page n (from 1) as a PCX file's bytes for mavrok_recognise and mavrok_render
+ * (REFUSED: no such page; FAILED: its offset lies outside the file). */
+MAVROK_C_API mavrok_status mavrok_page_count(const uint8_t* bytes, size_t size, int* count, char** error);
+MAVROK_C_API mavrok_status mavrok_page(const uint8_t* bytes, size_t size, int n, uint8_t** page, size_t* page_size,
+                                       char** error);
 
 typedef struct mavrok_make_options {
   int type;            /* picture type whose writer saves the screen (3: PCX) */

@@ -22,6 +22,14 @@ enum class Adapter { Svga, Vga, Ega, Cga, Hercules };
 MAVROK_API std::string_view adapter_name(Adapter adapter);
 MAVROK_API std::optional<Adapter> adapter_named(std::string_view name);
 
+// A mode the adapter sets: its word as the command line takes it ("19", "257", "HG") and what it
+// shows ("mode 19 (320 x 200, 256 colours)").
+struct ModeWord {
+  std::string word;
+  std::string description;
+};
+MAVROK_API std::vector<ModeWord> modes(Adapter adapter);
+
 enum class Confidence {
   None,    // not one of the six formats
   Low,     // the file's size alone, or a form that no mode shows as it is
@@ -90,6 +98,9 @@ struct Recognition {
   std::optional<Area> area;                  // PCX and OGF; the others fill the screen
   std::string description;                   // format, size, colours, form; or what the file is instead
   bool unreadable = false;                   // the file could not be read at all
+  // Not placed: the header of one of the formats (or a DCX table), but wrong in a way no reader
+  // takes; the description names the format and what is wrong.
+  bool damaged = false;
 };
 
 MAVROK_API Recognition recognise(std::span<const uint8_t> bytes);
@@ -144,6 +155,17 @@ MAVROK_API Picture as_monitor_shows(const Picture& picture);
 // The 4:3 shape fitted into size x size pixels, each pixel the mean of those it covers, RGB.
 MAVROK_API Picture thumbnail(const Picture& picture, int size);
 
+// DCX files, containers of PCX pages, page by page; pages are counted from 1. Each page is a PCX
+// file of its own, for recognise and render.
+// Do the file's first bytes (four are enough) begin a DCX file?
+MAVROK_API bool has_pages(std::span<const uint8_t> first_bytes);
+// The pages of a DCX file's table (at most 1,023); NotAPicture for a file that is no DCX, Failed
+// for a table that cannot be read.
+MAVROK_API Result<int> page_count(std::span<const uint8_t> dcx);
+// Page n's bytes; Refused for a page the table does not have, Failed for one whose offset lies
+// outside the file.
+MAVROK_API Result<std::vector<uint8_t>> page(std::span<const uint8_t> dcx, int n);
+
 enum class Fit { Scale, None, Stretch };
 enum class Dither { Diffusion, None };  // error diffusion, or the nearest colour
 
@@ -169,11 +191,25 @@ struct Image {
 };
 
 // The image made into a DOS picture on the modelled PC: fitted to the mode's screen, in colours
-// the mode can show, saved by the type's own writer.
+// the mode can show, saved by the type's own writer. At most 32768 pixels on a side and
+// 8192 x 8192 in all, as make takes.
 MAVROK_API Result<Made> make_image(const Image& image, const MakeOptions& options);
 // A PNG, JPEG, GIF or BMP file's bytes or the file itself, decoded and made so.
 MAVROK_API Result<Made> make(std::span<const uint8_t> image, const MakeOptions& options);
 MAVROK_API Result<Made> make_file(const std::string& path, const MakeOptions& options);
+
+// The DOS program's own conversion, as its key C makes it: the file shown in the type and mode
+// (its words NAME TYPE MODE 0 TARGET), the screen saved by the target type's writer.
+struct ConvertOptions {
+  std::optional<int> type;          // the type, mode and adapter to show it with; not given: as
+  std::optional<std::string> mode;  // recognised
+  std::optional<Adapter> adapter;
+  int target = 3;                   // the picture type whose writer saves the screen
+  std::string name = "picture";     // the file's name, which gives the DOS names
+};
+// The converted file and its DOS name; warning: what the reader said of a picture it showed only
+// in part, which is converted as shown.
+MAVROK_API Result<Made> convert(std::span<const uint8_t> bytes, const ConvertOptions& options);
 
 MAVROK_API std::string_view version();
 

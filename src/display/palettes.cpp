@@ -6,6 +6,7 @@
 #include "display/bios_calls.h"
 #include "display/mode_detection.h"
 #include "platform/bios/bios_data.h"
+#include "platform/data_area.h"
 #include "platform/regs.h"
 
 namespace display {
@@ -69,6 +70,51 @@ std::optional<std::array<uint8_t, 16>> saved_palette_registers(Machine& pc) {
   return registers;
 }
 
+// The 16 colours of the 200-line monitor as levels 0-3 of red, green and blue (brown: the monitor
+// halves its green).
+constexpr std::array<std::array<uint8_t, 3>, 16> kColoursOf200Lines = {{{0, 0, 0},
+                                                                        {0, 0, 2},
+                                                                        {0, 2, 0},
+                                                                        {0, 2, 2},
+                                                                        {2, 0, 0},
+                                                                        {2, 0, 2},
+                                                                        {2, 1, 0},
+                                                                        {2, 2, 2},
+                                                                        {1, 1, 1},
+                                                                        {1, 1, 3},
+                                                                        {1, 3, 1},
+                                                                        {1, 3, 3},
+                                                                        {3, 1, 1},
+                                                                        {3, 1, 3},
+                                                                        {3, 3, 1},
+                                                                        {3, 3, 3}}};
+
+// The register value that shows the nearest of those colours (the first of equally near ones):
+// bit 4 the intensity, bits 0-2 blue, green and red.
+uint8_t value_of_200_lines(uint8_t r, uint8_t g, uint8_t b) {
+  int best = 0, best_distance = 1 << 30;
+  for (int c = 0; c < 16; ++c) {
+    const auto& colour = kColoursOf200Lines[size_t(c)];
+    const int dr = colour[0] - r, dg = colour[1] - g, db = colour[2] - b;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance) best = c, best_distance = distance;
+  }
+  return uint8_t((best & 7) | ((best & 8) << 1));
+}
+
+// An EGA in mode 0x0D or 0x0E drives a 200-line monitor, which reads the register values its own
+// way; a VGA's DAC shows every mode's values alike.
+bool on_monitor_of_200_lines(Machine& pc) {
+  const uint8_t mode = bios_video_mode(pc);
+  if (mode != 0x0D && mode != 0x0E) return false;
+  platform::Scratch scratch(pc.data(), 64);
+  return !is_vga(pc, scratch.ptr());
+}
+
+uint8_t register_value_on(bool monitor_200, uint8_t r, uint8_t g, uint8_t b) {
+  return monitor_200 ? value_of_200_lines(r, g, b) : ega_register_value(r, g, b);
+}
+
 }  // namespace
 
 uint8_t ega_register_value(uint8_t r, uint8_t g, uint8_t b) {
@@ -80,11 +126,18 @@ void load_ega_palette(Machine& pc, std::span<const uint8_t, 48> palette) {
   auto level = [&](uint8_t byte) {
     return register_levels ? uint8_t((byte >> 2) & 3) : uint8_t((byte * 3 + 127) / 255);
   };
+  const bool monitor_200 = on_monitor_of_200_lines(pc);
   for (int i = 0; i < 16; ++i) {
     const uint8_t value =
-        ega_register_value(level(palette[3 * i]), level(palette[3 * i + 1]), level(palette[3 * i + 2]));
+        register_value_on(monitor_200, level(palette[3 * i]), level(palette[3 * i + 1]), level(palette[3 * i + 2]));
     bios::set_palette_register(pc, uint8_t(i), value);
   }
+}
+
+void load_black_and_white(Machine& pc) {
+  const bool monitor_200 = on_monitor_of_200_lines(pc);
+  bios::set_palette_register(pc, 0, register_value_on(monitor_200, 0, 0, 0));
+  bios::set_palette_register(pc, 1, register_value_on(monitor_200, 3, 3, 3));
 }
 
 void load_dac_palette(Machine& pc, FarPtr palette768) { move_dac_block(pc, 0x1012, palette768); }

@@ -19,8 +19,11 @@ inline constexpr size_t kDacPaletteSize = 768;
 uint8_t ega_register_value(uint8_t red_level, uint8_t green_level, uint8_t blue_level);
 // Loads palette registers 0-15 (INT 10h AX=1000h). A palette whose bytes are all 0, 4, 8 or 12
 // carries its levels in bits 2 and 3; any other palette is read by the nearest of the four levels
-// 0x00, 0x55, 0xAA, 0xFF.
+// 0x00, 0x55, 0xAA, 0xFF. An EGA in modes 0x0D and 0x0E shows its registers on a 200-line
+// monitor: each colour becomes the nearest of that monitor's 16.
 void load_ega_palette(platform::Machine& pc, std::span<const uint8_t, 48> palette);
+// Palette register 0 black and 1 white, by the same rules; the others keep their values.
+void load_black_and_white(platform::Machine& pc);
 // INT 10h AX=1012h, BX=0, CX=256, ES:DX=palette768 (DAC levels 0-63).
 void load_dac_palette(platform::Machine& pc, platform::FarPtr palette768);
 // INT 10h AX=1012h for the first count DAC registers only, from block (count triples); the others

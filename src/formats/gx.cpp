@@ -1,6 +1,7 @@
 #include "formats/gx.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -35,7 +36,8 @@ constexpr GxPlane kTwoPlanes[] = {{0, 0x03}, {2, 0x0C}};
 constexpr GxPlane kFourPlanes[] = {{0, 0x01}, {1, 0x02}, {2, 0x04}, {3, 0x08}};
 
 // Mode byte -> memory layout. Every EGA/VGA mode from 0x0D on falls into the last row and is
-// stored as 350 lines of 80 bytes from each plane, whatever its own lines are.
+// stored as 350 lines of 80 bytes from each plane, whatever its own lines are; only the 480-line
+// modes are saved with all their lines (gx_saved_row).
 constexpr GxModeRow kGxModes[] = {
     // first mode, layout, segment, cells, B, L, banks, palette bytes first, planes stored
     {0x00, GxLayout::Text, 0xB800, 1000, 0, 0, 1, false, {}},
@@ -352,6 +354,45 @@ const GxModeRow& gx_mode_row(uint8_t mode_byte) {
   return *row;
 }
 
+bool gx_whole_screen_mode(uint8_t mode_byte) { return mode_byte == 0x11 || mode_byte == 0x12; }
+
+GxModeRow gx_saved_row(uint8_t mode_byte) {
+  GxModeRow row = gx_mode_row(mode_byte);
+  if (gx_whole_screen_mode(mode_byte)) row.lines = kGxWholeScreenLines;
+  return row;
+}
+
+size_t gx_stream_end(std::span<const uint8_t> file, const GxModeRow& row) {
+  GxUnpacker unpack(file, kGxHeaderSize);
+  const auto skip = [&](size_t n) {
+    for (size_t i = 0; i < n && unpack.position() <= file.size(); ++i) unpack.next();
+  };
+  if (row.layout == GxLayout::Text) {
+    skip(size_t(row.cells) * 2);
+    return unpack.position();
+  }
+  if (row.palette_first) skip(kGxPaletteBytes);
+  for (size_t plane = 0; plane < row.planes.size(); ++plane) {
+    skip(row.bytes_per_line);
+    for (uint16_t y = 1; y < row.lines && unpack.position() <= file.size(); ++y) {
+      size_t changed = 0;
+      for (uint16_t i = 0; i < row.flag_bytes(); ++i) changed += size_t(std::popcount(unpack.next()));
+      skip(changed);
+    }
+  }
+  return unpack.position();
+}
+
+// Files of 350 lines read as they always did: a stream counts as 480 lines only when 350 do not
+// end it and 480 end it exactly.
+GxModeRow gx_file_row(std::span<const uint8_t> file) {
+  const uint8_t mode_byte = file.size() > 1 ? file[1] : 0;
+  const GxModeRow& row = gx_mode_row(mode_byte);
+  if (!gx_whole_screen_mode(mode_byte) || gx_stream_end(file, row) == file.size()) return row;
+  const GxModeRow whole = gx_saved_row(mode_byte);
+  return gx_stream_end(file, whole) == file.size() ? whole : row;
+}
+
 std::vector<uint8_t> gx_pack(std::span<const uint8_t> raw) { return BackwardPacker(raw).pack(); }
 
 uint8_t gx_colour_select(Machine& pc) {
@@ -380,7 +421,7 @@ bool GXREST(Machine& pc, platform::Args args) {
   const std::span<const uint8_t> file_bytes = buffer.first(*got);
   const auto header_byte = [&](size_t i) { return i < file_bytes.size() ? file_bytes[i] : uint8_t{0}; };
   const uint8_t mode_byte = header_byte(1);
-  GxModeRow row = gx_mode_row(mode_byte);
+  GxModeRow row = gx_file_row(file_bytes);
   if (mode_byte == kHerculesGraphicsModeByte && display::hercules_graphics_test(pc)) row = on_hercules_page_0(row);
   set_gx_colour_select(pc, header_byte(2));
   GxUnpacker unpacker(file_bytes, kGxHeaderSize);
@@ -401,7 +442,7 @@ bool GXSAVE(Machine& pc, platform::Args args) {
   const std::span<uint8_t> buffer = work->bytes();
   if (buffer.empty()) return false;
 
-  const GxModeRow row = hercules_graphics ? on_hercules_page_0(gx_mode_row(mode_byte)) : gx_mode_row(mode_byte);
+  const GxModeRow row = hercules_graphics ? on_hercules_page_0(gx_mode_row(mode_byte)) : gx_saved_row(mode_byte);
   const bool text = row.layout == GxLayout::Text;
   buffer[0] = text ? kGxTextKind : kGxGraphicsKind;
   buffer[1] = mode_byte;

@@ -68,6 +68,19 @@ struct GxModeRow {
 
 // The row of the mode table that a mode byte falls in.
 const GxModeRow& gx_mode_row(uint8_t mode_byte);
+// The 480-line modes (0x11, 0x12) are saved with every line of their screen; the row that
+// stores them so.
+bool gx_whole_screen_mode(uint8_t mode_byte);
+inline constexpr uint16_t kGxWholeScreenLines = 480;
+GxModeRow gx_saved_row(uint8_t mode_byte);
+
+// Where a file's packed stream (offset 0: the header) ends when unpacked as row lays it out;
+// past the file's size when the file is too short for it.
+size_t gx_stream_end(std::span<const uint8_t> file, const GxModeRow& row);
+// The row a file is restored by: its mode byte's row, with all 480 lines in a 480-line mode
+// when the stream holds exactly that many and not exactly 350. Every other file (350 lines, cut
+// short, or with bytes after its data) keeps the row's lines.
+GxModeRow gx_file_row(std::span<const uint8_t> file);
 
 // Packs a raw stream, from its last byte back to its first, into literal groups (control byte
 // 1 to 127, then the bytes) and repeat groups (0x80 + 2 to 127, then the byte): a stretch longer

@@ -289,20 +289,24 @@ class GemDecoder {
   uint8_t repeat_ = 1;
 };
 
-// Screen line y of the layout from the decoded line, clipped to the screen's line; a last byte
-// that the picture fills only in part keeps the screen's pixels in the rest.
+// Screen line y of the layout from the decoded line, clipped to the screen's line. A set bit of a
+// GEM bit image is ink: it shows dark on lit paper, as GEM drew it. A last byte that the picture
+// fills only in part keeps the screen's pixels in the rest.
 void draw_gem_line(Machine& pc, const ImgLayout& layout, uint32_t y, std::span<const uint8_t> line, uint16_t width) {
   const size_t n = std::min<size_t>(line.size(), layout.bytes_per_line);
   const uint16_t offset = uint16_t(display::banked_line_offset(y, layout.banks, layout.bytes_per_line));
   const uint8_t last_bits = width % 8;
   const bool partial = last_bits != 0 && n == line.size();
   const size_t whole = partial ? n - 1 : n;
-  pc.memory().write(layout.segment, offset, line.first(whole));
+  std::array<uint8_t, kHerculesLayout.bytes_per_line> paper{};
+  std::transform(line.begin(), line.begin() + std::ptrdiff_t(whole), paper.begin(),
+                 [](uint8_t b) { return uint8_t(~b); });
+  pc.memory().write(layout.segment, offset, std::span(paper).first(whole));
   if (!partial) return;
   const uint8_t mask = uint8_t(0xFF00u >> last_bits);
   const uint16_t at = uint16_t(offset + whole);
   const uint8_t screen = pc.memory().read8(layout.segment, at);
-  pc.memory().write8(layout.segment, at, uint8_t((line[whole] & mask) | (screen & ~mask)));
+  pc.memory().write8(layout.segment, at, uint8_t((~line[whole] & mask) | (screen & ~mask)));
 }
 
 // The picture from the top left of the screen, as many of its lines as the screen has; true

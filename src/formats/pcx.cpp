@@ -161,8 +161,9 @@ void dac_palette_step(platform::Machine& pc, const PcxHeader& h, PaletteFile& fi
 
 // Monochrome writers leave the header palette of a one-plane, 1-bit picture all zero, or store a
 // placeholder of eight black entries and eight white ones: either records no colours, and
-// loading it would show the picture black on black. The adapter keeps its own. A picture of more
-// planes or bits loads even these palettes (a faded-out screen stays dark).
+// loading it would show the picture black on black. Such a picture shows black and white, as
+// every monochrome viewer shows it, not in the adapter's colours 0 and 1 (black and blue). A
+// picture of more planes or bits loads even these palettes (a faded-out screen stays dark).
 bool header_palette_says_nothing(const PcxHeader& h) {
   const bool monochrome = h.planes <= 1 && h.bits_per_pixel == 1;
   const auto level = [&](size_t from, size_t to, uint8_t b) {
@@ -179,8 +180,8 @@ void pcx_palette_step(platform::Machine& pc, const ModeGeometry& geometry, std::
   switch (palette_group(geometry)) {
     case PaletteGroup::Planar:
       if (grey) display::grey_dac(pc);
-      else if (h.version >= 2 && h.version != 3 && !header_palette_says_nothing(h))
-        display::load_ega_palette(pc, h.palette);
+      else if (header_palette_says_nothing(h)) display::load_black_and_white(pc);
+      else if (h.version >= 2 && h.version != 3) display::load_ega_palette(pc, h.palette);
       return;
     case PaletteGroup::Dac:
       if (h.version == 5) dac_palette_step(pc, h, file);

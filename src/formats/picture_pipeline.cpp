@@ -88,6 +88,18 @@ display::ScreenPlacement place_picture(const LineFormat& format, const ModeGeome
   return p;
 }
 
+DrawnArea drawn_area(const LineFormat& format, const ModeGeometry& geometry) {
+  const display::ScreenPlacement p = place_picture(format, geometry);
+  const int32_t column_pixels = geometry.width / std::max<int32_t>(geometry.bytes_per_line, 1);
+  const int32_t written_bytes = std::max(p.w, p.partial + 1);
+  // The picture's bits of a plane line, in the screen's pixels: a byte column holds column_pixels.
+  const int64_t width = int64_t(format.xmax) - int64_t(format.xmin) + 1;
+  const int64_t picture_pixels = (std::max<int64_t>(width, 0) * format.bits_per_pixel * column_pixels + 7) / 8;
+  const int32_t height = std::max(0, int32_t(format.ymax) - int32_t(format.ymin) + 1);
+  return {p.x0 * column_pixels, p.y0, int32_t(std::min<int64_t>(int64_t(written_bytes) * column_pixels, picture_pixels)),
+          std::min(p.lines, height)};
+}
+
 PaletteGroup palette_group(const ModeGeometry& geometry) {
   switch (geometry.layout) {
     case MemoryLayout::CgaInterleaved: return PaletteGroup::Cga;

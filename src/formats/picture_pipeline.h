@@ -57,6 +57,14 @@ std::optional<size_t> decoded_line_length(const LineFormat& format);
 // partial byte of a width that does not fill whole bytes.
 display::ScreenPlacement place_picture(const LineFormat& format, const display::ModeGeometry& geometry);
 
+// The screen pixels of the picture as place_picture draws it, before clipping to the screen: from
+// its first byte column and line, as wide as the picture's pixels of the bytes it writes, as high
+// as the picture's lines it writes.
+struct DrawnArea {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+DrawnArea drawn_area(const LineFormat& format, const display::ModeGeometry& geometry);
+
 // The palette modes the readers tell apart.
 enum class PaletteGroup { Cga, Planar, Dac, None };
 PaletteGroup palette_group(const display::ModeGeometry& geometry);

@@ -39,6 +39,8 @@ class RunReport {
   virtual void printed(platform::Machine&) {}
   // The run-time error line of the front end has been written (on text row 0 and to the errors stream).
   virtual void run_time_error(platform::Machine&, std::string_view /*line*/) {}
+  // The picture's name as the host writes it in text (the progress line): by default its DOS name.
+  virtual std::string written_name(platform::Machine&, const PictureStep& step) { return step.name; }
 };
 
 }  // namespace frontend

@@ -94,8 +94,9 @@ void wait_for_action(platform::Machine& pc, RunState& s) {
 // conversion of the picture before it.
 void go_on_unattended(platform::Machine& pc, RunState& s, Entry entry) {
   if (s.options.progress && entry == Entry::Shown) {
-    *s.options.progress << "\rBild " + std::to_string(s.ACT) + "/" + std::to_string(s.MAXI) + ": " + *s.KONFILE +
-                               "\x1b[K";
+    const PictureStep step = picture_step(s, *s.KONFILE, *s.BILDART);
+    const std::string name = s.options.report ? s.options.report->written_name(pc, step) : step.name;
+    *s.options.progress << "\rBild " + std::to_string(s.ACT) + "/" + std::to_string(s.MAXI) + ": " + name + "\x1b[K";
     s.progress_line_open = true;
   }
   if (entry == Entry::Shown && s.argument_count > 4) convert(pc, s);

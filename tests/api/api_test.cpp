@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,44 @@ TEST(Api, RendersThePngThatTheCommandLineWrites) {
   }
 }
 
+// A DCX file of two samples: its pages are the samples' bytes, rendered as the command line's
+// BASE-N.png; a damaged header is told as such.
+TEST(Api, TakesDcxFilesPageByPage) {
+  const std::vector<uint8_t> plasma = bytes_of(kSamples / "PLASMA.PCX"), spiral = bytes_of(kSamples / "SPIRAL.PCX");
+  std::vector<uint8_t> dcx;
+  for (uint32_t v : {987654321u, 16u, uint32_t(16 + plasma.size()), 0u})
+    for (int i = 0; i < 4; ++i) dcx.push_back(uint8_t(v >> (8 * i)));
+  dcx.insert(dcx.end(), plasma.begin(), plasma.end());
+  dcx.insert(dcx.end(), spiral.begin(), spiral.end());
+  ASSERT_TRUE(mavrok::has_pages(dcx));
+  EXPECT_FALSE(mavrok::has_pages(plasma));
+  ASSERT_EQ(*mavrok::page_count(dcx), 2);
+  EXPECT_EQ(*mavrok::page(dcx, 1), plasma);
+  EXPECT_EQ(*mavrok::page(dcx, 2), spiral);
+  EXPECT_EQ(mavrok::page(dcx, 3).error().kind, mavrok::Error::Kind::Refused);
+  EXPECT_EQ(mavrok::page_count(plasma).error().kind, mavrok::Error::Kind::NotAPicture);
+  const mavrok::Recognition whole = mavrok::recognise(dcx);
+  EXPECT_FALSE(whole.placed);
+  EXPECT_EQ(whole.description, "DCX file of 2 PCX pages, taken page by page");
+
+  ScratchDir dir;
+  std::ofstream(dir.path() / "BOTH.DCX", std::ios::binary).write(reinterpret_cast<const char*>(dcx.data()),
+                                                                 std::streamsize(dcx.size()));
+  ASSERT_EQ(run(quoted(kProgram) + " --to-png=" + quoted(dir.path()) + " " + quoted(dir.path() / "BOTH.DCX")), 0);
+  for (int n : {1, 2}) {
+    const mavrok::Result<mavrok::Picture> p = mavrok::render(*mavrok::page(dcx, n));
+    ASSERT_TRUE(p) << p.error().message;
+    EXPECT_EQ(mavrok::encode_png(*p), bytes_of(dir.path() / ("BOTH-" + std::to_string(n) + ".png"))) << n;
+  }
+
+  std::vector<uint8_t> damaged = plasma;
+  damaged[66] = 1, damaged[67] = 0;  // one byte a line
+  const mavrok::Recognition r = mavrok::recognise(damaged);
+  EXPECT_TRUE(r.damaged);
+  EXPECT_TRUE(r.description.ends_with("but 1 byte a line: damaged")) << r.description;
+  EXPECT_EQ(mavrok::render(damaged).error().message, r.description);
+}
+
 TEST(Api, OverridesModeAndAdapterAndWarnsAsTheCommandLine) {
   mavrok::RenderOptions options;
   options.mode = "19";
@@ -148,6 +187,65 @@ TEST(Api, MakesTheFileThatTheCommandLineMakes) {
   EXPECT_EQ(from_file->bytes, made->bytes);
 }
 
+// The DOS program's own conversion (key C, --batch): the file and name the command line writes,
+// a picture shown in part converted as shown with what was said of it, and the refusal's reason.
+TEST(Api, ConvertsAsTheDosProgramDoes) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> mode;
+    int target;
+    const char* converted;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"PLASMA.PCX", std::nullopt, 6, "PLASMA.OGF"},
+      {"RINGS.OGF", std::nullopt, 3, "RINGS.PCX"},
+      {"SPIRAL.PCX", "19", 0, "SPIRAL.SCN"},
+      {"SPIRAL.PCX", std::nullopt, 6, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + std::string(" into ") + std::to_string(c.target));
+    ScratchDir dir;
+    fs::copy_file(kSamples / c.name, dir.path() / c.name);
+    const mavrok::Recognition r = mavrok::recognise_file((kSamples / c.name).string());
+    const std::string words = std::string(c.name) + " " + std::to_string(r.type) + " " + c.mode.value_or(r.mode) +
+                              " 0 " + std::to_string(c.target);
+    const int status = run("cd " + quoted(dir.path()) + " && " + quoted(kProgram) + " --batch --display=none " + words);
+
+    mavrok::ConvertOptions options;
+    options.mode = c.mode;
+    options.target = c.target;
+    options.name = c.name;
+    const mavrok::Result<mavrok::Made> converted = mavrok::convert(bytes_of(kSamples / c.name), options);
+    if (!c.converted) {
+      EXPECT_EQ(status, 1);
+      ASSERT_FALSE(converted);
+      EXPECT_TRUE(converted.error().message.starts_with("not converted into SPIRAL.OGF: OGF cannot save mode 257"))
+          << converted.error().message;
+      continue;
+    }
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(converted) << converted.error().message;
+    EXPECT_EQ(converted->name, c.converted);
+    EXPECT_EQ(converted->bytes, bytes_of(dir.path() / c.converted));
+    EXPECT_EQ(converted->warning.empty(), !c.mode) << converted->warning;
+  }
+  const std::vector<uint8_t> text{'h', 'e', 'l', 'l', 'o', '\n'};
+  EXPECT_EQ(mavrok::convert(text, {}).error().kind, mavrok::Error::Kind::NotAPicture);
+}
+
+// The mode words each adapter sets, as --mode takes them.
+TEST(Api, ListsTheModesOfEachAdapter) {
+  const auto words = [](mavrok::Adapter adapter) {
+    std::string text;
+    for (const mavrok::ModeWord& m : mavrok::modes(adapter)) text += (text.empty() ? "" : " ") + m.word;
+    return text;
+  };
+  EXPECT_EQ(words(mavrok::Adapter::Cga), "0 1 2 3 4 5 6");
+  EXPECT_EQ(words(mavrok::Adapter::Hercules), "7 HG");
+  EXPECT_TRUE(words(mavrok::Adapter::Svga).ends_with("17 18 19 256 257 258 259 260 261 262")) << words(mavrok::Adapter::Svga);
+  EXPECT_EQ(mavrok::modes(mavrok::Adapter::Vga).back().description, "mode 19 (320 x 200, 256 colours)");
+}
+
 TEST(Api, RefusesToMakeWhatCannotBeMade) {
   mavrok::MakeOptions options;
   options.mode = "19";
@@ -167,6 +265,11 @@ TEST(Api, RefusesToMakeWhatCannotBeMade) {
   }
   options.type = 3;
   EXPECT_EQ(mavrok::make_image({2, 2, {1, 2, 3}}, options).error().kind, mavrok::Error::Kind::Refused);
+  // Pixels decoded elsewhere are held to the decoders' limits, before their size is looked at.
+  const mavrok::Result<mavrok::Made> large = mavrok::make_image({8193, 8192, {}}, options);
+  EXPECT_EQ(large.error().kind, mavrok::Error::Kind::Refused);
+  EXPECT_TRUE(large.error().message.starts_with("not made: the picture is too large (8193 x 8192 pixels"))
+      << large.error().message;
 }
 
 // Pixels decoded elsewhere make the file that their PNG makes.

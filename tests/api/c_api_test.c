@@ -86,6 +86,22 @@ int main(int argc, char** argv) {
   mavrok_free(png);
   mavrok_free(NULL);
 
+  /* A DCX of one page, a PCX header whose line of 1 byte is too short: damaged. */
+  uint8_t dcx[12 + 128] = {0xB1, 0x68, 0xDE, 0x3A, 12, 0, 0, 0, 0, 0, 0, 0, 0x0A, 5, 1, 8};
+  dcx[12 + 8] = 99, dcx[12 + 10] = 9, dcx[12 + 65] = 1, dcx[12 + 66] = 1;
+  int count = 0;
+  CHECK(mavrok_page_count(dcx, sizeof dcx, &count, &error) == MAVROK_OK && count == 1);
+  uint8_t* page = NULL;
+  size_t page_size = 0;
+  CHECK(mavrok_page(dcx, sizeof dcx, 1, &page, &page_size, &error) == MAVROK_OK && page_size == 128 && page[0] == 0x0A);
+  CHECK(mavrok_recognise(page, page_size, &r, &error) == MAVROK_OK && !mavrok_recognition_placed(r));
+  CHECK(mavrok_recognition_damaged(r) && strstr(mavrok_recognition_description(r), "1 byte a line: damaged"));
+  mavrok_free(r);
+  mavrok_free(page);
+  CHECK(mavrok_page(dcx, sizeof dcx, 2, &page, &page_size, &error) == MAVROK_REFUSED);
+  mavrok_free(error);
+  CHECK(mavrok_page_count(text, sizeof text, &count, NULL) == MAVROK_NOT_A_PICTURE);
+
   CHECK(strlen(mavrok_version()) > 0);
   if (faults) fprintf(stderr, "%d check(s) failed\n", faults);
   return faults ? 1 : 0;

@@ -64,18 +64,20 @@ TEST_F(Cli, AWrongOptionEndsWithExitCode2BeforeAnythingElse) {
 
 TEST_F(Cli, OptionsEndAtTheFirstOtherWordOrAtDoubleDash) {
   put_pcx("BILD.PCX");
-  // "--bogus" after the file name is no option: the DOS program's picture type (reads as 0).
+  // "--bogus" after the file name is no option: the DOS program's picture type, which is no number.
   const auto late = mavrok({"--display=none", "BILD.PCX", "--bogus", "19"});
-  EXPECT_EQ(late.exit_code, 1);
-  EXPECT_EQ(late.err,
-            "mavrok: BILD.PCX: not shown: it is a PCX file (type 3), not an OVI memory image; try mavrok "
-            "BILD.PCX 3 19\n");
+  EXPECT_EQ(late.exit_code, 2);
+  EXPECT_EQ(late.err.rfind("mavrok: '--bogus' is no picture type: ", 0), 0u) << late.err;
   const auto dashed = mavrok({"--display=none", "--", "--x.PCX", "3", "19"});
   EXPECT_EQ(dashed.exit_code, 1);
   EXPECT_EQ(dashed.err, "mavrok: --x.PCX: not found\nProz MAVROK Zeile 0, type mismatch\n");
+  // After --, --batch is the target type, not an option in the wrong place; but no number either.
   const auto as_they_stand = mavrok({"--display=none", "--", "BILD.PCX", "3", "19", "0", "--batch"});
-  EXPECT_EQ(as_they_stand.exit_code, 0) << "after --, --batch is the target type (reads as 0)";
-  EXPECT_EQ(as_they_stand.err.find("options come"), std::string::npos);
+  EXPECT_EQ(as_they_stand.exit_code, 2);
+  EXPECT_EQ(as_they_stand.err.rfind("mavrok: '--batch' is no picture type: ", 0), 0u) << as_they_stand.err;
+  const auto beyond = mavrok({"--display=none", "--", "BILD.PCX", "3", "19", "0", "6", "--batch"});
+  EXPECT_EQ(beyond.exit_code, 0) << "a word beyond the fifth is ignored: " << beyond.err;
+  EXPECT_EQ(beyond.err.find("options come"), std::string::npos);
 }
 
 // Results that do not reach standard output (a full disk, a closed stream) are a failure.

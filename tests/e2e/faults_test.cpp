@@ -349,7 +349,7 @@ TEST_F(Faults, NamesAShellWouldInterpretAreTakenAsTheyStand) {
   EXPECT_EQ(test_support::list_dir(file("png")).size(), names.size());
   Names ogf;
   for (const std::string& name : files()) {
-    if (name.ends_with(".OGF")) ogf.push_back(name);
+    if (name.ends_with(".OGF") || name.ends_with(".ogf")) ogf.push_back(name);
   }
   EXPECT_EQ(ogf.size(), names.size()) << all.err;
   for (const std::string& name : names) {

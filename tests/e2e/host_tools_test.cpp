@@ -65,15 +65,15 @@ TEST_F(HostTools, ToPngSavesEachPictureAsTheViewerShowsIt) {
   put_pcx("B.PCX", 5, 33, 17);
   test_support::write_file(file("notes.txt"), {'h', 'i', '\n'});
   std::filesystem::create_directory(file("sub"));
-  put_pcx("sub/B.pcx", 9);  // the same base name as B.PCX: not saved over its picture
+  put_pcx("sub/B.pcx", 9);  // the same base name as B.PCX: each under its whole name
   const auto r = mavrok({"--to-png=out", "my photo.pcx", "B.PCX", "notes.txt", "sub/B.pcx"});
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(files(), (Names{"B.PCX", "my photo.pcx", "notes.txt", "out", "sub"}));
-  EXPECT_EQ(test_support::list_dir(file("out")), (Names{"B.png", "my photo.png"}));
+  EXPECT_EQ(test_support::list_dir(file("out")), (Names{"B.PCX.png", "B.pcx.png", "my photo.png"}));
   EXPECT_NE(r.err.find("mavrok: notes.txt: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("mavrok: sub/B.pcx: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("mavrok: B.PCX: saved as out/B.png"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mavrok: sub/B.pcx: saved as out/B.pcx.png"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mavrok: B.PCX: saved as out/B.PCX.png"), std::string::npos) << r.err;
 
   // The picture's own area of what an ordinary run shows, without its title line.
   struct Expected {
@@ -82,7 +82,7 @@ TEST_F(HostTools, ToPngSavesEachPictureAsTheViewerShowsIt) {
     int width, height;
   };
   for (const Expected& e :
-       {Expected{"MYPHOT~1.PCX", "out/my photo.png", 40, 30}, Expected{"B.PCX", "out/B.png", 33, 17}}) {
+       {Expected{"MYPHOT~1.PCX", "out/my photo.png", 40, 30}, Expected{"B.PCX", "out/B.PCX.png", 33, 17}}) {
     const std::vector<platform::Frame> screens = reference_frames(dir.path(), {e.dos_name, "3", "19"}, {27});
     ASSERT_FALSE(screens.empty()) << e.dos_name;
     const std::optional<platform::Frame> png = host::read_png(file(e.png));
@@ -167,18 +167,16 @@ TEST_F(HostTools, ToPngTakesTheTypeAndModeGivenAndShowsProgressOnATerminal) {
 TEST_F(HostTools, ViewShowsAFileOfAnyNameInItsOwnMode) {
   std::filesystem::create_directory(file("pics"));
   put_pcx("pics/my photo.pcx", 2, 40, 30);
-  const auto r = mavrok({"--view", "--display=none", "--keys=Esc", "--screenshots=shots", "pics/my photo.pcx"});
+  const auto r = mavrok({"--view", "--display=none", "--keys=S,Esc", "pics/my photo.pcx"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const std::vector<platform::Frame> shown = shots();
-  const std::vector<platform::Frame> expected =
-      reference_frames(dir.path() / "pics", {"MYPHOT~1.PCX", "3", "19"}, {27});
-  ASSERT_EQ(shown.size(), 1u);
-  ASSERT_EQ(expected.size(), 1u);
-  EXPECT_TRUE(shown[0] == expected[0]);
+  ASSERT_EQ(mavrok({"--to-png=out", "pics/my photo.pcx"}).exit_code, 0);
+  const std::optional<platform::Frame> saved = host::read_png(file("pics/my photo.pcx.png"));
+  ASSERT_TRUE(saved) << r.err;
+  EXPECT_TRUE(*saved == *host::read_png(file("out/my photo.png")));
 
   test_support::write_file(file("notes.txt"), {'h', 'i', '\n'});
   EXPECT_EQ(mavrok({"--view", "--display=none", "notes.txt"}).exit_code, 1);
-  EXPECT_EQ(mavrok({"--view", "--display=none", "a", "b"}).exit_code, 2);
+  EXPECT_EQ(mavrok({"--view", "--display=none", "a", "b"}).exit_code, 1);
 }
 
 TEST_F(HostTools, ThumbnailAsAFileManagerRunsIt) {

@@ -39,7 +39,7 @@ TEST_F(Make, ARefusedWriterOrModeEndsBeforeAnyFile) {
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err,
             "mavrok: --make=7: conversion refused: GX files cannot hold mode 19 (320 x 200, 256 colours); on the "
-            "svga adapter they hold modes 4-6 and 13-16; nothing made\n");
+            "svga adapter they hold modes 4-6 and 13-18; nothing made\n");
   const auto no_such_mode = mavrok({"--make=3", "--adapter=hercules", "--mode=19", "good.png"});
   EXPECT_EQ(no_such_mode.exit_code, 2) << no_such_mode.err;
   EXPECT_EQ(files(), (Names{"good.png"}));
@@ -150,8 +150,9 @@ TEST_F(Make, PngCopiesShowTheMadeScreens) {
   EXPECT_TRUE(*copy == *back);
 }
 
-// Other PCX readers (netpbm's, ImageMagick's, Pillow's) and this program's own show the same
-// pixels.
+// Other PCX readers (netpbm's, ImageMagick's, Pillow's, FFmpeg's) and this program's own show the
+// same pixels: within the DAC's two low bits for the DOS program's writer, exactly for the VESA
+// modes' files, which the maker writes with the colours as the monitor shows them.
 TEST_F(Make, MadePcxFilesOpenInOtherReadersToTheSamePixels) {
   struct Peer {
     const char* probe;
@@ -161,7 +162,8 @@ TEST_F(Make, MadePcxFilesOpenInOtherReadersToTheSamePixels) {
                         {"convert", "convert 'PCX:%s' 'PNG24:%s' 2>/dev/null"},
                         {"/usr/bin/python3 -c 'import PIL'",
                          "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                         "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])\" '%s' '%s'"}};
+                         "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])\" '%s' '%s'"},
+                        {"ffmpeg", "ffmpeg -v error -y -i '%s' -pix_fmt rgb24 '%s' </dev/null"}};
   std::vector<Peer> present;
   for (const Peer& peer : peers)
     if (test_support::run_command(std::string(peer.probe[0] == '/' ? "" : "command -v ") + peer.probe +
@@ -170,9 +172,10 @@ TEST_F(Make, MadePcxFilesOpenInOtherReadersToTheSamePixels) {
       present.push_back(peer);
   if (present.empty()) GTEST_SKIP() << "no other PCX reader is installed";
   put_photo("shot.png", 200, 150);
-  for (const char* mode : {"19", "18"}) {
+  for (const std::string mode : {"19", "18", "257", "258", "262"}) {
     SCOPED_TRACE(mode);
-    const auto made = mavrok({"--make=3", std::string("--mode=") + mode, "--batch", "--out=out", "shot.png"});
+    const int tolerance = std::stoi(mode) >= 256 ? 0 : 3;
+    const auto made = mavrok({"--make=3", "--mode=" + mode, "--batch", "--out=out", "shot.png"});
     ASSERT_EQ(made.exit_code, 0) << made.err;
     const auto shown =
         test_support::run_mavrok({"--batch", "--display=none", "--png=png", "SHOT.PCX", "3", mode}, dir.path() / "out");
@@ -189,10 +192,50 @@ TEST_F(Make, MadePcxFilesOpenInOtherReadersToTheSamePixels) {
       ASSERT_EQ(theirs->width, ours->width) << peer.probe;
       ASSERT_EQ(theirs->height, ours->height) << peer.probe;
       int differing = 0;
-      for (size_t i = 0; i < ours->rgb.size(); ++i) differing += std::abs(int(ours->rgb[i]) - int(theirs->rgb[i])) > 3;
-      EXPECT_EQ(differing, 0) << peer.probe << ": components beyond the DAC's two low bits";
+      for (size_t i = 0; i < ours->rgb.size(); ++i)
+        differing += std::abs(int(ours->rgb[i]) - int(theirs->rgb[i])) > tolerance;
+      EXPECT_EQ(differing, 0) << peer.probe << ": components beyond " << tolerance;
     }
   }
+}
+
+// The maker writes the VESA modes' PCX files; the DOS program's conversion (the C key, --batch)
+// keeps its own writer, which saves no VESA mode.
+TEST_F(Make, AVesaPcxIsMadeWhileTheProgramsConversionKeepsItsWriter) {
+  put_photo("shot.png");
+  const auto made = mavrok({"--make=3", "--mode=257", "--batch", "shot.png"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::vector<uint8_t> pcx = test_support::read_file(file("SHOT.PCX"));
+  ASSERT_GT(pcx.size(), 128u + 769u);
+  EXPECT_EQ(pcx[1], 5);                  // version 5
+  EXPECT_EQ(pcx[3], 8);                  // 8 bits
+  EXPECT_EQ(pcx[65], 1);                 // in one plane
+  EXPECT_EQ(pcx[8] | pcx[9] << 8, 639);  // the screen's size
+  EXPECT_EQ(pcx[10] | pcx[11] << 8, 479);
+  EXPECT_EQ(pcx[pcx.size() - 769], 0x0C);  // the 256-colour block
+  const auto converted = mavrok({"--display=none", "--batch", "SHOT.PCX", "3", "257", "0", "3"});
+  EXPECT_EQ(converted.exit_code, 1);
+  EXPECT_NE(converted.err.find("PCX cannot save mode 257"), std::string::npos) << converted.err;
+  EXPECT_EQ(test_support::read_file(file("SHOT.PCX")), pcx);
+}
+
+// A CMYK JPEG as Adobe's programs and Pillow write it (inks inverted, Adobe's marker) is made
+// into the picture of the colours Pillow decodes from it.
+TEST_F(Make, ACmykJpegIsMadeInTheColoursPillowDecodes) {
+  if (test_support::run_command("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1").status != 0)
+    GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  put_photo("shot.png", 160, 120);
+  ASSERT_EQ(
+      test_support::run_command("cd '" + dir.path().string() +
+                                    "' && /usr/bin/python3 -c \"from PIL import Image; "
+                                    "im = Image.open('shot.png').convert('CMYK'); im.save('inks.jpg', quality=95); "
+                                    "Image.open('inks.jpg').convert('RGB').save('decoded.png')\"",
+                                60000)
+          .status,
+      0);
+  const auto r = mavrok({"--make=3", "--mode=19", "--batch", "inks.jpg", "decoded.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(test_support::read_file(file("INKS.PCX")), test_support::read_file(file("DECODED.PCX")));
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(Messages, EveryPictureGetsItsLineAndTheRunItsStatus) {
        1,
        "mavrok: mode 99: the svga adapter has no such mode (it has 0-7, 13-19 and VESA 256-262); the screen is in "
        "mode 3 (80 x 25 text)\n"},
-      {"a word for no mode", {"A.PCX", "3", "abc"}, 1, "mavrok: mode abc: the svga adapter has no such mode"},
+      {"a word for no mode", {"A.PCX", "3", "abc"}, 2, "mavrok: 'abc' is no mode: a BIOS mode in decimal"},
       {"a negative mode", {"A.PCX", "3", "-19"}, 1, "mavrok: mode -19: the svga adapter has no such mode"},
       {"VESA without a VESA BIOS",
        {"--adapter=vga", "A.PCX", "3", "257"},
@@ -334,6 +334,11 @@ TEST_F(Messages, GuardedWordsStopBeforeAnythingIsDrawnOrWritten) {
       {{"A.PCX", "pics", "19", "0", "6"}, "mavrok: hint: the picture type 'pics' is a file name"},
       {{"A.PCX", "3", "19", "0", "6", "--batch"}, "mavrok: --batch: options come before"},
       {{"A.PCX", "3", "--png=out", "0", "6"}, "mavrok: --png=out: options come before"},
+      // Words the DOS program would read as 0 or as their leading number, after -- too.
+      {{"A.PCX", "3", "19", "0", "ogf"}, "mavrok: 'ogf' is no picture type: 6 is OGF\n"},
+      {{"--", "A.PCX", "3", "19", "0", "ogf"}, "mavrok: 'ogf' is no picture type: 6 is OGF\n"},
+      {{"A.PCX", "3", "13h"}, "mavrok: '13h' is no mode: the modes are decimal numbers, 13h is 19\n"},
+      {{"A.PCX", "3", "19", "2x", "6"}, "mavrok: '2x' is no display time: 2 (seconds) was probably meant\n"},
   };
   for (const auto& [words, line] : cases) {
     std::vector<std::string> args{"--display=none", "--batch", "--screenshots=shots", "--png=png"};

@@ -10,7 +10,7 @@
 namespace e2e {
 namespace {
 
-using OwnPixels = Run;
+using OwnPixelsTools = Run;
 using Bytes = std::vector<uint8_t>;
 
 // The Debian interpreter, which finds the Debian Pillow (python3-pil).
@@ -63,7 +63,7 @@ test_support::CommandResult in_shell(const std::filesystem::path& dir, const std
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST_F(OwnPixels, TwentyFourBitPcxIsWrittenInItsOwnColours) {
+TEST_F(OwnPixelsTools, TwentyFourBitPcxIsWrittenInItsOwnColours) {
   const Colour colour = [](int x, int y) { return platform::Rgb{uint8_t(x * 2), uint8_t(y * 4), uint8_t(x + y)}; };
   test_support::write_file(file("T24.PCX"), rgb_pcx(100, 60, colour));
   test_support::write_file(file("T32.PCX"), rgb_pcx(100, 60, colour, 1));
@@ -89,7 +89,7 @@ TEST_F(OwnPixels, TwentyFourBitPcxIsWrittenInItsOwnColours) {
   EXPECT_EQ(thumb->height, 30);
 }
 
-TEST_F(OwnPixels, TheWarningsNameTheFormThatNoModeShows) {
+TEST_F(OwnPixelsTools, TheWarningsNameTheFormThatNoModeShows) {
   // A 640 x 480 screen of 24-bit colour: its header names mode 257's screen.
   const Colour colour = [](int x, int y) { return platform::Rgb{uint8_t(x / 64 * 25), uint8_t(y / 48 * 25), 99}; };
   test_support::write_file(file("T24.PCX"), rgb_pcx(640, 480, colour));
@@ -109,7 +109,7 @@ TEST_F(OwnPixels, TheWarningsNameTheFormThatNoModeShows) {
   EXPECT_EQ(host::read_png(file("own/T24.png")), frame_of(640, 480, colour));
 }
 
-TEST_F(OwnPixels, PcxLargerThanEveryScreenIsWrittenWhole) {
+TEST_F(OwnPixelsTools, PcxLargerThanEveryScreenIsWrittenWhole) {
   test_support::write_file(file("BIG.PCX"), test_support::pcx_8bit(test_support::test_blocks_8bit(1600, 1200)));
   const auto identify = mavrok({"--identify", "BIG.PCX"});
   EXPECT_EQ(identify.exit_code, 0);
@@ -142,7 +142,7 @@ Bytes gem_header(int width, int lines) {
   return b;
 }
 
-TEST_F(OwnPixels, GemImagesNoScreenShowsAreWrittenInkOnPaper) {
+TEST_F(OwnPixelsTools, GemImagesNoScreenShowsAreWrittenInkOnPaper) {
   // 640 x 480 in every kind of record: each pair of lines is one line repeated; a line is five
   // bytes of ink (a solid run), the pattern AA 55 three times, the bit string 0F F0, then paper.
   Bytes img = gem_header(640, 480);
@@ -188,7 +188,7 @@ TEST_F(OwnPixels, GemImagesNoScreenShowsAreWrittenInkOnPaper) {
   }
 }
 
-TEST_F(OwnPixels, PicturesNotWhollyWrittenAndFoldersNotMadeGiveStatusOne) {
+TEST_F(OwnPixelsTools, PicturesNotWhollyWrittenAndFoldersNotMadeGiveStatusOne) {
   put_pcx("A.PCX", 0, 320, 200);
   const Bytes whole = test_support::read_file(file("A.PCX"));
   test_support::write_file(file("CUT.PCX"),
@@ -227,7 +227,7 @@ TEST_F(OwnPixels, PicturesNotWhollyWrittenAndFoldersNotMadeGiveStatusOne) {
   }
 }
 
-TEST_F(OwnPixels, StandardInputAndOutputAsTheFileMinus) {
+TEST_F(OwnPixelsTools, StandardInputAndOutputAsTheFileMinus) {
   put_pcx("A.PCX", 0, 320, 200);
   const auto identify = in_shell(dir.path(), "cat A.PCX | \"$M\" --identify -");
   EXPECT_EQ(identify.status, 0);

@@ -165,10 +165,10 @@ TEST_F(TerminalDisplay, NamesWithControlsAreShownNotObeyed) {
   EXPECT_NE(screen.find("\ntab\\tand\\nline.pcx   "), std::string::npos) << "--identify's line: " << screen;
   EXPECT_EQ(term_->pane("#{pane_title}"), title);
 
-  // The terminal display names the picture by the name DOS gives it.
+  // The terminal display names the picture by its host name, the controls in it shown as escapes.
   start("a*PWNED* 3 19");
   ASSERT_TRUE(eventually([&] { return drawn(); })) << term_->screen();
-  EXPECT_TRUE(title_is("A0PWNE~1.PCX")) << term_->pane("#{pane_title}");
+  EXPECT_TRUE(title_is("a\\033]0;PWNED\\ab.pcx")) << term_->pane("#{pane_title}");
   term_->press("Escape");
   expect_terminal_back("0");
   EXPECT_EQ(term_->pane("#{pane_title}").find("PWNED"), std::string::npos) << term_->pane("#{pane_title}");

@@ -203,9 +203,9 @@ TEST_F(Viewing, LowercaseAndLongHostNames) {
   put_pcx("Ein langer Name.pcx");
   const auto r = mavrok({"--display=none", "--keys=C,Enter,C,Esc", "--png=png", "*.pcx", "3", "19", "0", "6"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(test_support::list_dir(file("png")), (Names{"BILD.png", "EINLAN~1.png"}));
-  // BILD.OGF goes beside bild.pcx; the long name's conversion takes its alias.
-  EXPECT_EQ(files(), (Names{"BILD.OGF", "EINLAN~1.OGF", "Ein langer Name.pcx", "bild.pcx", "png"}));
+  // An 8.3 name's copy and conversion by its DOS name, a long name's by its own base.
+  EXPECT_EQ(test_support::list_dir(file("png")), (Names{"BILD.png", "Ein langer Name.png"}));
+  EXPECT_EQ(files(), (Names{"BILD.OGF", "Ein langer Name.OGF", "Ein langer Name.pcx", "bild.pcx", "png"}));
 }
 
 TEST_F(Viewing, HerculesGraphicsScreenshot) {
@@ -228,6 +228,21 @@ TEST_F(Viewing, VesaSlideShowOfTheSamples) {
   const auto frames = shots();
   ASSERT_GE(frames.size(), 2u);
   for (const Frame& f : frames) EXPECT_EQ(f.width, 640);
+}
+
+// A 480-line screen converted into GX keeps every line: the GX file shows what the OGF showed.
+TEST_F(Viewing, AGxOfA480LineScreenShowsItWhole) {
+  const char* source = std::getenv("MAVROK_SOURCE_DIR");
+  const std::filesystem::path root = source ? std::filesystem::path(source)
+                                            : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::filesystem::copy(root / "samples" / "RINGS.OGF", file("RINGS.OGF"));
+  ASSERT_EQ(mavrok({"--display=none", "--batch", "--png=ogf", "RINGS.OGF", "6", "18", "0", "7"}).exit_code, 0);
+  ASSERT_EQ(mavrok({"--display=none", "--batch", "--png=gx", "RINGS.GX1", "7", "18"}).exit_code, 0);
+  const std::optional<Frame> shown = host::read_png(file("ogf") / "RINGS.png");
+  const std::optional<Frame> restored = host::read_png(file("gx") / "RINGS.png");
+  ASSERT_TRUE(shown && restored);
+  ASSERT_EQ(shown->height, 480);
+  EXPECT_TRUE(*restored == *shown);
 }
 
 }  // namespace

@@ -145,6 +145,18 @@ TEST_F(WindowDisplay, ClosingTheWindowEndsTheProgram) {
   EXPECT_EQ(run->wait_exit(10000), 0);
 }
 
+TEST_F(WindowDisplay, TheTitleNamesTheHostFileNotItsAlias) {
+  put_picture("nb_8bit grey.pcx", 0);
+  auto run = start({"*.PCX", "3", "19", "0", "6"});
+  std::string id = x_->find_window("MAVROK");
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(title_becomes(id, "MAVROK \u2013 nb_8bit grey.pcx"));
+  EXPECT_TRUE(x_->send_keys(id, "c"));
+  EXPECT_TRUE(title_becomes(id, "MAVROK \u2013 nb_8bit grey.pcx \u2013 converted to nb_8bit grey.ogf"));
+  EXPECT_TRUE(x_->send_keys(id, "Escape"));
+  EXPECT_EQ(run->wait_exit(10000), 0);
+}
+
 TEST_F(WindowDisplay, ASlideShowRedrawsWithoutAnyInput) {
   put_picture("A.PCX", 0);
   put_picture("B.PCX", 100);

@@ -237,9 +237,9 @@ TEST_F(ForeignPcx, FromPillow) {
 }
 
 // Pillow's 1-bit PCX files carry a palette that records no colours (eight black entries, eight
-// white): they show in two colours, the adapter's own, one for each of Pillow's (in mode 0x12 the
-// mode set's black and blue; in mode 0x11 and CGA mode 6 black and white).
-TEST_F(ForeignPcx, OneBitFromPillowShowsInTwoColours) {
+// white): they show black and white, Pillow's own pixels, in every mode that shows one bit a pixel
+// (the 16-colour modes of the VGA, its VESA BIOS and the EGA, mode 0x11, CGA mode 6).
+TEST_F(ForeignPcx, OneBitFromPillowShowsPillowsPixels) {
   if (!have(std::string(kPython) + " -c 'import PIL'")) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
   constexpr int kWidth = 637, kHeight = 200;
   const std::string pcx = (dir() / "MONO.PCX").string();
@@ -250,28 +250,25 @@ TEST_F(ForeignPcx, OneBitFromPillowShowsInTwoColours) {
                   pcx + "'"));
   const std::optional<Bytes> decoded = pillow_rgb(dir() / "MONO.PCX");
   ASSERT_TRUE(decoded.has_value());
+  using platform::Profile;
   for (const auto& [profile, mode] :
-       {std::pair{platform::Profile::Vga, uint16_t{0x12}}, std::pair{platform::Profile::Vga, uint16_t{0x11}},
-        std::pair{platform::Profile::Cga, uint16_t{0x06}}}) {
+       {std::pair{Profile::Vga, uint16_t{0x12}}, std::pair{Profile::Svga, uint16_t{0x104}},
+        std::pair{Profile::Svga, uint16_t{0x102}}, std::pair{Profile::Ega, uint16_t{0x0E}},
+        std::pair{Profile::Ega, uint16_t{0x10}}, std::pair{Profile::Vga, uint16_t{0x11}},
+        std::pair{Profile::Cga, uint16_t{0x06}}}) {
     SCOPED_TRACE(mode);
     boot(profile);
     set_mode(mode);
     ASSERT_TRUE(call(RESTPCX, "MONO.PCX"));
     const platform::Frame frame = pc().scanout();
-    std::map<uint32_t, uint32_t> shown_as, source_of;
     size_t differing = 0;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         const uint8_t* p = &(*decoded)[(size_t(y) * kWidth + size_t(x)) * 3];
-        const uint32_t want = uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
-        const platform::Rgb c = frame.at(x, y);
-        const uint32_t got = uint32_t(c.r << 16 | c.g << 8 | c.b);
-        if (shown_as.emplace(want, got).first->second != got || source_of.emplace(got, want).first->second != want)
-          ++differing;
+        if (frame.at(x, y) != platform::Rgb{p[0], p[1], p[2]}) ++differing;
       }
     }
     EXPECT_EQ(differing, 0u);
-    EXPECT_EQ(shown_as.size(), 2u);
   }
 }
 
@@ -326,8 +323,9 @@ Bytes banded_pbm(int width, int height, uint32_t seed) {
 }
 
 // GEM IMG files from pbmtogem, shown on the CGA and Hercules screens: every bit gemtopnm decodes
-// is on the screen from the top left, cut at the screen's edges, with the same polarity (a set
-// bit, black in PBM, is a lit pixel); the rest of the screen keeps its contents.
+// is on the screen from the top left, cut at the screen's edges, with gemtopnm's polarity (a set
+// bit, black in PBM, is ink: a dark pixel on lit paper); the rest of the screen keeps its
+// contents.
 TEST_F(ForeignImg, FromNetpbmShowTheBitsGemtopnmDecodes) {
   if (!have("command -v pbmtogem") || !have("command -v gemtopnm")) GTEST_SKIP() << "netpbm is not installed";
   struct Case {
@@ -360,7 +358,7 @@ TEST_F(ForeignImg, FromNetpbmShowTheBitsGemtopnmDecodes) {
       for (size_t x = 0; x < row.size() && x < want[y].size(); ++x) {
         const bool partial = x + 1 == row.size() && c.width % 8 != 0;
         const uint8_t mask = partial ? uint8_t(0xFF00u >> (c.width % 8)) : 0xFF;
-        want[y][x] = uint8_t((row[x] & mask) | (want[y][x] & ~mask));
+        want[y][x] = uint8_t((~row[x] & mask) | (want[y][x] & ~mask));
       }
     }
     ASSERT_TRUE(call(RESTIMG, "GEM.IMG"));

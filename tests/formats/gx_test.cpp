@@ -215,9 +215,9 @@ uint8_t plane_byte(platform::Machine& pc, int plane, uint32_t address) {
   return dynamic_cast<platform::Vga&>(pc.adapter()).plane_byte(plane, address);
 }
 
-// The 350 x 80 bytes of each plane that the last row of the mode table stores.
-std::vector<Bytes> stored_planes(platform::Machine& pc) {
-  std::vector<Bytes> planes(4, Bytes(350 * 80));
+// The lines x 80 bytes of each plane that the last row of the mode table stores.
+std::vector<Bytes> stored_planes(platform::Machine& pc, size_t lines = 350) {
+  std::vector<Bytes> planes(4, Bytes(lines * 80));
   for (int p = 0; p < 4; ++p)
     for (uint32_t a = 0; a < planes[p].size(); ++a) planes[p][a] = plane_byte(pc, p, a);
   return planes;
@@ -466,47 +466,111 @@ TEST_F(Gx, TextScreenIsSavedAsCharactersThenAttributes) {
   }
 }
 
-// Mode 0x12 falls into the last row: palette bytes, then 350 of its 480 lines of each plane.
-TEST_F(Gx, Mode12IsStoredAsPaletteAndFourPlanesOf350Lines) {
-  set_mode(0x12);
-  for (uint8_t i = 0; i < 16; ++i) set_palette_register(i, uint8_t(0x20 + i));
-  put_planes(0x12, random_planes(40, 4, 80, 480));
-  ASSERT_TRUE(save());
-  const Bytes file = read_file("BILD.GX1");
-  EXPECT_EQ(slice(file, 0, 3), hex({kGxGraphicsKind, 0x12, 0x40}));
+// Mode 0x12 falls into the last row: palette bytes, then four planes of 80 bytes a line; the
+// 480-line modes keep every line of their screen.
+TEST_F(Gx, Mode12IsStoredAsPaletteAndFourPlanesOfAll480Lines) {
+  for (uint8_t mode : {uint8_t{0x12}, uint8_t{0x11}}) {
+    SCOPED_TRACE(int(mode));
+    set_mode(mode);
+    if (mode == 0x12)
+      for (uint8_t i = 0; i < 16; ++i) set_palette_register(i, uint8_t(0x20 + i));
+    put_planes(mode, random_planes(40, 4, 80, 480));
+    ASSERT_TRUE(save());
+    const Bytes file = read_file("BILD.GX1");
+    EXPECT_EQ(slice(file, 0, 3), hex({kGxGraphicsKind, mode, 0x40}));
 
-  GxUnpacker unpacker(file, kGxHeaderSize);
-  Bytes palette(16);
-  unpacker.next(palette);
-  EXPECT_EQ(palette, counting(0x20, 16));
-  const std::vector<Bytes> planes = stored_planes(pc());
-  for (int p = 0; p < 4; ++p) {
-    Bytes line(80);
-    unpacker.next(line);
-    ASSERT_EQ(line, slice(planes[p], 0, 80));
-    for (uint32_t y = 1; y < 350; ++y) {
-      Bytes flags(10);
-      unpacker.next(flags);
-      for (size_t i = 0; i < 80; ++i)
-        if (flags[i / 8] & (0x80 >> (i % 8))) line[i] = unpacker.next();
-      ASSERT_EQ(line, slice(planes[p], 80 * y, 80)) << p << " " << y;
+    GxUnpacker unpacker(file, kGxHeaderSize);
+    Bytes palette(16);
+    unpacker.next(palette);
+    if (mode == 0x12) {
+      EXPECT_EQ(palette, counting(0x20, 16));
+    }
+    const std::vector<Bytes> planes = stored_planes(pc(), 480);
+    for (int p = 0; p < 4; ++p) {
+      Bytes line(80);
+      unpacker.next(line);
+      ASSERT_EQ(line, slice(planes[p], 0, 80));
+      for (uint32_t y = 1; y < 480; ++y) {
+        Bytes flags(10);
+        unpacker.next(flags);
+        for (size_t i = 0; i < 80; ++i)
+          if (flags[i / 8] & (0x80 >> (i % 8))) line[i] = unpacker.next();
+        ASSERT_EQ(line, slice(planes[p], 80 * y, 80)) << p << " " << y;
+      }
+    }
+    EXPECT_EQ(unpacker.position(), file.size());
+    EXPECT_EQ(dynamic_cast<platform::Vga&>(pc().adapter()).gc(4), 3);  // read map select at the last plane
+  }
+}
+
+// Every other mode from 0x0D up keeps 350 lines of 80 bytes, whatever its screen has.
+TEST_F(Gx, OtherPlanarModesStore350Lines) {
+  for (uint8_t mode : {uint8_t{0x0D}, uint8_t{0x10}, uint8_t{0x13}}) {
+    SCOPED_TRACE(int(mode));
+    set_mode(mode);
+    EXPECT_EQ(gx_saved_row(mode).lines, 350);
+    ASSERT_TRUE(save());
+    const Bytes file = read_file("BILD.GX1");
+    EXPECT_EQ(gx_stream_end(file, gx_mode_row(mode)), file.size());
+    EXPECT_EQ(gx_file_row(file).lines, 350);
+  }
+}
+
+// A 480-line file fills the whole screen of mode 0x12; a 350-line file (what earlier files and
+// every other writer of the layout hold) reads as it always did, and leaves lines 350 to 479
+// as they were.
+TEST_F(Gx, TheLinesAStreamHoldsAreRestored) {
+  const auto file_of = [&](const std::vector<std::vector<Bytes>>& planes, const Bytes& after = {}) {
+    Bytes raw = run(0, kGxPaletteBytes);
+    for (const auto& lines : planes) raw = concat(raw, plane_stream(lines));
+    return concat(gx_file(kGxGraphicsKind, 0x12, 0x40, raw), after);
+  };
+  const auto tall = random_planes(60, 4, 80, 480);
+  const auto short_planes = random_planes(70, 4, 80, 350);
+  struct Case {
+    const char* name;
+    Bytes file;
+    size_t lines;
+    const std::vector<std::vector<Bytes>>* planes;
+  } cases[] = {
+      {"480 lines", file_of(tall), 480, &tall},
+      {"350 lines", file_of(short_planes), 350, &short_planes},
+      {"350 lines and bytes after them", file_of(short_planes, counting(1, 300)), 350, &short_planes},
+      // Not exactly 480 lines: read by the row's 350, as a reader of 350 lines reads it.
+      {"480 lines and bytes after them", file_of(tall, hex({0x01, 0x00})), 350, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_mode(0x12);
+    pc().memory().fill(0xA000, 0, 0x5A, 38400);  // all four planes
+    write_file("BILD.GX1", c.file);
+    EXPECT_EQ(gx_file_row(c.file).lines, c.lines);
+    ASSERT_TRUE(restore());
+    const std::vector<Bytes> stored = stored_planes(pc(), 480);
+    for (int p = 0; p < 4; ++p) {
+      for (uint32_t y = 0; y < 480; ++y) {
+        const Bytes line = slice(stored[p], 80 * y, 80);
+        if (y >= c.lines) {
+          ASSERT_EQ(line, run(0x5A, 80)) << p << " " << y;
+        } else if (c.planes) {
+          ASSERT_EQ(line, (*c.planes)[p][y]) << p << " " << y;
+        }
+      }
     }
   }
-  EXPECT_EQ(unpacker.position(), file.size());
-  EXPECT_EQ(dynamic_cast<platform::Vga&>(pc().adapter()).gc(4), 3);  // read map select at the last plane
-
-  // Lines 350 to 479 are not stored.
-  put_planes(0x12, {random_planes(41, 1, 80, 480)[0]});
-  put_planes(0x12, random_planes(40, 4, 80, 350));
-  ASSERT_TRUE(save("AGAIN.GX1"));
-  EXPECT_EQ(read_file("AGAIN.GX1"), file);
+  // The 350 lines of the last case are what the older reader took: the first 350 of plane 0.
+  set_mode(0x12);
+  write_file("BILD.GX1", file_of(tall, hex({0x01, 0x00})));
+  ASSERT_TRUE(restore());
+  const std::vector<Bytes> stored = stored_planes(pc());
+  for (uint32_t y = 0; y < 350; ++y) ASSERT_EQ(slice(stored[0], 80 * y, 80), tall[0][y]) << y;
 }
 
 TEST_F(Gx, EqualLinesPackIntoRepeatGroups) {
-  set_mode(0x12);
+  set_mode(0x10);
   std::vector<std::vector<Bytes>> planes;
-  for (int p = 0; p < 4; ++p) planes.push_back(std::vector<Bytes>(480, counting(size_t(p) * 80, 80)));
-  put_planes(0x12, planes);
+  for (int p = 0; p < 4; ++p) planes.push_back(std::vector<Bytes>(350, counting(size_t(p) * 80, 80)));
+  put_planes(0x10, planes);
   ASSERT_TRUE(save());
   const Bytes file = read_file("BILD.GX1");
   // Each plane: its line 0 as a literal, then 3,490 zero flag bytes in groups of up to 127.
@@ -657,12 +721,12 @@ TEST_F(Gx, RoundTripsRestoreTheStoredMemory) {
                                       << platform::profile_name(s.profile));
     boot(s.profile);
     set_mode(s.mode);
-    const GxModeRow& row = gx_mode_row(s.mode);
+    const GxModeRow row = gx_saved_row(s.mode);
     const auto capture = [&] {
       if (row.layout == GxLayout::Text) return std::vector<Bytes>{video(0xB800, 0, 4 * size_t{row.cells})};
       if (row.layout == GxLayout::Banked) return std::vector<Bytes>{video(0xB800, 0, 0x4000)};
       if (s.mode == 0x13) return std::vector<Bytes>{video(0xA000, 0, 28000)};  // chain-4: one run of bytes
-      return stored_planes(pc());
+      return stored_planes(pc(), row.lines);
     };
     if (row.layout == GxLayout::Text) {
       fill_text(row.cells);

@@ -400,8 +400,9 @@ std::vector<GemCase> gem_cases() {
 }
 
 // Files with runs, patterns, line repetition or records of other lengths are decoded as GEM bit
-// images: drawn from the top left at the screen's own stride, cut to the screen, a set bit lit;
-// whatever the picture does not cover keeps its contents.
+// images: drawn from the top left at the screen's own stride, cut to the screen, a set bit ink
+// (dark on lit paper, as GEM and every other GEM reader show it); whatever the picture does not
+// cover keeps its contents.
 TEST_F(ImgTest, GemBitImagesFromElsewhereAreDecoded) {
   for (const GemCase& c : gem_cases()) {
     SCOPED_TRACE(c.name);
@@ -413,7 +414,7 @@ TEST_F(ImgTest, GemBitImagesFromElsewhereAreDecoded) {
       for (size_t x = 0; x < line.size() && x < want[y].size(); ++x) {
         const bool partial = x + 1 == line.size() && c.width % 8 != 0;
         const uint8_t mask = partial ? uint8_t(0xFF00u >> (c.width % 8)) : 0xFF;
-        want[y][x] = uint8_t((line[x] & mask) | (want[y][x] & ~mask));
+        want[y][x] = uint8_t((~line[x] & mask) | (want[y][x] & ~mask));
       }
     }
     const Bytes beyond = slice(video(c.screen->segment, 0x10000), c.screen->area, 0x10000 - c.screen->area);

@@ -11,6 +11,7 @@
 namespace formats {
 namespace {
 
+using platform::Profile;
 using testing::Bytes;
 using testing::concat;
 using testing::PictureTest;
@@ -196,6 +197,13 @@ Bytes block_levels() {
 
 class PcxReader : public PictureTest {};
 
+// A line as the writer encodes it.
+Bytes encoded(const Bytes& unit) {
+  Bytes out(2 * unit.size());
+  out.resize(encode_pcx_line(unit, out));
+  return out;
+}
+
 TEST_F(PcxReader, Shows256ColoursWithThePaletteBlockInMode13) {
   set_mode(0x13);
   write_file("BILD.PCX", concat(concat(PcxPicture{}.header(), literal_lines(320, 200)), palette_block()));
@@ -289,10 +297,10 @@ TEST_F(PcxReader, PaletteStepsOfThePlanarModes) {
   }
 }
 
-// A one-plane, 1-bit picture whose header palette is all zero (as monochrome writers leave it)
-// keeps the adapter's palette, and so does the placeholder of eight black entries and eight white;
-// more planes or bits, or any other palette, load as always.
-TEST_F(PcxReader, APaletteThatSaysNothingOfAMonochromePictureKeepsTheAdaptersColours) {
+// A one-plane, 1-bit picture whose header palette is all zero (as monochrome writers leave it),
+// or the placeholder of eight black entries and eight white, shows black and white: register 0
+// black, 1 white, the others kept. More planes or bits, or any other palette, load as always.
+TEST_F(PcxReader, APaletteThatSaysNothingOfAMonochromePictureShowsBlackAndWhite) {
   std::array<uint8_t, 48> white_first{}, black_then_white{}, white_last{};
   std::fill_n(white_first.begin(), 3, uint8_t{0xFF});
   std::fill_n(black_then_white.begin() + 24, 24, uint8_t{0xFF});
@@ -301,16 +309,17 @@ TEST_F(PcxReader, APaletteThatSaysNothingOfAMonochromePictureKeepsTheAdaptersCol
     const char* what;
     uint8_t version, planes, bits_per_pixel;
     std::array<uint8_t, 48> palette;
-    bool kept;
+    bool black_and_white;
   } cases[] = {
       {"version 2, one plane, 1 bit", 2, 1, 1, {}, true},
       {"version 5, one plane, 1 bit", 5, 1, 1, {}, true},
+      {"version 3, one plane, 1 bit", 3, 1, 1, {}, true},
       {"no plane count", 5, 0, 1, {}, true},
       {"four planes", 5, 4, 1, {}, false},
       {"two planes", 2, 2, 1, {}, false},
       {"2 bits", 5, 1, 2, {}, false},
       {"a palette byte set", 2, 1, 1, white_first, false},
-      {"eight black entries, eight white", 2, 1, 1, black_then_white, true},
+      {"eight black entries, eight white", 5, 1, 1, black_then_white, true},
       {"eight black, four planes", 5, 4, 1, black_then_white, false},
       {"only entry 15 white", 2, 1, 1, white_last, false},
   };
@@ -318,16 +327,84 @@ TEST_F(PcxReader, APaletteThatSaysNothingOfAMonochromePictureKeepsTheAdaptersCol
     SCOPED_TRACE(c.what);
     set_mode(0x12);
     for (uint8_t i = 0; i < 16; ++i) set_palette_register(i, uint8_t(i * 3 + 1));
-    const auto before = palette_registers();
+    auto want = palette_registers();
+    if (c.black_and_white) {
+      want[0] = 0x00, want[1] = 0x3F;
+    } else {
+      for (uint8_t i = 0; i < 16; ++i) want[i] = c.palette[3 * i] ? 0x3F : 0;
+    }
     PcxPicture picture{c.bits_per_pixel, c.planes, 80, 0, 0, 639, 0, c.version, 1, c.palette};
     write_file("M.PCX", concat(picture.header(), literal_lines(80u * std::max<uint8_t>(c.planes, 1), 1)));
     ASSERT_TRUE(call(RESTPCX, "M.PCX"));
-    const auto registers = palette_registers();
-    if (c.kept) {
-      EXPECT_EQ(registers, before);
-    } else {
-      for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(registers[i], c.palette[3 * i] ? 0x3F : 0) << int(i);
+    EXPECT_EQ(palette_registers(), want);
+  }
+}
+
+// What the monitor shows of such a picture in each 16-colour mode, on the VGA and the EGA: white
+// where a bit is set, black elsewhere.
+TEST_F(PcxReader, AMonochromePictureOfNoColoursShowsWhiteOnBlackInEverySixteenColourMode) {
+  std::array<uint8_t, 48> placeholder{};
+  std::fill_n(placeholder.begin() + 24, 24, uint8_t{0xFF});
+  const struct {
+    Profile profile;
+    uint16_t mode;
+  } screens[] = {{Profile::Svga, 0x0D}, {Profile::Svga, 0x0E},  {Profile::Svga, 0x0F},  {Profile::Svga, 0x10},
+                 {Profile::Svga, 0x12}, {Profile::Svga, 0x102}, {Profile::Svga, 0x104}, {Profile::Svga, 0x106},
+                 {Profile::Ega, 0x0D},  {Profile::Ega, 0x0E},   {Profile::Ega, 0x10},   {Profile::Svga, 0x11}};
+  const Bytes line = repeat(Bytes{0xF0, 0x0F, 0xAA}, 10);  // 240 pixels
+  for (const auto& s : screens) {
+    for (const auto& palette : {std::array<uint8_t, 48>{}, placeholder}) {
+      SCOPED_TRACE(::testing::Message() << platform::profile_name(s.profile) << " mode 0x" << std::hex << s.mode);
+      boot(s.profile);
+      set_mode(s.mode);
+      PcxPicture picture{1, 1, 30, 0, 0, 239, 1, 5, 1, palette};
+      write_file("M.PCX", concat(picture.header(), concat(encoded(line), encoded(line))));
+      ASSERT_TRUE(call(RESTPCX, "M.PCX"));
+      const platform::Frame frame = pc().scanout();
+      const int scale = frame.width / display::mode_geometry(s.mode)->width;
+      for (int x = 0; x < 240; ++x) {
+        const bool set = (line[size_t(x / 8)] >> (7 - x % 8)) & 1;
+        const platform::Rgb want = set ? platform::Rgb{0xFF, 0xFF, 0xFF} : platform::Rgb{0, 0, 0};
+        const platform::Rgb got = frame.at(x * scale, 0);
+        if (s.mode == 0x0F && set) {
+          EXPECT_EQ(got.r, got.g) << x;  // a shade of white on the monochrome mode
+          EXPECT_GT(got.r, 0x80) << x;
+        } else {
+          ASSERT_EQ(got, want) << x;
+        }
+      }
     }
+  }
+}
+
+// An EGA shows modes 0x0D and 0x0E on a 200-line monitor: a header palette loads as that
+// monitor's colours, so brown stays brown; the 350-line modes and every mode of a VGA read the
+// registers by their six colour bits.
+TEST_F(PcxReader, TheEgasTwoHundredLineModesLoadTheHeaderPaletteAsTheirMonitorShowsIt) {
+  std::array<uint8_t, 48> palette{};
+  const platform::Rgb colours[16] = {{0x00, 0x00, 0x00}, {0xAA, 0x55, 0x00}, {0xFF, 0x55, 0x55}, {0x55, 0x55, 0xFF},
+                                     {0xAA, 0xAA, 0xAA}, {0x55, 0x55, 0x55}, {0xFF, 0xFF, 0x55}, {0x00, 0xAA, 0xAA},
+                                     {0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0xAA}, {0xAA, 0x00, 0xAA}, {0x55, 0xFF, 0x55},
+                                     {0xAA, 0x00, 0x00}, {0x55, 0xFF, 0xFF}, {0xFF, 0x55, 0xFF}, {0x00, 0xAA, 0x00}};
+  for (size_t i = 0; i < 16; ++i) {
+    palette[3 * i] = colours[i].r, palette[3 * i + 1] = colours[i].g, palette[3 * i + 2] = colours[i].b;
+  }
+  // Pixel x has colour x div 8: planes 0 to 3 of 16 bytes, byte k all set where bit p of k is.
+  Bytes unit;
+  for (int p = 0; p < 4; ++p)
+    for (int k = 0; k < 16; ++k) unit.push_back((k >> p) & 1 ? 0xFF : 0x00);
+  for (const auto& [profile, mode] : {std::pair{Profile::Ega, uint16_t{0x0D}}, std::pair{Profile::Ega, uint16_t{0x0E}},
+                                      std::pair{Profile::Ega, uint16_t{0x10}}, std::pair{Profile::Svga, uint16_t{0x0D}},
+                                      std::pair{Profile::Vga, uint16_t{0x0E}}}) {
+    SCOPED_TRACE(::testing::Message() << platform::profile_name(profile) << " mode 0x" << std::hex << mode);
+    boot(profile);
+    set_mode(mode);
+    PcxPicture picture{1, 4, 16, 0, 0, 127, 0, 5, 1, palette};
+    write_file("C.PCX", concat(picture.header(), encoded(unit)));
+    ASSERT_TRUE(call(RESTPCX, "C.PCX"));
+    const platform::Frame frame = pc().scanout();
+    const int scale = frame.width / display::mode_geometry(mode)->width;
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(frame.at((8 * c + 4) * scale, 0), colours[c]) << c;
   }
 }
 

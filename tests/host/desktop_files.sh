@@ -33,6 +33,13 @@ for f in bin/mavrok share/man/man1/mavrok.1 share/mime/packages/mavrok.xml share
   [[ -f $prefix/$f ]] || fail "not installed: $f"
 done
 desktop-file-validate "$prefix/share/applications/mavrok.desktop" || fail "desktop-file-validate"
+grep -q '^Exec=mavrok --view --display=window -- %F$' "$prefix/share/applications/mavrok.desktop" ||
+  fail "the menu entry does not open its files and folders in the browser"
+# With the prefix's bin on PATH, man finds the page beside it.
+if command -v man >/dev/null; then
+  page=$(PATH=$prefix/bin:$PATH MANPATH= bounded man -w mavrok 2>/dev/null) || true
+  [[ $page == "$prefix/share/man/man1/mavrok.1" ]] || fail "man mavrok with $prefix/bin on PATH finds '$page'"
+fi
 
 # The system's types and ours in one database, as an installed package leaves them.
 db=$work/db
@@ -51,10 +58,13 @@ mavrok=$prefix/bin/mavrok
   for t in 0 1; do bounded "$mavrok" --batch --display=none --quiet PLASMA.PCX 3 19 0 $t; done
   bounded "$mavrok" --batch --display=none --quiet PLASMA.PCX 3 6 0 2
   bounded "$mavrok" --batch --display=none --quiet RINGS.OGF 6 18 0 7
+  # A DCX of one page: the mark, the page's offset 12 and the table's 0, then the page.
+  printf '\xb1\x68\xde\x3a\x0c\x00\x00\x00\x00\x00\x00\x00' >PLASMA.DCX
+  cat PLASMA.PCX >>PLASMA.DCX
 )
 declare -A by_name=(
   [PLASMA.PCX]=image/vnd.zbrush.pcx [RINGS.OGF]=image/x-ogf [RINGS.GX1]=image/x-gx [PLASMA.IMG]=image/x-gem-img
-  [PLASMA.PIC]=image/x-bsave-pic [PLASMA.SCN]=image/x-ovi
+  [PLASMA.PIC]=image/x-bsave-pic [PLASMA.SCN]=image/x-ovi [PLASMA.DCX]=image/x-dcx
 )
 for name in "${!by_name[@]}"; do
   got=$(bounded xdg-mime query filetype "$pics/$name")
@@ -64,6 +74,7 @@ done
 # Without a name: the formats whose header the magic knows.
 declare -A by_content=(
   [PLASMA.PCX]=image/vnd.zbrush.pcx [RINGS.OGF]=image/x-ogf [PLASMA.IMG]=image/x-gem-img [PLASMA.PIC]=image/x-bsave-pic
+  [PLASMA.DCX]=image/x-dcx
 )
 for name in "${!by_content[@]}"; do
   cp "$pics/$name" "$work/unnamed"

@@ -80,7 +80,7 @@ TEST(Import, WhatIsNoPictureOrClaimsTooMuchIsRefusedBeforeDecoding) {
       {"8193 x 8193 PNG", png_header(8193, 8193), "too large"},
       {"BMP bottom-up, too high", bmp_header(100, -40000), "too large (100 x 40000"},
       {"BMP of no width", bmp_header(0, 10), "has no pixels"},
-      {"CMYK JPEG", jpeg_header(4), "a CMYK JPEG"},
+      {"CMYK JPEG cut after its frame header", jpeg_header(4), "damaged or ends early"},
       {"JPEG without a frame", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, "damaged or ends early"},
       // A Huffman table of 16 x 255 codes, beyond the 256 symbols a table holds.
       {"JPEG with an oversized Huffman table",
@@ -114,6 +114,40 @@ TEST(Import, AJpegIsDecodedAndACutOneRefused) {
       host::import_picture(Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2)));
   EXPECT_FALSE(cut.picture);
   EXPECT_NE(cut.error.find("ends early"), std::string::npos) << cut.error;
+}
+
+// JPEGs of printing inks, in each of the forms files come in, give the colours the inks print:
+// each of red, green and blue as far as its ink and the black leave the paper white.
+TEST(Import, ACmykOrYcckJpegGivesTheColoursOfItsInks) {
+  struct Block {
+    std::array<uint8_t, 4> inks;
+    platform::Rgb shown;
+  };
+  const Block blocks[] = {
+      {{0, 0, 0, 0}, {255, 255, 255}},    {{0, 255, 255, 0}, {255, 0, 0}},    {{255, 0, 255, 0}, {0, 255, 0}},
+      {{255, 255, 0, 0}, {0, 0, 255}},    {{0, 0, 0, 255}, {0, 0, 0}},        {{0, 0, 0, 128}, {127, 127, 127}},
+      {{128, 0, 64, 0}, {127, 255, 191}}, {{0, 102, 0, 51}, {204, 122, 204}},
+  };
+  constexpr int kBlock = 16;
+  const int width = kBlock * int(std::size(blocks)), height = kBlock;
+  Bytes inks;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto& b = blocks[size_t(x / kBlock)].inks;
+      inks.insert(inks.end(), b.begin(), b.end());
+    }
+  using modern_pictures::InkForm;
+  for (const auto& [name, form] : {std::pair{"CMYK", InkForm::Cmyk}, std::pair{"Adobe CMYK", InkForm::AdobeCmyk},
+                                   std::pair{"Adobe YCCK", InkForm::AdobeYcck}}) {
+    SCOPED_TRACE(name);
+    const host::ImportedPicture got = host::import_picture(modern_pictures::ink_jpeg_of(width, height, inks, form));
+    ASSERT_TRUE(got.picture) << got.error;
+    ASSERT_EQ(got.picture->width, width);
+    for (size_t i = 0; i < std::size(blocks); ++i) {
+      const platform::Rgb c = got.picture->at(int(i) * kBlock + kBlock / 2, kBlock / 2), want = blocks[i].shown;
+      EXPECT_LE(std::abs(c.r - want.r) + std::abs(c.g - want.g) + std::abs(c.b - want.b), 9) << i;
+    }
+  }
 }
 
 // A 32 x 16 picture of four colours, red green above blue white, as each orientation shows it.

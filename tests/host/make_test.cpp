@@ -185,7 +185,8 @@ TEST(Make, EveryModeGroupAndTypeReadsBackWithinTheModesColours) {
   const RoundTrip cases[] = {
       {"19", Profile::Svga, {0, 3, 6}, Limit::Dac, 2},
       {"19", Profile::Svga, {1}, Limit::Dac, 2},
-      {"257", Profile::Svga, {0}, Limit::Dac, 2},
+      {"257", Profile::Svga, {0, 3}, Limit::Dac, 2},
+      {"258", Profile::Svga, {3}, Limit::EgaOf64, 6},
       {"18", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},
       {"18", Profile::Vga, {0, 1}, Limit::Rgbi, 6},
       {"16", Profile::Vga, {3, 6}, Limit::EgaOf64, 6},
@@ -262,6 +263,8 @@ TEST(Make, PicturesInTheModesOwnColoursComeBackExactly) {
   const Exact cases[] = {
       {"19", Profile::Vga, 3, dac_grid},
       {"18", Profile::Vga, 3, ega_odd},
+      {"256", Profile::Svga, 3, dac_grid},
+      {"260", Profile::Svga, 3, ega_odd},
       {"4", Profile::Cga, 6, {rgbi(1), rgbi(10), rgbi(12), rgbi(14)}},  // palette 0 bright on blue
       {"5", Profile::Cga, 6, {rgbi(0), rgbi(3), rgbi(4), rgbi(7)}},
   };
@@ -374,6 +377,23 @@ TEST(Make, FilesAreNamedAsTheDosLayerNamesTheirPictures) {
   EXPECT_EQ(host::made_dos_name("/nowhere/Sun.png", ".PCX"), "SUN.PCX");
 }
 
+TEST(Make, MadeFilesOfLongNamesTakeTheirBase) {
+  test_support::TempDir dir;
+  struct Case {
+    const char* image;
+    const char* dos_name;
+    const char* host_name;
+  };
+  for (const Case& c : {Case{"Sun.JPG", "SUN.PCX", ""}, Case{"sun.png", "SUN.PCX", ""},
+                        Case{"holiday photo.png", "", "holiday photo.pcx"}, Case{"Beach Day.png", "", "Beach Day.PCX"},
+                        Case{"photo.jpeg", "", "photo.pcx"}, Case{"a.b.gif", "", "a.b.pcx"},
+                        Case{".png", "", ".png.pcx"}, Case{"2024 01 01.PNG", "", "2024 01 01.PCX"}}) {
+    const host::MadeFile file = host::made_file(dir / c.image, ".PCX");
+    EXPECT_EQ(file.dos_name, c.dos_name) << c.image;
+    EXPECT_EQ(file.host_name, c.host_name) << c.image;
+  }
+}
+
 TEST(Make, TwoPicturesOfOneDosNameMakeOneFileAndAFailure) {
   test_support::TempDir dir;
   save_png(dir / "sun.png", photo(32, 32));
@@ -398,7 +418,9 @@ struct Watcher final : host::Display {
   std::vector<std::string> shown;
   int waits = 0, idles = 0;
   void key_wait_started(platform::Machine&) override { ++waits; }
-  void picture_shown(platform::Machine&, std::string_view name) override { shown.emplace_back(name); }
+  void picture_shown(platform::Machine&, std::string_view name, std::string_view) override {
+    shown.emplace_back(name);
+  }
   void idle(platform::Machine& pc, int, bool) override {
     ++idles;
     pc.keyboard().push_char(13);

@@ -102,6 +102,49 @@ inline Bytes jpeg_of(const platform::Frame& frame, int orientation = 0) {
   return bytes;
 }
 
+// How a JPEG of printing inks stores them.
+enum class InkForm {
+  Cmyk,       // the inks as they are, without Adobe's marker
+  AdobeCmyk,  // Adobe's marker, every ink inverted (255: none), as Adobe's programs write them
+  AdobeYcck,  // the same in libjpeg's YCCK transform
+};
+
+// A JPEG file made by libjpeg of pixels given as inks (cyan, magenta, yellow, black, 0: none),
+// at full resolution in every component.
+inline Bytes ink_jpeg_of(int width, int height, const Bytes& inks, InkForm form) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, form == InkForm::AdobeYcck ? JCS_YCCK : JCS_CMYK);
+  info.write_Adobe_marker = form != InkForm::Cmyk;
+  jpeg_set_quality(&info, 98, TRUE);
+  for (int c = 0; c < 4; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&info, TRUE);
+  Bytes row(size_t(width) * 4);
+  for (int y = 0; y < height; ++y) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      const uint8_t ink = inks[size_t(y) * row.size() + i];
+      row[i] = form == InkForm::Cmyk ? ink : uint8_t(255 - ink);
+    }
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  Bytes bytes(out, out + size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return bytes;
+}
+
 inline int write_gif_bytes(GifFileType* gif, const GifByteType* data, int length) {
   static_cast<Bytes*>(gif->UserData)->insert(static_cast<Bytes*>(gif->UserData)->end(), data, data + length);
   return length;

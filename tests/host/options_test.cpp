@@ -118,6 +118,12 @@ TEST(HostOptions, HostToolsAndTheirValues) {
   // Any word beginning with HG asks for Hercules graphics, as the DOS program reads its Videomodus.
   for (const char* mode : {"0", "19", "255", "256", "262", "HG", "Hg", "hgc", "HGX"})
     EXPECT_EQ(parse({std::string("--mode=") + mode}).error, "") << mode;
+  // As --identify's descriptions write modes; the DOS program takes them in decimal.
+  for (const auto& [given, taken] : {std::pair{"0x13", "19"}, {"0X12", "18"}, {"0x101", "257"}, {"0x0", "0"}}) {
+    const auto p = parse({std::string("--mode=") + given});
+    EXPECT_EQ(p.error, "") << given;
+    EXPECT_EQ(p.options.mode, taken) << given;
+  }
 }
 
 TEST(HostOptions, WrongOptionsNameThemselves) {
@@ -137,6 +143,10 @@ TEST(HostOptions, WrongOptionsNameThemselves) {
       {{"--mode=19x"}, "--mode"},
       {{"--mode=GH"}, "--mode: bad value 'GH'"},
       {{"--mode=H"}, "--mode: bad value 'H'"},
+      {{"--mode=0x107"}, "--mode: bad value '0x107'"},
+      {{"--mode=0x"}, "--mode: bad value '0x'"},
+      {{"--mode=0x-1"}, "--mode: bad value '0x-1'"},
+      {{"--mode=13h"}, "--mode: bad value '13h'"},
       {{"--thumbnail=0"}, "--thumbnail: bad value '0'"},
       {{"--thumbnail=big"}, "--thumbnail"},
       {{"--aspect=16:9"}, "--aspect"},
@@ -209,7 +219,7 @@ struct CountingHost : host::Display {
   std::string shown;
   void key_wait_started(platform::Machine&) override { ++waits; }
   void routine_returned(platform::Machine&) override { ++returns; }
-  void picture_shown(platform::Machine&, std::string_view name) override { shown = name; }
+  void picture_shown(platform::Machine&, std::string_view name, std::string_view) override { shown = name; }
   void idle(platform::Machine&, int, bool) override { ++idles; }
 };
 
@@ -223,7 +233,7 @@ TEST(HostRecording, SavesAndForwardsToTheDisplayItWraps) {
   recorder.key_wait_started(pc);
   recorder.key_wait_started(pc);
   recorder.routine_returned(pc);
-  recorder.picture_shown(pc, "BILD.PCX");
+  recorder.picture_shown(pc, "BILD.PCX", "BILD.PCX");
   recorder.idle(pc, 10, false);
   EXPECT_EQ(display.waits, 2);
   EXPECT_EQ(display.returns, 1);

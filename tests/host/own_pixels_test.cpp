@@ -1,117 +1,112 @@
-// The host's own decoding of PCX and GEM IMG files: every PCX form Pillow reads gives Pillow's
-// pixels, the forms it does not read their header colours; headers that claim too much are
-// refused before anything is taken for them.
+// Pictures that no mode shows whole, decoded from their own pixels on the host side.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "host/decode/own_pixels.h"
-#include "host/picture/picture_export.h"
-#include "support/command.h"
+#include "host/browse/own_pixels.h"
 #include "support/pcx_fixture.h"
-#include "support/temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char* kPython = "/usr/bin/python3";
-
-std::optional<Bytes> pillow_rgb(const std::filesystem::path& file) {
-  if (test_support::run_command(std::string(kPython) + " -c 'import PIL' 2>/dev/null").status != 0) return std::nullopt;
-  const test_support::CommandResult r =
-      test_support::run_command(std::string(kPython) +
-                                    " -c \"import sys; from PIL import Image; "
-                                    "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
-                                    file.string() + "'",
-                                60000);
-  if (r.status != 0) return std::nullopt;
-  return Bytes(r.out.begin(), r.out.end());
+void put16(Bytes& b, size_t at, int v) {
+  b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8);
 }
 
-platform::Frame decoded_rgb(const Bytes& file) {
-  std::string why;
-  std::optional<host::OwnPixels> own = host::decode_own_pixels(formats::FormatId::Pcx, file, &why);
-  EXPECT_TRUE(own) << why;
-  if (!own) return {};
-  EXPECT_EQ(own->incomplete, "");
-  return host::rgb_of(std::move(own->screen));
+// A PCX header of bits x planes, the picture w x h at 0,0.
+Bytes pcx_header(int bits, int planes, int bytes_per_line, int w, int h) {
+  Bytes b(128, 0);
+  b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = uint8_t(bits);
+  put16(b, 8, w - 1);
+  put16(b, 10, h - 1);
+  b[65] = uint8_t(planes);
+  put16(b, 66, bytes_per_line);
+  return b;
 }
 
-test_support::PcxPicture sized(int width, int height) {
-  test_support::PcxPicture p = test_support::test_picture_8bit(width, height, 5);
-  for (size_t i = 0; i < 48; ++i) p.palette16[i] = uint8_t(i * 5 + 7);
-  return p;
+void append_line(Bytes& file, const Bytes& line) {
+  const Bytes encoded = test_support::pcx_encode_line(line);
+  file.insert(file.end(), encoded.begin(), encoded.end());
 }
 
-// A line of B bytes a plane whose bytes tell line, plane and column apart.
-Bytes pattern_line(int y, int planes, int plane_bytes) {
-  Bytes line(size_t(planes) * size_t(plane_bytes));
-  for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t(i * 37 + size_t(y) * 11);
-  return line;
-}
-
-TEST(OwnPixels, PcxFormsAsPillowDecodesThem) {
-  test_support::TempDir dir;
-  struct Form {
-    const char* name;
-    Bytes file;
-  };
-  const test_support::PcxPicture p = sized(37, 40);  // Pillow seeks 769 bytes back from the end
-  Bytes without_block = test_support::pcx_8bit(p);
-  without_block.resize(without_block.size() - 769);  // Pillow shows grey levels then
-  const Form forms[] = {
-      {"256 colours", test_support::pcx_8bit(p)},
-      {"256 grey levels", without_block},
-      // Pillow finds the planes of a line at width / 8 bytes apart: a width of whole bytes.
-      {"16 colours in planes", test_support::pcx_planar16(sized(48, 40))},
-      {"24-bit colour", test_support::pcx_of_lines(p, 8, 3, 38, [](int y) { return pattern_line(y, 3, 38); })},
-      {"black and white", test_support::pcx_of_lines(p, 1, 1, 6, [](int y) { return pattern_line(y, 1, 6); })},
-  };
-  bool compared = false;
-  for (const Form& form : forms) {
-    test_support::write_file(dir.path() / "X.PCX", form.file);
-    const platform::Frame own = decoded_rgb(form.file);
-    EXPECT_EQ(own.height, 40) << form.name;
-    if (const std::optional<Bytes> pillow = pillow_rgb(dir.path() / "X.PCX")) {
-      EXPECT_TRUE(*pillow == own.rgb) << form.name;
-      compared = true;
-    }
+TEST(OwnPixels, TwentyFourBitPcxGivesItsColours) {
+  const int w = 5, h = 3;
+  Bytes file = pcx_header(8, 3, 6, w, h);
+  for (int y = 0; y < h; ++y) {
+    Bytes line(18, 0);
+    for (int x = 0; x < w; ++x) line[size_t(x)] = uint8_t(10 * x), line[size_t(6 + x)] = uint8_t(y), line[size_t(12 + x)] = 200;
+    append_line(file, line);
   }
-  if (!compared) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  const mavrok::Result<mavrok::Picture> p = host::browse::decode_own_pixels(file);
+  ASSERT_TRUE(p) << p.error().message;
+  EXPECT_FALSE(p->indexed());
+  EXPECT_EQ(p->width, w);
+  EXPECT_EQ(p->screen_width, w) << "square pixels: the picture is its own screen";
+  EXPECT_EQ(p->at(4, 2), (mavrok::Rgb{40, 2, 200}));
+  EXPECT_TRUE(p->warning.empty());
 }
 
-TEST(OwnPixels, PackedPixelsTakeTheHeaderColours) {
-  const test_support::PcxPicture p = sized(5, 2);
-  for (const int bits : {2, 4}) {
-    // Each pixel's number is its column: 0 1 2 3 (0) in 2 bits, 0 1 2 3 4 in 4 bits.
-    const Bytes line = bits == 2 ? Bytes{0x1B, 0x00} : Bytes{0x01, 0x23, 0x40};
-    const Bytes file = test_support::pcx_of_lines(p, bits, 1, int(line.size()), [&](int) { return line; });
-    const platform::Frame own = decoded_rgb(file);
-    ASSERT_EQ(own.width, 5);
-    for (int x = 0; x < 4; ++x) {
-      const size_t c = size_t(x) * 3;
-      EXPECT_EQ(own.at(x, 1), (platform::Rgb{p.palette16[c], p.palette16[c + 1], p.palette16[c + 2]}))
-          << bits << " " << x;
-    }
-  }
+TEST(OwnPixels, PackedFourBitPcxTakesItsHeaderPalette) {
+  Bytes file = pcx_header(4, 1, 2, 4, 1);
+  file[16 + 3 * 5] = 0x12, file[16 + 3 * 5 + 1] = 0x34, file[16 + 3 * 5 + 2] = 0x56;
+  append_line(file, {0x05, 0x50});
+  const auto p = host::browse::decode_own_pixels(file);
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->indexed());
+  EXPECT_EQ(p->palette.size(), 16u);
+  EXPECT_EQ(p->pixels, (Bytes{0, 5, 5, 0}));
+  EXPECT_EQ(p->at(1, 0), (mavrok::Rgb{0x12, 0x34, 0x56}));
 }
 
-TEST(OwnPixels, RefusedBeforeAnythingIsTaken) {
-  test_support::PcxPicture huge;
-  huge.width = 20000, huge.height = 20000;
-  const Bytes pcx = test_support::pcx_of_lines(huge, 8, 3, 20000, [](int) { return Bytes{}; });
-  Bytes header(pcx.begin(), pcx.begin() + 128);
-  std::string why;
-  EXPECT_FALSE(host::decode_own_pixels(formats::FormatId::Pcx, header, &why));
-  EXPECT_EQ(why, "the header claims 20000 x 20000 pixels, more than the host decodes");
+TEST(OwnPixels, APcxLargerThanEveryScreenKeepsItsPaletteBlock) {
+  test_support::PcxPicture picture = test_support::test_picture_8bit(1400, 1100, 3);
+  const auto p = host::browse::decode_own_pixels(test_support::pcx_8bit(picture));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 1400);
+  EXPECT_EQ(p->height, 1100);
+  const uint8_t colour = picture.pixel(1399, 1099);
+  EXPECT_EQ(p->pixels.back(), colour);
+  EXPECT_EQ(p->palette[colour], (mavrok::Rgb{picture.palette256[3 * colour], picture.palette256[3 * colour + 1],
+                                             picture.palette256[3 * colour + 2]}));
+}
 
-  const Bytes big_gem = {0, 1, 0, 8, 0, 1, 0, 2, 0, 0x55, 0, 0x55, 0x40, 0x00, 0x40, 0x00};
-  EXPECT_FALSE(host::decode_own_pixels(formats::FormatId::Img, big_gem, &why));
-  EXPECT_EQ(why, "the header claims 16384 x 16384 pixels, more than the host decodes");
-  const Bytes four_planes = {0, 1, 0, 8, 0, 4, 0, 2, 0, 0x55, 0, 0x55, 0, 8, 0, 1};
-  EXPECT_FALSE(host::decode_own_pixels(formats::FormatId::Img, four_planes, &why));
-  EXPECT_EQ(why, "the host decodes GEM IMG files of one plane, not 4");
+TEST(OwnPixels, ACutFileGivesTheLinesItHoldsAndSaysSo) {
+  Bytes file = pcx_header(8, 3, 2, 2, 4);
+  for (int y = 0; y < 2; ++y) append_line(file, Bytes(6, 0x40));
+  const auto p = host::browse::decode_own_pixels(file);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->warning, "the file ends after 2 of its 4 lines");
+  EXPECT_EQ(p->at(1, 1), (mavrok::Rgb{0x40, 0x40, 0x40}));
+  EXPECT_EQ(p->at(1, 3), (mavrok::Rgb{0, 0, 0}));
+}
+
+TEST(OwnPixels, GemImageOfTwoPlanesWithRunsPatternsAndRepeatedLines) {
+  // 16 x 3 pixels, two planes, patterns of 1 byte.
+  Bytes file = {0, 1, 0, 8, 0, 2, 0, 1, 0, 0x55, 0, 0x55, 0, 16, 0, 3};
+  const Bytes records = {
+      0x00, 0x00, 0xFF, 0x02,  // the next scan line shows twice
+      0x81, 0x01,              // plane 0: a solid run of one 0xFF byte, one of 0x00
+      0x80, 0x02, 0x0F, 0xF0,  // plane 1: a bit string
+      0x00, 0x02, 0xAA,        // plane 0: the pattern AA twice
+      0x02,                    // plane 1: two bytes of 0x00
+  };
+  file.insert(file.end(), records.begin(), records.end());
+  const auto p = host::browse::decode_own_pixels(file);
+  ASSERT_TRUE(p) << p.error().message;
+  ASSERT_EQ(p->palette.size(), 4u);
+  auto row = [&](int y) { return Bytes(p->pixels.begin() + y * 16, p->pixels.begin() + y * 16 + 16); };
+  EXPECT_EQ(row(0), (Bytes{1, 1, 1, 1, 3, 3, 3, 3, 2, 2, 2, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(row(1), row(0));
+  EXPECT_EQ(row(2), (Bytes{1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
+}
+
+TEST(OwnPixels, WhatItDoesNotTake) {
+  Bytes huge = pcx_header(8, 3, 20000, 20000, 20000);
+  const auto claimed = host::browse::decode_own_pixels(huge);
+  ASSERT_FALSE(claimed);
+  EXPECT_NE(claimed.error().message.find("100 million"), std::string::npos);
+  EXPECT_FALSE(host::browse::decode_own_pixels(pcx_header(3, 1, 2, 4, 1))) << "3 bits a pixel";
+  EXPECT_FALSE(host::browse::decode_own_pixels(pcx_header(8, 1, 2, 4, 1))) << "lines shorter than the width";
+  EXPECT_FALSE(host::browse::decode_own_pixels(Bytes(200, 0x41))) << "no format of the six";
 }
 
 }  // namespace

@@ -189,8 +189,9 @@ def compare_pngs(mavrok, d, lines, expected):
 
 
 def compare_gem_pngs(mavrok, d):
-    """A GEM IMG file's set bits are ink: the screen lights them, so the PNG's lit pixels are the
-    black pixels of the PBM picture pbmtogem made it from, the rest of the screen dark."""
+    """A GEM IMG file's set bits are ink, dark on lit paper as gemtopnm decodes them: inside the
+    picture the PNG's dark pixels are the black pixels of the PBM picture pbmtogem made it from,
+    the rest of the screen stays dark."""
     sources = {"netpbm_640.img": "mono640.pbm", "netpbm_720.img": "mono720.pbm", "netpbm_320.img": "mono320.pbm"}
     r = run([mavrok, "--to-png=gem", "--quiet"] + list(sources), cwd=d)
     problems = []
@@ -204,8 +205,9 @@ def compare_gem_pngs(mavrok, d):
         wrong = 0
         for y in range(ours.size[1]):
             for x in range(ours.size[0]):
-                inked = x < ink.size[0] and y < ink.size[1] and ink.getpixel((x, y)) == 0
-                wrong += (ours.getpixel((x, y)) != (0, 0, 0)) != inked
+                inside = x < ink.size[0] and y < ink.size[1]
+                paper = inside and ink.getpixel((x, y)) != 0
+                wrong += (ours.getpixel((x, y)) != (0, 0, 0)) != paper
         print(f"  {name:24s} {ours.size[0]} x {ours.size[1]}: {wrong} pixels unlike the PBM picture")
         if wrong:
             problems.append(f"{name}: {wrong} pixels differ from {pbm}")

@@ -174,6 +174,112 @@ TEST_F(Recognise, PcxAreaIsThePicturesOwn) {
   EXPECT_NE(header_only.description.find("too short"), std::string::npos) << header_only.description;
 }
 
+Bytes header_file(const formats::PcxHeader& h, size_t size = sizeof(formats::PcxHeader)) {
+  Bytes file(size);
+  std::memcpy(file.data(), &h, sizeof h);
+  return file;
+}
+
+formats::PcxHeader pcx_header(int bits, int planes, int xmin, int ymin, int width, int height) {
+  formats::PcxHeader h;
+  h.bits_per_pixel = uint8_t(bits);
+  h.planes = uint8_t(planes);
+  h.xmin.set(uint16_t(xmin)), h.ymin.set(uint16_t(ymin));
+  h.xmax.set(uint16_t(xmin + width - 1)), h.ymax.set(uint16_t(ymin + height - 1));
+  h.bytes_per_line.set(uint16_t((width * bits + 15) / 16 * 2));
+  return h;
+}
+
+// The reader draws from byte column xmin div (pixels a byte) in the planar, linear and Hercules
+// modes, from the top left corner in the CGA's; the area is the picture's pixels of what it draws.
+TEST(Recognition, AreaIsWhereTheReaderDrawsInTheModeShown) {
+  struct Case {
+    const char* what;
+    formats::PcxHeader header;
+    const char* mode;
+    PixelArea area;
+  };
+  const Case cases[] = {
+      {"1 bit at 9,2", pcx_header(1, 1, 9, 2, 45, 20), "17", {8, 2, 45, 20}},
+      {"1 bit at 9,2 on the Hercules card", pcx_header(1, 1, 9, 2, 45, 20), "HG", {8, 2, 45, 20}},
+      {"1 bit at 9,2 on the CGA", pcx_header(1, 1, 9, 2, 45, 20), "6", {0, 0, 45, 20}},
+      {"4 planes at 1,3", pcx_header(1, 4, 1, 3, 61, 33), "18", {0, 3, 61, 33}},
+      {"4 planes at 603,0, past the right edge (clipped later)", pcx_header(1, 4, 603, 0, 61, 33), "18", {600, 0, 61, 33}},
+      {"8 bits at 3,1", pcx_header(8, 1, 3, 1, 45, 20), "19", {3, 1, 45, 20}},
+      {"8 bits below the screen's end", pcx_header(8, 1, 0, 190, 45, 20), "19", {0, 190, 45, 10}},
+  };
+  for (const Case& c : cases) {
+    const Recognition r = recognise(header_file(c.header, 20000));
+    ASSERT_TRUE(r.placed()) << c.what << ": " << r.description;
+    const std::optional<PixelArea> a = area_in(r, c.mode);
+    ASSERT_TRUE(a.has_value()) << c.what;
+    EXPECT_EQ(std::tie(a->x, a->y, a->width, a->height), std::tie(c.area.x, c.area.y, c.area.width, c.area.height))
+        << c.what << ": " << a->x << "," << a->y << " " << a->width << " x " << a->height;
+  }
+  const Recognition r = recognise(header_file(pcx_header(1, 1, 9, 2, 45, 20), 20000));
+  ASSERT_TRUE(r.area.has_value());
+  EXPECT_EQ(r.area->x, area_in(r, r.mode)->x) << "the recognition's own area is that of its mode";
+  EXPECT_FALSE(area_in(r, "abc").has_value());
+  Bytes pic(formats::kPicHeaderTemplate.begin(), formats::kPicHeaderTemplate.end());
+  pic.resize(7 + 0x4000);
+  EXPECT_FALSE(area_in(recognise(pic), "4").has_value()) << "a memory image fills the screen";
+}
+
+// A header of one of the formats that no reader takes is named as that format, with what is
+// wrong with it, and not placed.
+TEST(Recognition, DamagedHeadersAreNamedWithWhatIsWrong) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int type;
+    const char* description;  // its start, or all of it when it ends in "damaged"
+  };
+  formats::PcxHeader line = pcx_header(8, 1, 0, 0, 88, 52);
+  line.bytes_per_line.set(12);
+  formats::PcxHeader bits = pcx_header(3, 1, 0, 0, 88, 52), planes = pcx_header(1, 6, 0, 0, 88, 52);
+  formats::PcxHeader corners = pcx_header(8, 1, 0, 0, 88, 52);
+  corners.xmin.set(100);
+  formats::OgfHeader ogf;
+  ogf.bits_per_pixel = 8, ogf.planes = 1;
+  ogf.xmax.set(319), ogf.ymax.set(199), ogf.bytes_per_line.set(320);
+  ogf.must_be_zero = 1;
+  Bytes ogf_file(32 + 1000);
+  std::memcpy(ogf_file.data(), &ogf, sizeof ogf);
+  ogf.must_be_zero = 0;
+  ogf.palette_length.set(2000);
+  Bytes ogf_palette(32 + 1000);
+  std::memcpy(ogf_palette.data(), &ogf, sizeof ogf);
+  Bytes gx = {formats::kGxGraphicsKind, 0x13, 0};
+  gx.resize(500, 0x01);
+  Bytes pic(formats::kPicHeaderTemplate.begin(), formats::kPicHeaderTemplate.end());
+  pic.resize(5000);
+  const Case cases[] = {
+      {"PCX lines shorter than its width", header_file(line, 5000), 3,
+       "PCX version 5, 88 x 52, 8 bits x 1 plane, but 12 bytes a line: damaged"},
+      {"PCX of 3 bits", header_file(bits, 5000), 3,
+       "PCX version 5, 88 x 52, 3 bits x 1 plane, but no PCX has 3 bits a pixel: damaged"},
+      {"PCX of 6 planes", header_file(planes, 5000), 3,
+       "PCX version 5, 88 x 52, 1 bit x 6 planes, but no PCX has more than 4 planes: damaged"},
+      {"PCX corners", header_file(corners, 5000), 3,
+       "PCX version 5, 8 bits x 1 plane, but its corners 100,0 and 87,51 are the wrong way round: damaged"},
+      {"OGF byte 27", ogf_file, 6, "OGF, 320 x 200, 8 bits x 1 plane, but its byte 27 is not 0: damaged"},
+      {"OGF palette block", ogf_palette, 6,
+       "OGF, 320 x 200, 8 bits x 1 plane, but a palette block of 2000 bytes in a file of 1032: damaged"},
+      {"GX stream", gx, 7, "GX screen dump of mode byte 0x13, graphics, but its packed screen goes on beyond"},
+      {"IMG planes", {0, 1, 0, 8, 0, 0, 0, 2, 0, 0x55, 0, 0x55, 0x01, 0x40, 0, 2, 0x80, 40}, 2,
+       "GEM IMG bit image, header version 1, 320 x 2, but no GEM IMG has 0 planes: damaged"},
+      {"PIC length", pic, 1, "PIC memory image, segment B800 of 16384 bytes, but a file of 5000 bytes: damaged"},
+  };
+  for (const Case& c : cases) {
+    const Recognition r = recognise(c.bytes);
+    EXPECT_FALSE(r.placed()) << c.what;
+    EXPECT_TRUE(r.damaged) << c.what << ": " << r.description;
+    EXPECT_EQ(r.damaged_type, c.type) << c.what;
+    EXPECT_TRUE(r.description.starts_with(c.description)) << c.what << ": " << r.description;
+    EXPECT_TRUE(r.description.ends_with(": damaged")) << c.what << ": " << r.description;
+  }
+}
+
 // A two-colour picture whose header palette gives colours 0 and 1 the same look would show blank in
 // a palette mode: the two-colour modes, which load no palette, show it in black and white.
 TEST(Recognition, OneBitPcxGoesWhereItsTwoColoursDiffer) {

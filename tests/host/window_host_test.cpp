@@ -101,10 +101,10 @@ TEST_F(WindowHost, ShowsTheScreenScaledTo4x3AsSoonAsARoutineReturns) {
 
 TEST_F(WindowHost, TitleNamesThePicture) {
   EXPECT_EQ(x_->window_title(window_), "MAVROK");
-  host_->picture_shown(pc_, "BILD.PCX");
+  host_->picture_shown(pc_, "BILD.PCX", "BILD.PCX");
   EXPECT_EQ(x_->window_title(window_), "MAVROK \u2013 BILD.PCX");
   // A name's controls are shown, not handed to the window system.
-  host_->picture_shown(pc_, "A\x1b]0;X\a\t.PCX");
+  host_->picture_shown(pc_, "A\x1b]0;X\a\t.PCX", "A03X~1.PCX");
   EXPECT_EQ(x_->window_title(window_), "MAVROK \u2013 A\\033]0;X\\a\\t.PCX");
   host_->note("converted to B\nC.OGF");
   EXPECT_EQ(x_->window_title(window_), "MAVROK \u2013 A\\033]0;X\\a\\t.PCX \u2013 converted to B\\nC.OGF");

@@ -1,4 +1,4 @@
-#include "host/common/worker_pool.h"
+#include "host/pool/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +67,10 @@ TEST(HostRecording, WithAPoolTheFilesComeOutAsWithoutOne) {
     for (char c = 'A'; c <= 'L'; ++c) {
       put_char(pc, c);
       shown.push_back(pc.scanout());
-      recorder.picture_shown(pc, std::string(1, c) + ".PCX");
+      recorder.picture_shown(pc, std::string(1, c) + ".PCX", std::string(1, c) + ".PCX");
     }
     put_char(pc, 'Z');  // the same name again: the later screen wins
-    recorder.picture_shown(pc, "A.PCX");
+    recorder.picture_shown(pc, "A.PCX", "A.PCX");
     shown[0] = pc.scanout();
   }
   for (char c = 'A'; c <= 'L'; ++c) {

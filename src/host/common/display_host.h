@@ -15,8 +15,10 @@ namespace host {
 // after a key's action (printed, converted).
 class Display : public platform::ConsoleHost {
  public:
-  // A picture is on the screen under its DOS name (window or terminal title, PNG copies).
-  virtual void picture_shown(platform::Machine&, std::string_view /*dos_name*/) {}
+  // A picture is on the screen: its host file's name, as the host has it (window or terminal
+  // title), and its DOS name. A PNG copy is named by the DOS name where that is the host name's
+  // own 8.3 name, else by the host name, never by the DOS alias.
+  virtual void picture_shown(platform::Machine&, std::string_view /*host_name*/, std::string_view /*dos_name*/) {}
   // A note for a few seconds: "printed to PRINT001.PNG", "converted to BILD.OGF".
   virtual void note(std::string_view /*text*/) {}
 };
@@ -25,7 +27,7 @@ class Display : public platform::ConsoleHost {
 inline constexpr std::chrono::seconds kNoteTime{4};
 
 // "MAVROK – BILD.PCX", and " – " with the note while one shows; the name and the note already
-// in UTF-8 and shown as host/common/shown_name.h shows names.
+// shown as host/common/shown_name.h shows names.
 inline std::string display_title(std::string_view name, std::string_view note) {
   std::string title = "MAVROK";
   if (!name.empty()) title.append(" \u2013 ").append(name);

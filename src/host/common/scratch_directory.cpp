@@ -10,7 +10,12 @@ namespace host {
 namespace fs = std::filesystem;
 
 fs::path temporary_directory() {
+#ifdef __EMSCRIPTEN__
+  // The browser's C library has no secure_getenv, nor a program run with another's rights.
+  const char* named = ::getenv("TMPDIR");
+#else
   const char* named = ::secure_getenv("TMPDIR");
+#endif
   return named && *named ? fs::path(named) : fs::path("/tmp");
 }
 

@@ -151,6 +151,8 @@ const char* mavrok_recognition_description(const mavrok_recognition* r) {
   return r ? r->value.description.c_str() : "";
 }
 
+int mavrok_recognition_damaged(const mavrok_recognition* r) { return r && r->value.damaged ? 1 : 0; }
+
 mavrok_render_options mavrok_render_defaults(void) { return {-1, nullptr, nullptr, 0}; }
 
 mavrok_status mavrok_render(const uint8_t* bytes, size_t size, const mavrok_render_options* options,
@@ -248,6 +250,27 @@ mavrok_status mavrok_make(const uint8_t* image, size_t size, const mavrok_make_o
     *file_size = made->bytes.size();
     if (name) *name = hand_out_string(made->name);
     return *file ? MAVROK_OK : fail(MAVROK_INTERNAL, "out of memory", error);
+  });
+}
+
+mavrok_status mavrok_page_count(const uint8_t* bytes, size_t size, int* count, char** error) {
+  return guarded(error, [&] {
+    if (!count || (!bytes && size)) return invalid("no bytes or no place for the count", error);
+    const mavrok::Result<int> n = mavrok::page_count({bytes, size});
+    if (!n) return fail(status_of(n.error()), n.error().message, error);
+    *count = *n;
+    return MAVROK_OK;
+  });
+}
+
+mavrok_status mavrok_page(const uint8_t* bytes, size_t size, int n, uint8_t** page, size_t* page_size, char** error) {
+  return guarded(error, [&] {
+    if (!page || !page_size || (!bytes && size)) return invalid("no bytes or no place for the page", error);
+    const mavrok::Result<std::vector<uint8_t>> p = mavrok::page({bytes, size}, n);
+    if (!p) return fail(status_of(p.error()), p.error().message, error);
+    *page = static_cast<uint8_t*>(hand_out_bytes(p->data(), p->size(), false));
+    *page_size = p->size();
+    return *page ? MAVROK_OK : fail(MAVROK_INTERNAL, "out of memory", error);
   });
 }
 

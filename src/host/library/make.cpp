@@ -5,6 +5,7 @@
 #include "host/common/whole_file.h"
 #include "host/library/convert.h"
 #include "host/library/make_image.h"
+#include "host/make/decoders.h"
 #include "host/make/make.h"
 #include "platform/dos/names.h"
 
@@ -63,7 +64,7 @@ Result<Made> make_fitted(const MakeOptions& options, const std::string& dos_name
   if (const std::string why = fit(plan->request.fit, plan->geometry->width, plan->geometry->lines, screen); !why.empty())
     return Error{Error::Kind::Failed, "not made: " + why};
   host::MakeSession session{*plan, nullptr, false, messages, {}};
-  if (!host::make_picture(session, std::move(screen), entry_name(options.name), name)) return error_from(said);
+  if (!host::make_picture(session, std::move(screen), entry_name(options.name), {name, ""})) return error_from(said);
   return read_back(dir.path() / name, said);
 }
 
@@ -71,7 +72,9 @@ Result<Made> make_fitted(const MakeOptions& options, const std::string& dos_name
 
 Result<Made> make_image(const Image& image, const MakeOptions& options) {
   try {
-    if (image.width <= 0 || image.height <= 0 || image.rgb.size() != size_t(image.width) * size_t(image.height) * 3)
+    if (const std::string why = host::size_refusal(image.width, image.height); !why.empty())
+      return Error{Error::Kind::Refused, "not made: " + why};
+    if (image.rgb.size() != size_t(image.width) * size_t(image.height) * 3)
       return Error{Error::Kind::Refused, "an image of " + std::to_string(image.width) + " x " +
                                              std::to_string(image.height) + " pixels needs as many RGB triples"};
     const platform::Frame frame{image.width, image.height, image.rgb};

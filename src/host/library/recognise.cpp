@@ -3,6 +3,7 @@
 
 #include "formats/format_table.h"
 #include "host/library/convert.h"
+#include "host/recognition/mode_words.h"
 
 #ifndef MAVROK_VERSION
 #define MAVROK_VERSION "0"
@@ -26,6 +27,7 @@ Recognition recognition_of(const host::Recognition& r) {
   if (r.area) out.area = Area{r.area->x, r.area->y, r.area->width, r.area->height};
   out.description = r.description;
   out.unreadable = unreadable(r);
+  out.damaged = r.damaged;
   return out;
 }
 
@@ -53,6 +55,15 @@ std::string_view confidence_name(Confidence confidence) {
 }
 
 // The format table's rows in the order of their type numbers.
+std::vector<ModeWord> modes(Adapter adapter) {
+  std::vector<ModeWord> out;
+  for (std::string& word : host::adapter_mode_words(detail::profile_of(adapter))) {
+    std::string text = host::mode_text(word);
+    out.push_back({std::move(word), std::move(text)});
+  }
+  return out;
+}
+
 std::span<const Format> formats() {
   static const std::vector<Format> table = [] {
     std::vector<Format> rows;

@@ -87,6 +87,7 @@ std::optional<std::string> mode_on(const host::Recognition& r, platform::Profile
 Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& options) {
   const bool unreadable = detail::unreadable(r);
   if (!r.placed() && (!options.type || !options.mode || unreadable)) {
+    if (r.damaged && !unreadable) return Error{Error::Kind::NotAPicture, r.description};
     if (unreadable) return Error{Error::Kind::Unreadable, "none of the picture formats: " + r.description};
     return Error{Error::Kind::NotAPicture, "none of the picture formats: " + r.description + "; give --type and --mode"};
   }
@@ -120,7 +121,7 @@ Result<Showing> choose_showing(const host::Recognition& r, const RenderOptions& 
     return Error{Error::Kind::Refused, "the " + std::string(platform::profile_name(s.picture.adapter)) +
                                            " adapter has no mode " + s.picture.mode};
   }
-  if (own_type && !options.whole_screen) s.area = r.area;
+  if (own_type && !options.whole_screen) s.area = host::area_in(r, s.picture.mode);
   if (own_type && r.area) s.lines = r.area->height;
   if (!own_type || host::shows_whole(r, s.picture.mode)) return s;
   const bool decoded = format && host::decodes_own_pixels(format->id);

@@ -25,9 +25,6 @@ std::string decode_bmp(std::FILE* file, PictureRows& rows);
 // orientation: the Exif orientation the file's header gave.
 std::string decode_jpeg(std::FILE* file, int orientation, PictureRows& rows);
 
-inline constexpr std::string_view kCmykRefusal =
-    "a CMYK JPEG (printing inks): its colours need the printer's profile; save it as RGB first";
-
 // RGBA pixels laid over black, into rgb (3 bytes a pixel).
 inline void over_black(std::span<const uint8_t> rgba, std::vector<uint8_t>& rgb) {
   const size_t pixels = rgba.size() / 4;

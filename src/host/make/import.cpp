@@ -70,7 +70,6 @@ std::string decode_file(std::FILE* file, PictureRows& rows) {
       if (std::string why = size_refusal(header.width, header.height); !why.empty()) return why;
       break;
   }
-  if (header.format == PictureFormat::Jpeg && header.components == 4) return std::string(kCmykRefusal);
   first = {};
   if (std::fseek(file, 0, SEEK_SET) != 0) return std::string("cannot be read (") + std::strerror(errno) + ")";
   switch (header.format) {
@@ -99,20 +98,6 @@ ImportedPicture whole(FrameRows& rows, std::string why) {
 }
 
 }  // namespace
-
-std::string size_refusal(int64_t width, int64_t height) {
-  const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  if (width <= 0 || height <= 0) return "the picture has no pixels (" + size + ")";
-  if (width > kMaxImportSide || height > kMaxImportSide || uint64_t(width) * uint64_t(height) > kMaxImportPixels) {
-    return "the picture is too large (" + size + " pixels; at most " + std::to_string(kMaxImportSide) +
-           " on a side and 8192 x 8192 in all)";
-  }
-  return {};
-}
-
-std::string damaged(std::string_view what) {
-  return "the picture is damaged or ends early (" + std::string(what) + ")";
-}
 
 std::string import_rows(std::span<const uint8_t> bytes, PictureRows& rows) {
   if (bytes.empty()) return "the file is empty";

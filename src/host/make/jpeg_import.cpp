@@ -53,29 +53,48 @@ constexpr long kMostDecoderMemory = 240L << 20;
 // object with a destructor is made.
 struct Work {
   std::vector<uint8_t> line;
+  std::vector<uint8_t> rgb;
   std::string why;
 };
+
+uint8_t times(unsigned a, unsigned b) { return uint8_t((a * b + 127) / 255); }
+
+// Printing inks as a screen shows them, without the printer's profile: each of red, green and
+// blue lit as far as its ink (cyan, magenta, yellow) and the black leave the paper white. Files
+// with Adobe's marker store every ink inverted (255: none), as Adobe's programs write them.
+void inks_to_rgb(std::span<const uint8_t> cmyk, bool inverted, std::vector<uint8_t>& rgb) {
+  const size_t pixels = cmyk.size() / 4;
+  rgb.resize(pixels * 3);
+  const unsigned flip = inverted ? 0 : 255;
+  for (size_t i = 0; i < pixels; ++i) {
+    const unsigned paper = cmyk[4 * i + 3] ^ flip;  // what the black leaves
+    for (size_t c = 0; c < 3; ++c) rgb[3 * i + c] = times(cmyk[4 * i + c] ^ flip, paper);
+  }
+}
 
 void decode(jpeg_decompress_struct& info, std::FILE* file, int orientation, PictureRows& rows, Work& work) {
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = kMostDecoderMemory;
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
-  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-    work.why = kCmykRefusal;
-    return;
-  }
   work.why = size_refusal(info.image_width, info.image_height);
   if (!work.why.empty()) return;
-  info.out_color_space = JCS_RGB;
+  // libjpeg turns YCCK into CMYK; the inks become RGB line by line here.
+  const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = inks ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(&info);
-  work.line.resize(size_t(info.output_width) * 3);
+  work.line.resize(size_t(info.output_width) * size_t(info.output_components));
   rows.begin(int(info.output_width), int(info.output_height), orientation);
   while (info.output_scanline < info.output_height) {
     const int y = int(info.output_scanline);
     JSAMPROW line = work.line.data();
     jpeg_read_scanlines(&info, &line, 1);
-    rows.put(y, 0, 1, work.line);
+    if (!inks) {
+      rows.put(y, 0, 1, work.line);
+      continue;
+    }
+    inks_to_rgb(work.line, info.saw_Adobe_marker, work.rgb);
+    rows.put(y, 0, 1, work.rgb);
   }
   jpeg_finish_decompress(&info);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -19,6 +21,7 @@
 #include "host/common/format_words.h"
 #include "host/common/scratch_directory.h"
 #include "host/make/make_screen.h"
+#include "host/make/vesa_pcx.h"
 #include "host/recognition/mode_words.h"
 #include "host/verdict/picture_verdict.h"
 #include "platform/adapter_table.h"
@@ -77,19 +80,19 @@ platform::MachineOptions machine_in(platform::Profile adapter, const fs::path& d
   return o;
 }
 
-// Saves a probe screen with the set-up in the scratch directory and reads it back on a second
-// PC: the same screen?
-bool survives(int type, const std::string& mode_word, platform::Profile adapter, const PaletteSetup& setup,
-              const ScratchDirectory& dir) {
+// Saves a probe screen with the set-up in the scratch directory by the writer and reads it back
+// on a second PC: the same screen?
+bool survives(int type, frontend::PictureRoutine writer, const std::string& mode_word, platform::Profile adapter,
+              const PaletteSetup& setup, const ScratchDirectory& dir) {
   const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
-  if (!routines || !routines->writer || !routines->reader) return false;
+  if (!routines || !writer || !routines->reader) return false;
   const std::string name = "PROBE" + frontend::type_table()[size_t(type)];
   platform::Machine saving(machine_in(adapter, dir.path()));
   const ModeGeometry* g = set_picture_mode(saving, mode_word);
   if (!g) return false;
   load_palette(saving, setup);
   draw_picture(saving, *g, probe_pixels(*g));
-  if (!frontend::call(saving, routines->writer, {name})) return false;
+  if (!frontend::call(saving, writer, {name})) return false;
   platform::Machine showing(machine_in(adapter, dir.path()));
   if (!set_picture_mode(showing, mode_word)) return false;
   frontend::call(showing, routines->reader, {name});
@@ -105,7 +108,8 @@ std::string modes_held(int type, platform::Profile adapter) {
   std::vector<std::string> held;
   for (std::string_view saved : format->modes) {
     const std::string word(saved);
-    if (adapter_has_mode(adapter, word) && survives(type, word, adapter, PaletteSetup{}, dir)) held.push_back(word);
+    if (adapter_has_mode(adapter, word) && survives(type, format->writer, word, adapter, PaletteSetup{}, dir))
+      held.push_back(word);
   }
   const std::string on = "; on the " + std::string(platform::profile_name(adapter)) + " adapter they hold ";
   if (held.empty()) return on + "no graphics mode";
@@ -155,7 +159,7 @@ bool draw_and_write(Job& job, platform::Machine& pc, const std::vector<uint8_t>&
 
 }  // namespace
 
-bool make_picture(MakeSession& job, LinearPicture screen, const std::string& name, const std::string& dos_name) {
+bool make_picture(MakeSession& job, LinearPicture screen, const std::string& name, const MadeFile& file) {
   const MakeRequest& request = job.plan.request;
   const ScreenColours colours =
       job.plan.fixed ? *job.plan.fixed
@@ -163,6 +167,11 @@ bool make_picture(MakeSession& job, LinearPicture screen, const std::string& nam
   if (colours.shown.size() == 2) screen = in_two_colours(screen, colours.shown[0], colours.shown[1]);
   platform::Machine pc(machine_in(request.adapter, request.out_dir));
   pc.set_host(job.display);
+  platform::dos::HostDirectories& directories = pc.dos().directories();
+  const std::string dos_name = file.host_name.empty()
+                                   ? file.dos_name
+                                   : directories.expect_long_name(directories.current_directory(), file.host_name);
+  const std::string& made = file.host_name.empty() ? dos_name : file.host_name;
   set_picture_mode(pc, request.mode_word);
   load_palette(pc, colours.setup);
   bool written = draw_and_write(job, pc, map_to_palette(screen, colours.shown, request.diffusion), dos_name);
@@ -178,30 +187,38 @@ bool make_picture(MakeSession& job, LinearPicture screen, const std::string& nam
   }
   if (!written) {
     const std::optional<platform::Dos::Save>& save = pc.dos().last_save();
-    std::string why = "the " + format_tag(request.type) + " writer could not write " + dos_name +
+    std::string why = "the " + format_tag(request.type) + " writer could not write " + made +
                       " (a screen too detailed for the format, or a full disk)";
-    if (save && save->error != 0) why = dos_name + " could not take its name: " + std::strerror(save->error);
+    if (save && save->error != 0) why = made + " could not take its name: " + std::strerror(save->error);
     job.messages.failure(name, "not made: " + why);
     return false;
   }
-  job.messages.done(name, "made " + dos_name + " in " + mode_text(request.mode_word));
-  if (job.display) job.display->picture_shown(pc, dos_name);
+  job.messages.done(name, "made " + made + " in " + mode_text(request.mode_word));
+  if (job.display) job.display->picture_shown(pc, made, dos_name);
   if (job.wait_for_keys) wait_for_key(job, pc);
   return true;
 }
 
+frontend::PictureRoutine maker_writer(int type, const ModeGeometry& geometry) {
+  const std::optional<frontend::PictureRoutines> routines = frontend::routines_for(type);
+  if (!routines) return nullptr;
+  const formats::FormatRow* format = formats::format_of_type(type);
+  if (format && format->id == formats::FormatId::Pcx && makes_own_pcx(geometry)) return save_vesa_pcx;
+  return routines->writer;
+}
 
 WriterAbility probe_writer(int type, const std::string& mode_word, platform::Profile adapter) {
   platform::Machine pc(adapter);
   const ModeGeometry* g = set_picture_mode(pc, mode_word);
   const ScratchDirectory dir("mavrok-make");
   if (!g || dir.path().empty()) return {};
+  const frontend::PictureRoutine writer = maker_writer(type, *g);
   WriterAbility ability;
   ability.probed = true;
-  ability.pixels = survives(type, mode_word, adapter, PaletteSetup{}, dir);
+  ability.pixels = survives(type, writer, mode_word, adapter, PaletteSetup{}, dir);
   const ColourGroup group = colour_group(*g);
-  ability.palette =
-      ability.pixels && group != ColourGroup::Fixed && survives(type, mode_word, adapter, probe_setup(group), dir);
+  ability.palette = ability.pixels && group != ColourGroup::Fixed &&
+                    survives(type, writer, mode_word, adapter, probe_setup(group), dir);
   return ability;
 }
 
@@ -214,6 +231,21 @@ std::string made_dos_name(const fs::path& image, std::string_view extension) {
     if (entry.host_name == file) dos = entry.dos_name.to_string();
   }
   return dos.substr(0, dos.find('.')) + std::string(extension);
+}
+
+MadeFile made_file(const fs::path& image, std::string_view extension) {
+  const std::string file = image.filename().string();
+  if (platform::dos::exact_dos_name(file)) return {made_dos_name(image, extension), ""};
+  std::string ext(extension);
+  const auto has = [&](char from, char to) {
+    return std::any_of(file.begin(), file.end(), [&](char c) { return c >= from && c <= to; });
+  };
+  if (!has('A', 'Z') && has('a', 'z')) {
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  std::string base(platform::dos::long_base(file));
+  if (base.empty() || base == "." || base == "..") base = "_" + base;
+  return {"", base + ext};
 }
 
 std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& messages) {
@@ -242,7 +274,7 @@ std::optional<MakePlan> plan_pictures(const MakeRequest& request, Messages& mess
                                       "; nothing made");
     return std::nullopt;
   }
-  MakePlan plan{request, geometry, colour_group(*geometry), std::nullopt, routines->writer};
+  MakePlan plan{request, geometry, colour_group(*geometry), std::nullopt, maker_writer(request.type, *geometry)};
   if (!ability.palette) plan.group = ColourGroup::Fixed;
   if (plan.group == ColourGroup::Fixed)
     plan.fixed = choose_colours(plan.group, request.adapter, request.mode_word, {}, false);

@@ -36,10 +36,23 @@ struct WriterAbility {
   bool palette = false;
 };
 WriterAbility probe_writer(int type, const std::string& mode_word, platform::Profile adapter);
+// The routine that saves the maker's screens of a type in a mode: the format's own writer, and
+// for PCX in the VESA modes, which that writer does not save, the maker's (save_vesa_pcx).
+frontend::PictureRoutine maker_writer(int type, const display::ModeGeometry& geometry);
 
 // The DOS name of a picture's file with another extension: its name as the DOS layer shows it
 // in its directory (8.3 in capitals, or a NAME~1 alias), "holiday photo.png" -> "HOLIDA~1.PCX".
 std::string made_dos_name(const std::filesystem::path& image, std::string_view extension);
+
+// The file a picture is made into: a DOS name, or a host name that DOS makes under its alias.
+struct MadeFile {
+  std::string dos_name;
+  std::string host_name;  // empty: the file is named as DOS names it
+};
+// The file made of a picture's file: an 8.3 name's DOS name with the type's extension, as
+// made_dos_name; a long name's own base with the extension, in small letters when the name has no
+// capitals ("holiday photo.png" -> "holiday photo.pcx").
+MadeFile made_file(const std::filesystem::path& image, std::string_view extension);
 
 // What the checks before any picture found: the mode's screen, how its colours are chosen, the
 // writer.
@@ -65,9 +78,9 @@ struct MakeSession {
   std::deque<uint8_t> keys;  // the typed keys not yet taken
 };
 
-// Makes one picture of a screen's pixels, fitted already, under the DOS name; `name` names it in
-// the messages. Answers whether the file was written.
-bool make_picture(MakeSession& session, LinearPicture screen, const std::string& name, const std::string& dos_name);
+// Makes one picture of a screen's pixels, fitted already, into the file; `name` names the picture
+// in the messages. Answers whether the file was written.
+bool make_picture(MakeSession& session, LinearPicture screen, const std::string& name, const MadeFile& file);
 
 // Makes every image; display (may be nullptr) shows each made screen, and waits for a key after
 // each when wait_for_keys (Esc there: the rest are made without waiting). A picture not made is

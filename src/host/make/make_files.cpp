@@ -12,14 +12,14 @@ namespace {
 
 // Makes one picture of a modern picture file; answers whether it was written.
 // The file's lines go to the fitting step as they are decoded: the picture is never held whole.
-bool make_one(MakeSession& job, const fs::path& image, const std::string& dos_name) {
+bool make_one(MakeSession& job, const fs::path& image, const MadeFile& file) {
   const display::ModeGeometry& g = *job.plan.geometry;
   ScreenFitter fitter(job.plan.request.fit, g.width, g.lines);
   if (const std::string why = import_rows_file(image, fitter); !why.empty()) {
     job.messages.failure(image.string(), "not made: " + why);
     return false;
   }
-  return make_picture(job, fitter.screen(), image.string(), dos_name);
+  return make_picture(job, fitter.screen(), image.string(), file);
 }
 
 }  // namespace
@@ -28,15 +28,18 @@ void make_pictures(const MakePlan& plan, std::span<const fs::path> images, Displ
                    Messages& messages) {
   MakeSession job{plan, display, wait_for_keys, messages, {plan.request.keys.begin(), plan.request.keys.end()}};
   const std::string extension = frontend::type_table()[size_t(plan.request.type)];
-  std::map<std::string, fs::path> made;  // by DOS name, in this run
+  std::map<std::string, fs::path> made;  // by the file's name in capitals (DOS names have no case), in this run
   for (const fs::path& image : images) {
-    const std::string dos_name = made_dos_name(image, extension);
-    if (auto earlier = made.find(dos_name); earlier != made.end()) {
+    const MadeFile file = made_file(image, extension);
+    const std::string name = file.host_name.empty() ? file.dos_name : file.host_name;
+    std::string key = name;
+    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (auto earlier = made.find(key); earlier != made.end()) {
       messages.failure(image.string(),
-                       "not made: " + dos_name + " is already made from " + earlier->second.string() + " in this run");
+                       "not made: " + name + " is already made from " + earlier->second.string() + " in this run");
       continue;
     }
-    if (make_one(job, image, dos_name)) made.emplace(dos_name, image);
+    if (make_one(job, image, file)) made.emplace(key, image);
   }
 }
 

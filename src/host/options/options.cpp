@@ -45,10 +45,40 @@ std::optional<int> picture_type(std::string_view text) {
   return std::nullopt;
 }
 
-bool is_mode_word(std::string_view text) {
-  if (frontend::asks_for_hercules_graphics(text)) return true;
-  const std::optional<int> n = whole_number(text);
-  return n && *n >= 0 && *n <= 262 && text[0] != '+' && text[0] != '-';
+// A number of seconds as the time word takes it: digits with at most one decimal point.
+std::optional<double> seconds_value(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
+      std::count(text.begin(), text.end(), '.') > 1 || text == ".")
+    return std::nullopt;
+  double seconds = 0, unit = 0;
+  for (char c : text) {
+    if (c == '.') {
+      unit = 0.1;
+    } else if (unit == 0) {
+      seconds = seconds * 10 + (c - '0');
+    } else {
+      seconds += (c - '0') * unit;
+      unit /= 10;
+    }
+  }
+  if (seconds <= 0 || seconds > 86400) return std::nullopt;
+  return seconds;
+}
+
+// The mode word the DOS program takes for --mode's value: HG, or a mode number in decimal; one
+// written in hexadecimal (0x13, 0x101), as --identify's descriptions write modes, in decimal.
+std::optional<std::string> mode_word(std::string_view text) {
+  if (frontend::asks_for_hercules_graphics(text)) return std::string(text);
+  if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
+  std::optional<int> n = whole_number(text);
+  const bool hexadecimal = !n && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hexadecimal) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
+    if (ec == std::errc() && end == text.data() + text.size() && text[2] != '+' && text[2] != '-') n = value;
+  }
+  if (!n || *n < 0 || *n > 262) return std::nullopt;
+  return hexadecimal ? std::to_string(*n) : std::string(text);
 }
 
 template <typename T>
@@ -133,11 +163,20 @@ std::string apply(std::string_view name, std::string_view value, Options& o) {
   }
   if (name == "type") return choice(o.type, picture_type(value), type_numbers());
   if (name == "mode") {
-    if (!is_mode_word(value)) return bad_value(name, value, "a BIOS mode, a VESA mode 256-262, or HG");
-    o.mode = std::string(value);
+    const std::optional<std::string> word = mode_word(value);
+    if (!word) return bad_value(name, value, "a BIOS mode, a VESA mode 256-262 (0x13, 0x101 in hexadecimal), or HG");
+    o.mode = *word;
     return {};
   }
   if (name == "out") return path(o.out);
+  if (name == "slideshow") {
+    const std::optional<double> seconds = seconds_value(value);
+    if (!seconds) return bad_value(name, value, "seconds, more than 0 and at most a day");
+    o.slideshow_s = *seconds;
+    return {};
+  }
+  if (name == "loop") return flag(o.loop);
+  if (name == "shuffle") return flag(o.shuffle);
   if (name == "fit") {
     return choice(o.fit, one_of<Fit>(value, {{"scale", Fit::Scale}, {"none", Fit::None}, {"stretch", Fit::Stretch}}),
                   "scale, none or stretch");

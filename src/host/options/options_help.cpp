@@ -14,6 +14,7 @@ constexpr size_t kTextColumn = 24, kLineWidth = 79;
 constexpr std::string_view kUsage =
     "Usage: mavrok [OPTION]... <Dateiname> <Dateiart> [Videomodus] [Zeit] [neue Dateiart]\n"
     "       mavrok --identify [--json] FILE...\n"
+    "       mavrok --view [--slideshow=SECONDS [--loop]] [--shuffle] FILE|DIR...\n"
     "       mavrok --to-png=DIR [--aspect=4:3] FILE...\n"
     "       mavrok --thumbnail=SIZE IN OUT\n"
     "       mavrok --make=TYPE --mode=WORD [--out=DIR] IMAGE...\n"
@@ -40,8 +41,9 @@ constexpr std::string_view kHostToolsIntro =
 constexpr std::string_view kStatus =
     "Exit status: 0 every picture shown and every conversion written; 1 a picture not shown, a conversion refused "
     "or failed, or a run-time error; 2 a wrong option, a display that cannot be had, or guarded words (a file name "
-    "where the picture type belongs: the shell expanded an unquoted pattern; an option after the words). Messages "
-    "go to standard error as 'mavrok: NAME: what happened'.";
+    "where the picture type belongs: the shell expanded an unquoted pattern; an option after the words; a type, "
+    "mode, time or target word that is no number, such as ogf or 13h). Messages go to standard error as 'mavrok: "
+    "NAME: what happened'.";
 
 constexpr std::string_view kExamples =
     "\n"
@@ -55,7 +57,9 @@ constexpr std::string_view kExamples =
     "  mavrok --batch samples/PLASMA.PCX 3 19 0 6\n"
     "      convert a PCX picture into samples/PLASMA.OGF\n"
     "  mavrok --display=none --png=out 'samples/*.PCX' 3 257\n"
-    "      save every picture as out/NAME.png\n";
+    "      save every picture as out/NAME.png\n"
+    "  mavrok --view samples\n"
+    "      browse the folder's pictures, each in its own type, mode and adapter\n";
 
 // The text with the picture types in place of "{types}".
 std::string with_types(std::string_view text, const std::string& types) {

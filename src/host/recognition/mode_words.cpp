@@ -51,6 +51,16 @@ std::string adapter_modes(platform::Profile profile) {
   return last == std::string::npos ? text : text.replace(last, 2, " and ");
 }
 
+std::vector<std::string> adapter_mode_words(platform::Profile profile) {
+  std::vector<std::string> words;
+  for (const uint16_t n : bios_mode_numbers(profile)) words.push_back(std::to_string(n));
+  const platform::AdapterRow& adapter = platform::adapter_row(profile);
+  if (adapter.has_vesa())
+    for (int n = kFirstVesaWord; n <= kLastVesaWord; ++n) words.push_back(std::to_string(n));
+  if (adapter.hercules_graphics) words.push_back("HG");
+  return words;
+}
+
 std::string mode_list(const std::vector<std::string>& words) {
   std::vector<uint16_t> numbers;
   std::vector<std::string> others;

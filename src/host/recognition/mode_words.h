@@ -15,6 +15,8 @@ bool is_hercules_graphics_word(std::string_view word);
 
 // "0-7, 13-19 and VESA 256-262": the mode words that set a mode on the adapter.
 std::string adapter_modes(platform::Profile profile);
+// The same words one by one: "0", "1", ... "19", "256", ... "262"; "HG" last on a Hercules card.
+std::vector<std::string> adapter_mode_words(platform::Profile profile);
 
 // "4-7 and 13-19" of the words 4, 5, 6, 7, 13 ... 19; words that are no numbers stand alone.
 std::string mode_list(const std::vector<std::string>& words);

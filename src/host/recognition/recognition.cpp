@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "display/mode_table.h"
+#include "formats/dcx.h"
 #include "frontend/mode_word.h"
 #include "host/recognition/picture_header.h"
 #include "host/recognition/recognition_detail.h"
@@ -66,6 +67,18 @@ Recognition not_placed(std::string description) {
   Recognition r;
   r.description = std::move(description);
   return r;
+}
+
+// A DCX file whose table cannot be read is damaged; one that can is taken page by page.
+Recognition container(const RecognitionInput& in) {
+  const std::optional<formats::DcxTable> table = formats::read_dcx_table(in.read(0, formats::kDcxTableBytes), in.size());
+  if (!table->problem.empty()) {
+    Recognition r = not_placed(table->problem);
+    r.damaged = true;
+    return r;
+  }
+  const size_t n = table->pages.size();
+  return not_placed("DCX file of " + std::to_string(n) + " PCX page" + (n == 1 ? "" : "s") + ", taken page by page");
 }
 
 Recognition unreadable(std::string why) {
@@ -138,12 +151,17 @@ std::string_view confidence_name(Confidence c) {
 Recognition recognise(const RecognitionInput& in) {
   const std::vector<uint8_t> head = in.read(0, kHeadBytes);
   if (in.size() == 0 || modern_image(head)) return not_placed(what_else(in, head));
+  if (formats::is_dcx(head)) return container(in);
+  // A damaged header is told only when no format takes the file.
+  std::optional<Recognition> damaged;
   for (const formats::FormatRow& format : formats::format_table()) {
     // Any bytes fit a size: a headerless format never takes text.
     if (format.headerless && looks_like_text(head)) continue;
-    if (std::optional<Recognition> r = recogniser_of(format.id)(in, head)) return *r;
+    std::optional<Recognition> r = recogniser_of(format.id)(in, head);
+    if (r && r->placed()) return *r;
+    if (r && !damaged) damaged = std::move(r);
   }
-  return not_placed(what_else(in, head));
+  return damaged ? *damaged : not_placed(what_else(in, head));
 }
 
 Recognition recognise(std::span<const uint8_t> bytes) { return recognise(SpanInput(bytes)); }
@@ -172,6 +190,14 @@ std::string a_form(const Recognition& r) {
 bool shows_whole(const Recognition& r, std::string_view word) {
   const std::string upper = frontend::asks_for_hercules_graphics(word) ? "HG" : std::string(word);
   return std::find(r.showing_whole.begin(), r.showing_whole.end(), upper) != r.showing_whole.end();
+}
+
+std::optional<PixelArea> area_in(const Recognition& r, std::string_view word) {
+  const std::optional<uint16_t> mode = mode_number(word);
+  const display::ModeGeometry* geometry = mode ? display::mode_geometry(*mode) : nullptr;
+  if (!r.lines || !geometry) return std::nullopt;
+  const formats::DrawnArea a = formats::drawn_area(*r.lines, *geometry);
+  return PixelArea{a.x, a.y, a.width, a.height};
 }
 
 std::string mode_word(uint16_t mode) { return mode == 0x07 ? "HG" : std::to_string(mode); }
@@ -212,6 +238,16 @@ std::string describe_mode(const std::string& word) {
   const unsigned bits = unsigned(g->bits_per_pixel) * unsigned(g->planes);
   const std::string colours = *n == 0x0F ? "monochrome" : std::to_string(1u << std::min(bits, 8u)) + " colours";
   return std::string(hex) + ", " + size_text(g->width, g->lines) + ", " + colours;
+}
+
+Recognition damaged(int type, std::string says, std::string_view wrong) {
+  Recognition r;
+  r.description = std::move(says);
+  if (!wrong.empty()) r.description.append(", but ").append(wrong);
+  r.description += ": damaged";
+  r.damaged = true;
+  r.damaged_type = type;
+  return r;
 }
 
 namespace {

@@ -33,7 +33,8 @@ enum class Confidence {
 };
 std::string_view confidence_name(Confidence c);
 
-// A picture's own rectangle on the screen in pixels (PCX, OGF), before clipping to the screen.
+// A picture's own rectangle on the screen in pixels (PCX, OGF), where the reader draws it in a
+// mode, before clipping to the screen.
 struct PixelArea {
   int x = 0, y = 0, width = 0, height = 0;
 };
@@ -45,7 +46,8 @@ struct Recognition {
   Confidence confidence = Confidence::None;
   std::vector<std::string> equally_fitting;  // other modes that fit as well as `mode`
   std::vector<std::string> showing_whole;    // every mode word that shows it whole, `mode` first
-  std::optional<PixelArea> area;             // PCX and OGF; the others fill the screen
+  std::optional<PixelArea> area;             // PCX and OGF, in `mode`; the others fill the screen
+  std::optional<formats::LineFormat> lines;  // PCX and OGF: the lines as the header gives them
   std::string description;                   // format, size, colours, form; no tabs
   // The format and its form without the details the description adds in brackets and after it:
   // "PCX version 5, 320 x 200, 256 colours"; "" when not placed.
@@ -53,6 +55,10 @@ struct Recognition {
   // PCX and OGF: why the reader refuses the header (None: it takes it).
   formats::HeaderRefusal header_refusal = formats::HeaderRefusal::None;
   bool unreadable = false;  // not placed because the file cannot be read or is a directory
+  // Not placed: the header of a format (or a DCX table) is there, but wrong in a way no reader
+  // takes; the description names the format and what is wrong.
+  bool damaged = false;
+  std::optional<int> damaged_type;  // the type number of the format whose header it is
 
   bool placed() const { return type.has_value(); }
   bool ambiguous() const { return !equally_fitting.empty(); }
@@ -72,6 +78,10 @@ std::string a_form(const Recognition& r);
 // Does the mode word (as the command line takes it: "18", "0x12" is not, "hg" is "HG") show the
 // recognised picture whole?
 bool shows_whole(const Recognition& r, std::string_view mode_word);
+
+// Where the reader draws a recognised PCX or OGF picture in the mode of the mode word; nullopt
+// for the other formats and for a word that names no picture mode.
+std::optional<PixelArea> area_in(const Recognition& r, std::string_view mode_word);
 
 // The mode word of a BIOS or VESA mode number as the command line takes it; 7 stands for
 // Hercules graphics ("HG"), the only graphics mode numbered 7.

@@ -54,6 +54,10 @@ Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, Fo
 // A recognition of `type` that no mode shows whole: `nearest` is the mode that shows most of it,
 // and showing_whole stays empty.
 Recognition placed_nearest(int type, const ModeChoice& nearest, FormWords form);
+// The header of the format of `type` in a form no reader takes: not placed, and damaged. The
+// description is what the header says, what is wrong with it (when `wrong` is not empty, after
+// "but"), and "damaged".
+Recognition damaged(int type, std::string says, std::string_view wrong = {});
 
 inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
   return at + 1 < b.size() ? uint16_t(b[at] | (b[at + 1] << 8)) : 0;

@@ -3,7 +3,6 @@
 // and OVI (no header at all: the sizes of each mode's layout, and the DAC levels of its palette).
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
 
 #include "display/mode_table.h"
@@ -22,29 +21,6 @@ using formats::BlockKind;
 // ---- GX ----
 
 constexpr uint8_t kVesaModeByteBase = 0x60;  // what the modelled SVGA's function 0Fh says in VESA mode n
-
-// Where the packed stream of the mode byte's layout ends when unpacked from offset 3.
-size_t gx_stream_end(std::span<const uint8_t> file, uint8_t mode_byte) {
-  const formats::GxModeRow& row = formats::gx_mode_row(mode_byte);
-  formats::GxUnpacker unpack(file, formats::kGxHeaderSize);
-  auto skip = [&](size_t n) {
-    for (size_t i = 0; i < n && unpack.position() <= file.size(); ++i) unpack.next();
-  };
-  if (row.layout == formats::GxLayout::Text) {
-    skip(size_t(row.cells) * 2);
-    return unpack.position();
-  }
-  if (row.palette_first) skip(formats::kGxPaletteBytes);
-  for (size_t plane = 0; plane < row.planes.size(); ++plane) {
-    skip(row.bytes_per_line);
-    for (uint16_t y = 1; y < row.lines && unpack.position() <= file.size(); ++y) {
-      size_t changed = 0;
-      for (uint16_t i = 0; i < row.flag_bytes(); ++i) changed += size_t(std::popcount(unpack.next()));
-      skip(changed);
-    }
-  }
-  return unpack.position();
-}
 
 std::optional<ModeChoice> gx_mode_choice(uint8_t mode_byte) {
   if (mode_byte == 0x07 || mode_byte == 0x08) return choice_for(0x07);
@@ -194,11 +170,19 @@ std::optional<Recognition> recognise_gx(const RecognitionInput& in, const std::v
   const bool text_row = formats::gx_mode_row(mode_byte).layout == formats::GxLayout::Text;
   if ((kind == formats::kGxTextKind) != text_row) return std::nullopt;
   const std::vector<uint8_t> file = in.read(0, size_t(in.size()));
-  if (gx_stream_end(file, mode_byte) != file.size()) return std::nullopt;
   char what[64];
   std::snprintf(what, sizeof what, "GX screen dump of mode byte 0x%02X, %s", unsigned(mode_byte),
                 text_row ? "text" : "graphics");
   const std::optional<ModeChoice> choice = gx_mode_choice(mode_byte);
+  if (const size_t end = formats::gx_stream_end(file, formats::gx_file_row(file)); end != file.size()) {
+    // Only a mode byte of this system's modes makes the two bytes a header.
+    if (!choice) return std::nullopt;
+    return damaged(type, what,
+                   end < file.size() ? "its packed screen ends at byte " + std::to_string(end) + " of " +
+                                           std::to_string(file.size())
+                                     : "its packed screen goes on beyond the file's " + std::to_string(file.size()) +
+                                           " bytes");
+  }
   if (!choice)
     return placed(type, choice_for(0x10), Confidence::Low, std::string(what) + "; no mode of this system has it");
   if (mode_byte >= kVesaModeByteBase)
@@ -213,8 +197,13 @@ std::optional<Recognition> recognise_img(const RecognitionInput& in, const std::
   const uint16_t version = be16(head, 0), words = be16(head, 2), planes = be16(head, 4), pattern = be16(head, 6);
   const uint16_t width = be16(head, 12), lines = be16(head, 14);
   if (version < 1 || version > 3 || words < 8 || words > 64 || uint64_t(words) * 2 > in.size()) return std::nullopt;
-  if (planes < 1 || planes > 8 || pattern < 1 || pattern > 8 || width == 0 || lines == 0) return std::nullopt;
-  if (width > 16384 || lines > 16384) return std::nullopt;
+  const std::string says = "GEM IMG bit image, header version " + std::to_string(version) + ", " +
+                           std::to_string(width) + " x " + std::to_string(lines);
+  if (planes < 1 || planes > 8) return damaged(type, says, "no GEM IMG has " + std::to_string(planes) + " planes");
+  if (pattern < 1 || pattern > 8)
+    return damaged(type, says, "no GEM IMG has patterns of " + std::to_string(pattern) + " bytes");
+  if (width == 0 || lines == 0) return damaged(type, says, "an empty picture");
+  if (width > 16384 || lines > 16384) return damaged(type, says, "larger than 16384 x 16384");
   const size_t record = size_t(width + 7) / 8;
   const uint64_t plain_size = 16 + uint64_t(lines) * (record + 2);
   const bool writer_form = words == 8 && planes == 1 && pattern == 2 && (record == 80 || record == 90) &&
@@ -273,7 +262,9 @@ std::optional<Recognition> recognise_pic(const RecognitionInput& in, const std::
     return memory_image_answer(type, in, chosen, 7, writer_length ? Confidence::High : Confidence::Medium, what);
   }
   // A BSAVE file from elsewhere: the header's own length says how much follows.
-  if (size < 7 + uint64_t(length) || size > 7 + uint64_t(length) + 1) return std::nullopt;
+  if (size < 7 + uint64_t(length) || size > 7 + uint64_t(length) + 1)
+    return damaged(type, what.brief + " of " + std::to_string(length) + " bytes",
+                   "a file of " + std::to_string(size) + " bytes");
   const ModeChoice guess = segment == 0xA000   ? choice_for(0x13)
                            : segment == 0xB000 ? choice_for(0x07)
                            : length >= 8000    ? choice_for(0x04)

@@ -29,6 +29,7 @@ struct RunLengthForm {
   bool mode_0f_palette = false;             // the palette registers of monochrome mode 0x0F
   bool too_short = false;                   // the file ends before the least its picture takes
   formats::HeaderRefusal refusal = formats::HeaderRefusal::None;  // the reader's answer to the header
+  formats::LineFormat line_format;                                 // as the header gives it
 
   int width() const { return xmax - xmin + 1; }
   int height() const { return ymax - ymin + 1; }
@@ -45,6 +46,7 @@ RunLengthForm form_of(const formats::HeaderCheck& check, int screen_width, int s
   const formats::LineFormat& line = check.format;
   RunLengthForm f;
   f.refusal = check.refusal;
+  f.line_format = line;
   f.bits = line.bits_per_pixel;
   f.planes = std::max<int>(line.planes, 1);
   f.plane_bytes = line.plane_bytes;
@@ -166,7 +168,8 @@ Recognition run_length_answer(int type, FormWords description, const RunLengthFo
   std::vector<ModeChoice> equal;
   if (f.cga_four_colour() && !recorded_mode) equal.push_back(choice_for(pick.mode == 0x04 ? 0x05 : 0x04));
   Recognition r = placed(type, choice_for(pick.mode), confidence, std::move(description), equal);
-  r.area = PixelArea{f.xmin, f.ymin, f.width(), f.height()};
+  r.lines = f.line_format;
+  r.area = area_in(r, r.mode);
   r.header_refusal = f.refusal;
   if (shown && pick.whole) {
     for (uint16_t m : candidates) {
@@ -181,6 +184,36 @@ Recognition run_length_answer(int type, FormWords description, const RunLengthFo
   return r;
 }
 
+std::string planes_text(int bits, int planes) {
+  return std::to_string(bits) + " bit" + (bits > 1 ? "s" : "") + " x " + std::to_string(planes) + " plane" +
+         (planes > 1 ? "s" : "");
+}
+
+// What a header that no reader takes says: the format, the size where its corners allow one,
+// and the form of its pixels.
+std::string header_words(std::string_view format, int version, const RunLengthForm& f) {
+  std::string s(format);
+  if (version >= 0) s += " version " + std::to_string(version);
+  if (f.xmax >= f.xmin && f.ymax >= f.ymin) s += ", " + std::to_string(f.width()) + " x " + std::to_string(f.height());
+  return s + ", " + planes_text(f.bits, f.planes);
+}
+
+// What in the form makes it one no reader takes (pixels of other widths than `bits`, more than
+// four planes, lines shorter than the width, corners the wrong way round); nullopt for a form
+// the readers take.
+std::optional<std::string> unreadable_form(std::string_view format, const RunLengthForm& f,
+                                           std::initializer_list<int> bits) {
+  const std::string no = "no " + std::string(format) + " has ";
+  if (f.xmax < f.xmin || f.ymax < f.ymin)
+    return "its corners " + std::to_string(f.xmin) + "," + std::to_string(f.ymin) + " and " + std::to_string(f.xmax) +
+           "," + std::to_string(f.ymax) + " are the wrong way round";
+  if (std::find(bits.begin(), bits.end(), f.bits) == bits.end()) return no + std::to_string(f.bits) + " bits a pixel";
+  if (f.planes > 4) return no + "more than 4 planes";
+  if (f.plane_bytes == 0 || size_t(f.plane_bytes) * 8 < size_t(f.width()) * size_t(f.bits))
+    return std::to_string(f.plane_bytes) + (f.plane_bytes == 1 ? " byte" : " bytes") + " a line";
+  return std::nullopt;
+}
+
 bool all_zero(std::span<const uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }
@@ -192,13 +225,13 @@ std::optional<Recognition> recognise_pcx(const RecognitionInput& in, const std::
   const formats::HeaderCheck check = formats::check_pcx_header(head);
   const auto h = formats::header_from<formats::PcxHeader>(head);
   const int version = h.version;
-  if (check.refusal == formats::HeaderRefusal::NoSignature || (version != 0 && (version < 2 || version > 5)))
+  // The mark, a version of the format and one of its two encodings make a PCX header.
+  if (check.refusal == formats::HeaderRefusal::NoSignature || (version != 0 && (version < 2 || version > 5)) ||
+      h.encoding > 1)
     return std::nullopt;
-  if (h.encoding > 1 || h.xmax.get() < h.xmin.get() || h.ymax.get() < h.ymin.get()) return std::nullopt;
   RunLengthForm f = form_of(check, h.horizontal_resolution.get(), h.vertical_resolution.get());
-  if (f.bits != 1 && f.bits != 2 && f.bits != 4 && f.bits != 8) return std::nullopt;
-  if (h.planes > 4 || f.plane_bytes == 0 || size_t(f.plane_bytes) * 8 < size_t(f.width()) * size_t(f.bits))
-    return std::nullopt;
+  if (std::optional<std::string> wrong = unreadable_form("PCX", f, {1, 2, 4, 8}))
+    return damaged(type_of(formats::FormatId::Pcx), header_words("PCX", version, f), *wrong);
   read_sixteen_colours(f, h.palette);
   if (version == 3 && f.bits == 1 && f.planes == 1) f.black_and_white = true;
   if (f.eight_bit()) {
@@ -221,16 +254,19 @@ std::optional<Recognition> recognise_pcx(const RecognitionInput& in, const std::
 
 std::optional<Recognition> recognise_ogf(const RecognitionInput& in, const std::vector<uint8_t>& head) {
   if (head.size() < sizeof(formats::OgfHeader)) return std::nullopt;
+  const int type = type_of(formats::FormatId::Ogf);
   const formats::HeaderCheck check = formats::check_ogf_header(head);
-  if (check.refusal == formats::HeaderRefusal::NoSignature || check.refusal == formats::HeaderRefusal::ReservedByteSet)
-    return std::nullopt;
+  if (check.refusal == formats::HeaderRefusal::NoSignature) return std::nullopt;
   const auto h = formats::header_from<formats::OgfHeader>(head);
-  if (h.xmax.get() < h.xmin.get() || h.ymax.get() < h.ymin.get() || h.planes > 4) return std::nullopt;
   RunLengthForm f = form_of(check, h.screen_width.get(), h.screen_height.get());
-  if (f.bits != 1 && f.bits != 2 && f.bits != 8) return std::nullopt;
-  if (f.plane_bytes == 0 || size_t(f.plane_bytes) * 8 < size_t(f.width()) * size_t(f.bits)) return std::nullopt;
+  if (check.refusal == formats::HeaderRefusal::ReservedByteSet)
+    return damaged(type, header_words("OGF", -1, f), "its byte 27 is not 0");
+  if (std::optional<std::string> wrong = unreadable_form("OGF", f, {1, 2, 8}))
+    return damaged(type, header_words("OGF", -1, f), *wrong);
   const uint16_t length = h.palette_length.get();
-  if (in.size() < sizeof(formats::OgfHeader) + length) return std::nullopt;
+  if (in.size() < sizeof(formats::OgfHeader) + length)
+    return damaged(type, header_words("OGF", -1, f),
+                   "a palette block of " + std::to_string(length) + " bytes in a file of " + std::to_string(in.size()));
   if (h.palette_kind == 1 && length >= 48) read_sixteen_colours(f, in.read(in.size() - length, 48));
   const uint16_t needed = f.eight_bit() ? 768 : f.cga_four_colour() ? 1 : 48;
   f.colours_loaded = h.palette_kind == 0 || (h.palette_kind == 1 && length >= needed) || (f.bits == 1 && f.planes == 1);
@@ -241,7 +277,7 @@ std::optional<Recognition> recognise_ogf(const RecognitionInput& in, const std::
       g->bytes_per_line == f.plane_bytes && g->width == f.width() && g->lines == f.height())
     recorded = h.mode.get();
   const bool writer_form = h.one == 1 && h.one_more == 1 && h.zero == 0 && all_zero(h.reserved);
-  return run_length_answer(type_of(formats::FormatId::Ogf), form_text("OGF", -1, f), f, writer_form, recorded);
+  return run_length_answer(type, form_text("OGF", -1, f), f, writer_form, recorded);
 }
 
 }  // namespace host::recognition_detail

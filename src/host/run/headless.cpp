@@ -8,6 +8,7 @@
 #include "host/common/shown_name.h"
 #include "host/picture/picture_export.h"
 #include "host/png/png.h"
+#include "platform/dos/names.h"
 
 namespace host {
 
@@ -53,9 +54,9 @@ void RecordingHost::key_wait_started(platform::Machine& pc) {
 
 void RecordingHost::routine_returned(platform::Machine& pc) { display_.routine_returned(pc); }
 
-void RecordingHost::picture_shown(platform::Machine& pc, std::string_view dos_name) {
-  if (pictures_) save(pc, *pictures_ / png_name_for(dos_name));
-  display_.picture_shown(pc, dos_name);
+void RecordingHost::picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view dos_name) {
+  if (pictures_) save(pc, *pictures_ / png_name_for(platform::dos::exact_dos_name(host_name) ? dos_name : host_name));
+  display_.picture_shown(pc, host_name, dos_name);
 }
 
 void RecordingHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) {
@@ -114,8 +115,8 @@ void RecordingHost::warn(const std::filesystem::path& path) {
   warned_ = true;
 }
 
-std::string png_name_for(std::string_view dos_name) {
-  std::string name(dos_name.substr(0, dos_name.rfind('.')));
+std::string png_name_for(std::string_view picture_name) {
+  std::string name(picture_name.substr(0, picture_name.rfind('.')));
   for (char& c : name) {
     if (c == '/' || c == '\\' || c == ':') c = '_';
   }

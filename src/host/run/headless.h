@@ -11,7 +11,7 @@
 #include "frontend/text_out.h"
 #include "host/common/display_host.h"
 #include "host/png/png.h"
-#include "host/common/worker_pool.h"
+#include "host/pool/worker_pool.h"
 #include "platform/machine.h"
 
 // The console without a monitor (--display=none), and the recorder that saves screenshots and
@@ -26,7 +26,8 @@ class HeadlessHost final : public Display {
 };
 
 // Wraps the chosen display. At the start of every key wait it saves the screen as
-// <screenshots>/0001.png, 0002.png ...; each shown picture it saves as <pictures>/<name>.png.
+// <screenshots>/0001.png, 0002.png ...; each shown picture it saves as <pictures>/<name>.png, the
+// picture's name (see Display::picture_shown) without its extension.
 // Everything else goes on to the display it wraps.
 //
 // Given a pool, it takes the screen at once, in the PC's order, and leaves the encoding and
@@ -44,7 +45,7 @@ class RecordingHost final : public Display {
 
   void key_wait_started(platform::Machine& pc) override;
   void routine_returned(platform::Machine& pc) override;
-  void picture_shown(platform::Machine& pc, std::string_view dos_name) override;
+  void picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view dos_name) override;
   void note(std::string_view text) override { display_.note(text); }
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 
@@ -70,8 +71,9 @@ class RecordingHost final : public Display {
   std::vector<std::filesystem::path> late_failed_;  // written in the pool, not completely
 };
 
-// "BILD.png" for BILD.PCX, "NAME.png" for NAME; never a path outside the directory it goes to.
-std::string png_name_for(std::string_view dos_name);
+// "BILD.png" for BILD.PCX, "NAME.png" for NAME, "my photo.png" for "my photo.pcx"; never a path
+// outside the directory it goes to.
+std::string png_name_for(std::string_view picture_name);
 // "0001.png" for the first screenshot.
 std::string screenshot_name(int number);
 

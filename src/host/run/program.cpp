@@ -11,10 +11,11 @@
 #include "host/run/display_modules.h"
 #include "host/png/file_printer.h"
 #include "host/run/headless.h"
+#include "host/run/number_words.h"
 #include "host/common/messages.h"
 #include "host/common/shown_name.h"
-#include "host/run/run_reporter.h"
-#include "host/common/worker_pool.h"
+#include "host/verdict/run_reporter.h"
+#include "host/pool/worker_pool.h"
 
 namespace host {
 
@@ -86,13 +87,13 @@ bool begins_with_number(const std::string& word) {
 // The words the shell or the user evidently did not mean: the refusal's text, or "".
 std::string guarded_words_refusal(const Options& options) {
   if (std::string hint = shell_expansion_hint(options.words); !hint.empty()) return hint;
-  if (options.words_taken_as_they_stand) return {};
   for (const std::string& word : options.words) {
-    if (is_option_word(word)) {
+    if (!options.words_taken_as_they_stand && is_option_word(word)) {
       return "mavrok: " + word + ": options come before the file name and the other words: mavrok " + word + " " +
              options.words[0] + " ...";
     }
   }
+  if (std::string refusal = number_words_refusal(options.words); !refusal.empty()) return "mavrok: " + refusal;
   return {};
 }
 

@@ -167,11 +167,14 @@ std::optional<formats::LineFormat> line_format(const std::vector<uint8_t>& bytes
   return format.lines->check_header(bytes).format;
 }
 
+// The picture's lines as its header gives them; 0 for the formats without.
+int picture_lines(const Recognition& r) { return r.lines ? std::max(0, r.lines->ymax - r.lines->ymin + 1) : 0; }
+
 // The reader's count answers for the file's lines unless the screen ended before they did.
 std::optional<int> missing_line(const PictureAsked& asked, const Recognition& r) {
-  if (asked.lines_decoded && r.area) {
+  if (asked.lines_decoded && r.lines) {
     const formats::LinesDecoded lines = *asked.lines_decoded;
-    if (lines.whole >= r.area->height) return std::nullopt;
+    if (lines.whole >= picture_lines(r)) return std::nullopt;
     if (lines.whole < lines.tried) return lines.whole;
   }
   return first_missing_line(asked.file, asked.type);
@@ -211,6 +214,7 @@ PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer) {
   if (std::filesystem::file_size(asked.file, ec) == 0 && !ec) return not_shown(Finding::EmptyFile, "the file is empty");
   const Recognition r = recognise_file(asked.file);
   const std::string format = format_name(asked.type);
+  if (!r.placed() && r.damaged_type == asked.type) return not_shown(Finding::NotAPicture, r.description);
   if (!r.placed()) return not_shown(Finding::NotAPicture, "not " + article(format) + " (" + r.description + ")");
   if (*r.type != asked.type && (!reader_answer || r.confidence >= Confidence::Medium)) {
     PictureVerdict other =
@@ -226,7 +230,7 @@ PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer) {
             .finding = Finding::EndsEarly,
             .missing_line = missing,
             .text = "shown only in part: the file ends early, in picture line " + std::to_string(*missing + 1) +
-                    " of " + std::to_string(r.area ? r.area->height : 0)};
+                    " of " + std::to_string(picture_lines(r))};
   }
   if (std::optional<PictureVerdict> form = misfit(asked, r)) return *form;
   if (std::optional<PictureVerdict> planes = planes_left_out(asked)) return *planes;

@@ -26,7 +26,9 @@ class Machine;
 // otherwise it is removed, so that a save leaves the whole new file or nothing new: an existing
 // file stays as it was, a new one does not appear. DOS answers as for any file meanwhile; only
 // its directory search does not show a file being created. An open by name of a file being
-// created reaches the new contents. New files get their DOS name in capitals. A create over a
+// created reaches the new contents. New files get their DOS name in capitals, or, where the name
+// is the alias of a long host name with another extension, that long name's base with the new
+// extension (see HostDirectories::new_host_name). A create over a
 // name that stands for a symbolic link (found case-insensitively as any name) replaces the link,
 // never the file it points to. Temporary files left by a killed writer are removed at the first
 // create in their directory (see remove_leftover_temporaries).
@@ -117,7 +119,8 @@ class Dos {
   void seek(Regs& r);
   std::optional<uint16_t> free_handle();
   bool create_replacement(Regs& r, const std::filesystem::path& target, OpenFile& f);
-  bool create_new(Regs& r, const std::filesystem::path& directory, std::string_view last, OpenFile& f);
+  bool create_new(Regs& r, const std::filesystem::path& directory, const std::optional<std::string>& host_name,
+                  OpenFile& f);
   bool open_temporary(const std::filesystem::path& directory, OpenFile& f);
   void remove_leftovers(const std::filesystem::path& directory);
   const OpenFile* create_in_progress(const std::filesystem::path& target) const;

@@ -62,10 +62,14 @@ void Dos::create(Regs& r) {
   f.access = kAccessReadWrite;
   f.read_only_at_close = (r.cx & attr::kReadOnly) != 0;
   bool made = false;
-  if (const NamedEntry* e = directories_.find(p.directory, p.last)) {
+  const NamedEntry* e = directories_.find(p.directory, p.last);
+  const std::optional<std::string> host_name = e ? std::nullopt : directories_.new_host_name(p.directory, p.last);
+  // The long name of an alias may be a file DOS shows under another alias, or in other capitals.
+  if (!e && host_name) e = directories_.find_host_name(p.directory, *host_name);
+  if (e) {
     made = create_replacement(r, p.directory / e->host_name, f);
   } else {
-    made = create_new(r, p.directory, p.last, f);
+    made = create_new(r, p.directory, host_name, f);
   }
   if (!made) return;
   handles_[*slot] = {Handle::Kind::File, std::move(f)};
@@ -85,12 +89,10 @@ bool Dos::create_replacement(Regs& r, const fs::path& named, OpenFile& f) {
   return true;
 }
 
-bool Dos::create_new(Regs& r, const fs::path& directory, std::string_view last, OpenFile& f) {
-  std::optional<FcbName> name = parse_dos_name(last, false);
-  bool plain_ascii = std::all_of(last.begin(), last.end(), [](char c) { return uint8_t(c) < 0x80; });
-  if (!name || !plain_ascii) return fail(r, error::kPathNotFound);
+bool Dos::create_new(Regs& r, const fs::path& directory, const std::optional<std::string>& host_name, OpenFile& f) {
+  if (!host_name) return fail(r, error::kPathNotFound);
   if (!open_temporary(directory, f)) return fail(r, errno == ENOENT ? error::kPathNotFound : error::kAccessDenied);
-  f.target = directory / name->to_string();
+  f.target = directory / *host_name;
   return true;
 }
 
@@ -130,8 +132,8 @@ void Dos::open(Regs& r) {
   fs::path target;
   if (const NamedEntry* e = directories_.find(p.directory, p.last)) target = p.directory / e->host_name;
   // A file being created is there for DOS, with what has been written so far.
-  std::optional<FcbName> name = parse_dos_name(p.last, false);
-  const OpenFile* creating = create_in_progress(target.empty() && name ? p.directory / name->to_string() : target);
+  const std::optional<std::string> new_name = target.empty() ? directories_.new_host_name(p.directory, p.last) : std::nullopt;
+  const OpenFile* creating = create_in_progress(new_name ? p.directory / *new_name : target);
   if (creating) target = creating->temporary->path;
   if (target.empty()) return void(fail(r, error::kFileNotFound));
   struct stat st {};

@@ -61,6 +61,18 @@ FcbName make_fcb(std::string_view name, std::string_view ext) {
   return f;
 }
 
+std::string capitals(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = to_upper(c);
+  return out;
+}
+
+// "HOLIDA~1" of HOLIDA~1.PCX.
+std::string name_part(const FcbName& name) {
+  std::string part(name.chars.data(), kNameChars);
+  return part.substr(0, part.find_last_not_of(' ') + 1);
+}
+
 struct AliasParts {
   std::string stem, ext;
 };
@@ -135,11 +147,19 @@ bool matches(const FcbName& pattern, const FcbName& name) {
   return true;
 }
 
+std::string_view long_base(std::string_view host_name) {
+  const size_t lead = host_name.find_first_not_of('.');
+  const size_t dot = host_name.rfind('.');
+  if (lead == std::string_view::npos || dot == std::string_view::npos || dot < lead) return host_name;
+  return host_name.substr(0, dot);
+}
+
 std::vector<NamedEntry> assign_dos_names(std::vector<std::string> host_names) {
   std::sort(host_names.begin(), host_names.end());
   std::vector<NamedEntry> out;
   out.reserve(host_names.size());
   std::set<FcbName> taken;
+  std::set<std::string> taken_parts;  // the name parts (before the extension) of aliases
   std::vector<const std::string*> need_alias;
   for (const std::string& h : host_names) {
     std::optional<FcbName> own = exact_dos_name(h);
@@ -149,13 +169,27 @@ std::vector<NamedEntry> assign_dos_names(std::vector<std::string> host_names) {
       need_alias.push_back(&h);
     }
   }
-  std::map<std::string, unsigned> next_number;  // by stem and extension: no rescans from ~1
+  // The names of one long base share their alias's name part, and no other alias has it: so a
+  // new extension of that name part stands for the same base (see HostDirectories::new_host_name).
+  std::map<std::string, unsigned> base_number;  // by the long base in capitals
+  std::map<std::string, unsigned> next_number;  // by stem: no rescans from ~1
   for (const std::string* h : need_alias) {
     AliasParts parts = alias_parts(*h);
-    unsigned& n = next_number[parts.stem + "." + parts.ext];
+    const std::string base = capitals(long_base(*h));
+    if (auto group = base_number.find(base); group != base_number.end()) {
+      const FcbName alias = alias_name(parts, group->second);
+      if (taken.insert(alias).second) {
+        out.push_back({*h, alias});
+        continue;
+      }
+    }
+    unsigned& n = next_number[parts.stem];
     FcbName alias;
     do alias = alias_name(parts, ++n);
-    while (!taken.insert(alias).second);
+    while (taken_parts.contains(name_part(alias)) || taken.contains(alias));
+    taken.insert(alias);
+    taken_parts.insert(name_part(alias));
+    base_number.try_emplace(base, n);
     out.push_back({*h, alias});
   }
   std::sort(out.begin(), out.end(), [](const NamedEntry& a, const NamedEntry& b) { return a.dos_name < b.dos_name; });
@@ -183,6 +217,36 @@ std::optional<long> temporary_owner(std::string_view host_name) {
   const bool hex = serial.size() == kSerialDigits && serial.find_first_not_of("0123456789abcdef") == serial.npos;
   return hex ? std::optional(pid) : std::nullopt;
 }
+
+namespace {
+
+const NamedEntry* host_name_in(const std::vector<NamedEntry>& list, std::string_view name) {
+  for (const NamedEntry& e : list) {
+    if (e.host_name == name) return &e;
+  }
+  for (const NamedEntry& e : list) {
+    if (equal_ignoring_case(e.host_name, name)) return &e;
+  }
+  return nullptr;
+}
+
+// The alias a new host name takes beside the entries as they are when its long base has names
+// among them: the name part those names share, with the new name's extension; nullopt when that
+// alias is taken, or the base has no aliases yet.
+std::optional<FcbName> alias_in_base(const std::vector<NamedEntry>& entries, std::string_view host_name) {
+  const std::string base = capitals(long_base(host_name));
+  const NamedEntry* first = nullptr;  // the base's first name in byte order has its number
+  for (const NamedEntry& e : entries) {
+    if (exact_dos_name(e.host_name) == e.dos_name || capitals(long_base(e.host_name)) != base) continue;
+    if (!first || e.host_name < first->host_name) first = &e;
+  }
+  if (!first) return std::nullopt;
+  const FcbName alias = make_fcb(name_part(first->dos_name), alias_parts(host_name).ext);
+  const bool taken = std::any_of(entries.begin(), entries.end(), [&](const NamedEntry& e) { return e.dos_name == alias; });
+  return taken ? std::nullopt : std::optional(alias);
+}
+
+}  // namespace
 
 HostDirectories::HostDirectories(const fs::path& current) {
   std::error_code ec;
@@ -262,8 +326,24 @@ void HostDirectories::changed(const fs::path& directory, bool was_current, const
   auto at = own ? std::lower_bound(t->entries.begin(), t->entries.end(), *own,
                                    [](const NamedEntry& e, const FcbName& n) { return e.dos_name < n; })
                 : t->entries.end();
-  if (!own || (at != t->entries.end() && at->dos_name == *own)) return forget(directory);
-  t->entries.insert(at, NamedEntry{placed, *own});
+  if (own && (at == t->entries.end() || at->dos_name != *own)) {
+    t->entries.insert(at, NamedEntry{placed, *own});
+    return;
+  }
+  // A long name of a base that has names here takes its base's alias number, as the names given
+  // out again would give it; else they are given out again, without reading the directory.
+  if (!own) {
+    if (const std::optional<FcbName> alias = alias_in_base(t->entries, placed)) {
+      const auto into = std::lower_bound(t->entries.begin(), t->entries.end(), *alias,
+                                         [](const NamedEntry& e, const FcbName& n) { return e.dos_name < n; });
+      t->entries.insert(into, NamedEntry{placed, *alias});
+      return;
+    }
+  }
+  std::vector<std::string> names{placed};
+  names.reserve(t->entries.size() + 1);
+  for (NamedEntry& e : t->entries) names.push_back(std::move(e.host_name));
+  t->entries = assign_dos_names(std::move(names));
 }
 
 const NamedEntry* HostDirectories::find_in_table(const fs::path& directory, std::string_view name) {
@@ -274,13 +354,61 @@ const NamedEntry* HostDirectories::find_in_table(const fs::path& directory, std:
                                [](const NamedEntry& e, const FcbName& n) { return e.dos_name < n; });
     if (it != list->end() && it->dos_name == *f) return &*it;
   }
-  for (const NamedEntry& e : *list) {
-    if (e.host_name == name) return &e;
-  }
-  for (const NamedEntry& e : *list) {
-    if (equal_ignoring_case(e.host_name, name)) return &e;
+  return host_name_in(*list, name);
+}
+
+const NamedEntry* HostDirectories::find_host_name(const fs::path& directory, std::string_view host_name) {
+  for (bool fresh : {false, true}) {
+    const std::vector<NamedEntry>* list = entries(directory, fresh);
+    if (const NamedEntry* e = list ? host_name_in(*list, host_name) : nullptr) return e;
+    if (missing_on_host(directory, host_name)) break;  // as find(): a file made meanwhile by someone else
   }
   return nullptr;
+}
+
+std::optional<std::string> HostDirectories::new_host_name(const fs::path& directory, std::string_view dos_name) {
+  const std::optional<FcbName> name = parse_dos_name(dos_name, false);
+  const bool plain_ascii = std::all_of(dos_name.begin(), dos_name.end(), [](char c) { return uint8_t(c) < 0x80; });
+  if (!name || !plain_ascii) return std::nullopt;
+  if (auto it = expected_.find({directory, *name}); it != expected_.end()) return it->second;
+  const std::string part = name_part(*name);
+  const std::string dos = name->to_string();
+  const std::string extension = part.size() < dos.size() ? dos.substr(part.size()) : std::string();
+  if (const std::vector<NamedEntry>* list = entries(directory)) {
+    for (const NamedEntry& e : *list) {
+      if (name_part(e.dos_name) != part || exact_dos_name(e.host_name)) continue;
+      const bool small = std::none_of(e.host_name.begin(), e.host_name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+                         std::any_of(e.host_name.begin(), e.host_name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      std::string ext = extension;
+      if (small) std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+      return std::string(long_base(e.host_name)) + ext;
+    }
+  }
+  return dos;
+}
+
+std::string HostDirectories::expect_long_name(const fs::path& directory, const std::string& host_name) {
+  if (const NamedEntry* e = find_host_name(directory, host_name)) return e->dos_name.to_string();
+  // The alias the new name would have beside the names as they are now, never one of theirs.
+  static const std::vector<NamedEntry> kNone;
+  const std::vector<NamedEntry>* list = entries(directory);
+  if (!list) list = &kNone;
+  std::set<FcbName> taken;
+  std::set<std::string> taken_parts;
+  for (const NamedEntry& e : *list) {
+    taken.insert(e.dos_name);
+    if (exact_dos_name(e.host_name) != e.dos_name) taken_parts.insert(name_part(e.dos_name));
+  }
+  std::optional<FcbName> alias = exact_dos_name(host_name);
+  if (alias && taken.contains(*alias)) alias.reset();
+  if (!alias) alias = alias_in_base(*list, host_name);
+  const AliasParts parts = alias_parts(host_name);
+  for (unsigned n = 1; !alias; ++n) {
+    const FcbName fresh = alias_name(parts, n);
+    if (!taken_parts.contains(name_part(fresh)) && !taken.contains(fresh)) alias = fresh;
+  }
+  if (alias->to_string() != host_name) expected_[{directory, *alias}] = host_name;
+  return alias->to_string();
 }
 
 void HostDirectories::forget(const fs::path& directory) {

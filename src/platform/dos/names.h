@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,14 @@ namespace platform::dos {
 // Ordering is by name, then extension, the order in which a search yields names.
 struct FcbName {
   std::array<char, 11> chars{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  auto operator<=>(const FcbName&) const = default;
+  bool operator==(const FcbName&) const = default;
+  // Character by character, as chars compare (written out: not every standard library has
+  // std::array's <=>).
+  std::strong_ordering operator<=>(const FcbName& other) const {
+    for (size_t i = 0; i < chars.size(); ++i)
+      if (chars[i] != other.chars[i]) return chars[i] <=> other.chars[i];
+    return std::strong_ordering::equal;
+  }
   // "NAME.EXT", or "NAME" when there is no extension.
   std::string to_string() const;
 };
@@ -41,11 +49,18 @@ struct NamedEntry {
   FcbName dos_name;
 };
 
+// A host name without its last extension: "holiday photo" of "holiday photo.pcx", ".profile"
+// of ".profile".
+std::string_view long_base(std::string_view host_name);
+
 // Gives every host name of one directory its DOS name: its own when it is a valid 8.3 name and
 // the first (in byte order of the host names) to claim it, else an alias NAME~N.EXT made of
-// the first valid characters of the name and of its last extension, N counting up from 1 until
-// the name is unused. The answer is sorted by DOS name. Host names are taken as given: the
-// caller leaves out the names no search may show (see is_hidden_from_dos).
+// the first valid characters of the name and of its last extension. The names of one long base
+// (case aside) share N, the first N from 1 up whose NAME~N no other alias has, so that
+// "holiday photo.pcx" and "holiday photo.ogf" are HOLIDA~1.PCX and HOLIDA~1.OGF; a name whose
+// alias is taken in its base's NAME~N gets an N of its own. The answer is sorted by DOS name.
+// Host names are taken as given: the caller leaves out the names no search may show (see
+// is_hidden_from_dos).
 std::vector<NamedEntry> assign_dos_names(std::vector<std::string> host_names);
 
 // A file being created is written to a temporary file beside it, named with this prefix, the id
@@ -79,6 +94,8 @@ class HostDirectories {
   static constexpr size_t kMaxPath = 260;  // longest path accepted, without the terminator
 
   explicit HostDirectories(const std::filesystem::path& current);
+  // DOS's current directory, where a bare name lies.
+  const std::filesystem::path& current_directory() const { return current_; }
 
   ResolvedPath resolve(std::string_view dos_path);
   // The entries of a directory, sorted by DOS name; nullptr when it cannot be read.
@@ -86,7 +103,21 @@ class HostDirectories {
   const std::vector<NamedEntry>* entries(const std::filesystem::path& directory, bool fresh = false);
   // The entry that a name without wildcards stands for: by DOS name, else by host name.
   const NamedEntry* find(const std::filesystem::path& directory, std::string_view name);
+  // The entry of a host name, as given or case aside; never by the DOS name it reads as
+  // ("verylongname.ogf" is not VERYLONG.OGF).
+  const NamedEntry* find_host_name(const std::filesystem::path& directory, std::string_view host_name);
   void forget(const std::filesystem::path& directory);
+
+  // The host name a create of a DOS name makes where no entry has that name, as a DOS with long
+  // names does: a name announced by expect_long_name; else, when the name's first part is the
+  // alias of a long host name (HOLIDA~1 of "holiday photo.pcx"), that long base with the new
+  // extension ("holiday photo.ogf", its extension in small letters when the long name has no
+  // capitals); else the DOS name in capitals. nullopt for a name DOS does not create.
+  std::optional<std::string> new_host_name(const std::filesystem::path& directory, std::string_view dos_name);
+  // The DOS name that makes or replaces the host file of that name in the directory: the name of
+  // the entry it already has (case aside), else the alias the new file will have, which a create
+  // then makes under the host name.
+  std::string expect_long_name(const std::filesystem::path& directory, const std::string& host_name);
 
   // DOS's own changes, so that a batch of saves does not read the directory again after each:
   // current() before a change says whether the table holds the directory as it is; changed()
@@ -109,6 +140,7 @@ class HostDirectories {
 
   std::filesystem::path current_;
   std::list<Table> tables_;  // most recently used first
+  std::map<std::pair<std::filesystem::path, FcbName>, std::string> expected_;  // by expect_long_name
 };
 
 }  // namespace platform::dos

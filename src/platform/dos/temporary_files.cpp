@@ -21,9 +21,15 @@ namespace fs = std::filesystem;
 
 // Read before main, while no other thread can create a file between the two calls.
 const mode_t kStartingUmask = [] {
+#ifdef __EMSCRIPTEN__
+  // The browser's C library keeps no umask (umask() answers 0777 whatever was set): files are
+  // made as under the usual 022.
+  return mode_t(022);
+#else
   const mode_t mask = ::umask(0077);
   ::umask(mask);
   return mask;
+#endif
 }();
 
 void close_quietly(int& fd) {
@@ -52,6 +58,17 @@ void remove_if_left_over(int directory, const char* name) {
     ::unlinkat(directory, name, 0);
   }
   ::close(fd);
+}
+
+// The no-replace rename where the C library has it; elsewhere (EINVAL) the caller links instead.
+bool renamed_unless_taken(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+#else
+  (void)from, (void)to;
+  errno = EINVAL;
+  return false;
+#endif
 }
 
 }  // namespace
@@ -91,7 +108,7 @@ bool put_temporary_in_place(TemporaryFile& file, const fs::path& target, bool re
   bool placed = false;
   if (replace) {
     placed = ::rename(file.path.c_str(), target.c_str()) == 0;
-  } else if (::renameat2(AT_FDCWD, file.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+  } else if (renamed_unless_taken(file.path, target)) {
     placed = true;
   } else if (errno == EINVAL || errno == ENOSYS) {
     // A file system without the no-replace rename: a second link fails the same way on a taken name.

@@ -433,6 +433,58 @@ TEST_F(DosTest, ATemporaryFileIsPrivateAndLockedWhileItIsWritten) {
 
 // A create replaces the directory entry of its name: a replaced file keeps its permissions, and a
 // symbolic link (found by its name in any case) gives way to the new file, whatever it points to.
+// As a DOS with long names: a file created under the alias of a long name with another extension
+// takes the long base; its DOS name is the alias the program asked for.
+TEST_F(DosTest, ACreateUnderTheAliasOfALongNameTakesTheLongBase) {
+  dir_.put("holiday photo 1995.pcx", "picture");
+  dir_.put("holiday photo 2000.ogf", "other");
+  dir_.put("holiday photo 2000.pcx", "picture 2");
+  dir_.put("Summer Day.PCX", "picture 3");
+  const auto save = [&](const char* name, const std::string& text) {
+    auto h = dos::create(pc(), name);
+    ASSERT_TRUE(h) << name;
+    EXPECT_EQ(dos::write(pc(), *h, put_data(Bytes(text.begin(), text.end())), uint16_t(text.size())), text.size());
+    EXPECT_TRUE(dos::close(pc(), *h)) << name;
+  };
+  ASSERT_EQ(search("*.*"), (std::vector<std::string>{"HOLIDA~1.PCX", "HOLIDA~2.OGF", "HOLIDA~2.PCX", "SUMMER~1.PCX"}));
+  save("HOLIDA~1.OGF", "new");
+  EXPECT_EQ(dir_.text("holiday photo 1995.ogf"), "new");
+  EXPECT_EQ(dir_.text("holiday photo 2000.ogf"), "other") << "a file of another base is never taken";
+  EXPECT_EQ(search("HOLIDA~1.*"), (std::vector<std::string>{"HOLIDA~1.OGF", "HOLIDA~1.PCX"}));
+  save("HOLIDA~1.OGF", "again");  // the same name again replaces that file
+  save("HOLIDA~2.OGF", "2000");
+  save("SUMMER~1.OGF", "summer");  // in the long name's capitals
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"Summer Day.OGF", "Summer Day.PCX", "holiday photo 1995.ogf",
+                                                     "holiday photo 1995.pcx", "holiday photo 2000.ogf",
+                                                     "holiday photo 2000.pcx"}));
+  EXPECT_EQ(dir_.text("holiday photo 1995.ogf"), "again");
+  EXPECT_EQ(dir_.text("holiday photo 2000.ogf"), "2000");
+  // A long name that DOS would cut to an 8.3 name is no name of that file.
+  dir_.put("verylongname.pcx", "picture 4");
+  dir_.put("VERYLONG.OGF", "keep");
+  save("VERYLO~1.OGF", "long");
+  EXPECT_EQ(dir_.text("verylongname.ogf"), "long");
+  EXPECT_EQ(dir_.text("VERYLONG.OGF"), "keep");
+  // Short names as they were: a new file in capitals.
+  save("HOLIDA~9.OGF", "x");
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "HOLIDA~9.OGF"));
+}
+
+// A long name whose file is a link: the link is replaced, its target is left alone.
+TEST_F(DosTest, ALongNameOfACreateIsNeverFollowed) {
+  dir_.put("holiday photo.pcx", "picture");
+  dir_.put("elsewhere", "keep");
+  std::filesystem::create_symlink("elsewhere", dir_.path() / "holiday photo.ogf");
+  dos::HostDirectories& dirs = dos().directories();
+  ASSERT_EQ(dirs.new_host_name(dir_.path(), "HOLIDA~1.GX1"), "holiday photo.gx1");
+  auto h = dos::create(pc(), "HOLIDA~1.OGF");
+  ASSERT_TRUE(h);
+  EXPECT_EQ(dos::write(pc(), *h, put_data({'n'}), 1), 1);
+  EXPECT_TRUE(dos::close(pc(), *h));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir_.path() / "holiday photo.ogf")));
+  EXPECT_EQ(dir_.text("elsewhere"), "keep");
+}
+
 TEST_F(DosTest, ACreateReplacesFilesKeepingTheirPermissionsAndLinksLeavingTheirTargets) {
   dir_.put("real.pcx", "old");
   std::filesystem::permissions(dir_.path() / "real.pcx", std::filesystem::perms(0640));

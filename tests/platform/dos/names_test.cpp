@@ -109,6 +109,26 @@ TEST(DosNames, NamesThatDifferOnlyInCaseGetOneAliasEach) {
                                                                                        {"bild.pcx", "BILD~3.PCX"}}));
 }
 
+TEST(DosNames, TheNamesOfOneLongBaseShareTheirAliasNumber) {
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(named({"holiday photo 1995.pcx", "holiday photo 2000.pcx", "holiday photo 2000.ogf", "Holiday Photo 1995.GX1",
+                   "holiday.pcx", "HOLIDA~1.TXT"}),
+            (std::vector<P>{{"HOLIDA~1.TXT", "HOLIDA~1.TXT"},
+                            {"Holiday Photo 1995.GX1", "HOLIDA~1.GX1"},  // case aside, one base
+                            {"holiday photo 1995.pcx", "HOLIDA~1.PCX"},
+                            {"holiday photo 2000.ogf", "HOLIDA~2.OGF"},
+                            {"holiday photo 2000.pcx", "HOLIDA~2.PCX"},
+                            {"holiday.pcx", "HOLIDAY.PCX"}}));
+  // An alias never takes a host file's own name: the name whose alias would gets a number of its own.
+  EXPECT_EQ(named({"HOLIDA~1.PCX", "holiday photo.pcx", "holiday photo.ogf"}),
+            (std::vector<P>{{"HOLIDA~1.PCX", "HOLIDA~1.PCX"}, {"holiday photo.ogf", "HOLIDA~1.OGF"},
+                            {"holiday photo.pcx", "HOLIDA~2.PCX"}}));
+  // Two names of one base whose aliases would be the same: the second gets a number of its own.
+  EXPECT_EQ(named({"My Photo.pcx", "my photo.pcx", "my photo.ogf"}),
+            (std::vector<P>{{"My Photo.pcx", "MYPHOT~1.PCX"}, {"my photo.ogf", "MYPHOT~1.OGF"},
+                            {"my photo.pcx", "MYPHOT~2.PCX"}}));
+}
+
 TEST(DosNames, TheTenthAliasShortensItsStem) {
   std::vector<std::string> host;
   for (int i = 0; i < 12; ++i) host.push_back("picture_" + std::to_string(100 + i) + ".pcx");
@@ -183,6 +203,85 @@ TEST_F(DosPaths, TablesFollowChangesOfTheDirectory) {
   dir_.put(temporary_name(123, 4), "t");
   dirs.forget(dir_.path());
   EXPECT_EQ(dirs.entries(dir_.path())->size(), 2u);
+}
+
+TEST_F(DosPaths, ANewFileOfAnAliasTakesTheLongBase) {
+  for (const char* name : {"holiday photo 1995.pcx", "Holiday Photo 2000.PCX", "nb 8bit.bw.pcx", ".profile", "BILD.PCX",
+                           "bild.jpeg"}) {
+    dir_.put(name, "x");
+  }
+  HostDirectories dirs(dir_.path());
+  const std::pair<const char*, const char*> cases[] = {
+      {"HOLIDA~2.OGF", "holiday photo 1995.ogf"},  // in small letters, as the long name
+      {"holida~2.gx1", "holiday photo 1995.gx1"},
+      {"HOLIDA~1.OGF", "Holiday Photo 2000.OGF"},
+      {"HOLIDA~1", "Holiday Photo 2000"},
+      {"NB8BIT~1.OGF", "nb 8bit.bw.ogf"},
+      {"PROFIL~1.PCX", ".profile.pcx"},
+      {"BILD~1.OGF", "bild.ogf"},  // the alias of bild.jpeg
+      {"BILD.OGF", "BILD.OGF"},    // short names as they are
+      {"neu.pcx", "NEU.PCX"},
+      {"HOLIDA~3.OGF", "HOLIDA~3.OGF"},  // no file has that alias
+  };
+  for (const auto& [dos_name, host_name] : cases) EXPECT_EQ(dirs.new_host_name(dir_.path(), dos_name), host_name);
+  EXPECT_EQ(dirs.new_host_name(dir_.path(), "A B.PCX"), std::nullopt);
+  EXPECT_EQ(dirs.new_host_name(dir_.path(), "\xC4.PCX"), std::nullopt);
+}
+
+TEST_F(DosPaths, ALongNameExpectedTakesAnAliasNoFileHas) {
+  dir_.put("my photo 2.pcx", "x");
+  dir_.put("Old Photo.PCX", "x");
+  HostDirectories dirs(dir_.path());
+  // Sorted afresh, "my photo 1.pcx" would take MYPHOT~1.PCX, the alias of "my photo 2.pcx".
+  const std::string alias = dirs.expect_long_name(dir_.path(), "my photo 1.pcx");
+  EXPECT_EQ(alias, "MYPHOT~2.PCX");
+  EXPECT_FALSE(dirs.find(dir_.path(), alias)) << alias;
+  EXPECT_EQ(dirs.new_host_name(dir_.path(), alias), "my photo 1.pcx");
+  EXPECT_EQ(dirs.expect_long_name(dir_.path(), "my photo 2.ogf"), "MYPHOT~1.OGF") << "beside its base's names";
+  EXPECT_EQ(dirs.expect_long_name(dir_.path(), "old photo.pcx"), "OLDPHO~1.PCX") << "the file there, case aside";
+  EXPECT_EQ(dirs.expect_long_name(dir_.path(), "NEW.PCX"), "NEW.PCX");
+  dir_.put("VERYLONG.PCX", "x");
+  dirs.forget(dir_.path());
+  EXPECT_EQ(dirs.expect_long_name(dir_.path(), "verylongname.pcx"), "VERYLO~1.PCX") << "not VERYLONG.PCX's";
+}
+
+// A conversion's long name put in place keeps the table as a fresh reading of the directory
+// gives it, whichever names were there.
+TEST_F(DosPaths, ALongNamePutInPlaceGivesTheNamesAFreshReadingGives) {
+  const char* bases[] = {"ab cd", "Ab Cd", "ab cd 2", "ab", "abcdefgh1", "ab cd.x", "AB~1"};
+  const char* extensions[] = {".pcx", ".PCX", ".ogf", ".jpeg", "", ".OGF"};
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  for (int round = 0; round < 200; ++round) {
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directories(dir_.path());
+    for (int i = 0; i < 6; ++i) dir_.put(std::string(bases[next(7)]) + extensions[next(6)], "x");
+    HostDirectories dirs(dir_.path());
+    const std::vector<NamedEntry> before = *dirs.entries(dir_.path());
+    const NamedEntry& source = before[next(uint32_t(before.size()))];
+    const std::string dos_name = source.dos_name.to_string();
+    const std::string target = dos_name.substr(0, dos_name.find('.')) + ".GX1";
+    if (dirs.find(dir_.path(), target)) continue;  // a replace
+    const std::optional<std::string> placed = dirs.new_host_name(dir_.path(), target);
+    ASSERT_TRUE(placed) << target;
+    const bool current = dirs.current(dir_.path());
+    dir_.put(*placed, "new");
+    dirs.changed(dir_.path(), current, *placed);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    const std::vector<NamedEntry> fresh = assign_dos_names(names);
+    const std::vector<NamedEntry>& kept = *dirs.entries(dir_.path());
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].host_name, fresh[i].host_name) << "round " << round << ", " << *placed;
+      EXPECT_EQ(kept[i].dos_name.to_string(), fresh[i].dos_name.to_string()) << "round " << round << ", " << *placed;
+    }
+    // The name the program asked for leads to the new file again (a replace, when DOS shows it
+    // under another name: ab.gx1 of ab.jpeg is AB.GX1).
+    const NamedEntry* made = dirs.find(dir_.path(), target);
+    EXPECT_EQ(made ? made->host_name : dirs.new_host_name(dir_.path(), target).value_or(""), *placed)
+        << "round " << round << ": " << target;
+  }
 }
 
 // DOS's own saves keep a table that was current up to date without reading the directory again;

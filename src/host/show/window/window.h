@@ -25,7 +25,7 @@ class WindowHost final : public Display {
 
   void key_wait_started(platform::Machine& pc) override;
   void routine_returned(platform::Machine& pc) override;
-  void picture_shown(platform::Machine& pc, std::string_view dos_name) override;
+  void picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view dos_name) override;
   void note(std::string_view text) override;
   void idle(platform::Machine& pc, int max_ms, bool wait_has_limit) override;
 
