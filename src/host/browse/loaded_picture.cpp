@@ -93,6 +93,13 @@ void show_on_its_pc(LoadedPicture& loaded, const mavrok::RenderOptions& options)
   loaded.reader = "shown in " + mode_text(loaded.picture);
   if (!loaded.problem.empty()) loaded.reader += ", but: " + loaded.problem;
   if (!given(options) && shown_in_part(loaded.path, r, loaded.picture)) take_own_pixels(loaded);
+  // What the library decoded from the file's own pixels where this room's decoding refused it.
+  if (loaded.outcome == LoadedPicture::Outcome::Shown && loaded.picture.own_pixels) {
+    loaded.outcome = LoadedPicture::Outcome::OwnPixels;
+    loaded.reader = "no mode shows it whole: its own pixels, decoded on the host side";
+    loaded.problem = loaded.picture.incomplete.empty() ? "no mode shows it whole: shown from its own pixels"
+                                                       : "shown from its own pixels; " + loaded.picture.incomplete;
+  }
 }
 
 // The colours of an RGB picture, counted until there are more than 256 (then 0).
