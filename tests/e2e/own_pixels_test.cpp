@@ -52,7 +52,9 @@ std::optional<Bytes> pillow_rgb(const std::filesystem::path& file) {
 }
 
 void expect_as_pillow_decodes(const std::filesystem::path& file, const platform::Frame& png) {
-  if (const std::optional<Bytes> pillow = pillow_rgb(file)) EXPECT_TRUE(*pillow == png.rgb) << file;
+  if (const std::optional<Bytes> pillow = pillow_rgb(file)) {
+    EXPECT_TRUE(*pillow == png.rgb) << file;
+  }
 }
 
 // A shell command run in the test's directory with the program as $M.

@@ -196,7 +196,7 @@ int to_png(const Options& options, Messages& messages) {
       messages.refusal("--to-png=-", "writes one file to standard output, not " + std::to_string(options.words.size()));
       return messages.exit_code();
     }
-    std::vector<ExportJob> jobs{{options.words[0], {}, {}, fs::path(kStream), {}}};
+    std::vector<ExportJob> jobs{{options.words[0], {}, {}, fs::path(kStream), {}, {}}};
     if (!read_stream_input(jobs, messages)) return messages.exit_code();
     report_result(messages, jobs[0].file, export_picture(options, jobs[0]));
     return messages.exit_code();
