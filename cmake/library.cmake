@@ -3,7 +3,7 @@
 # (libmavrok.so.0) and a static one (libmavrok.a), installed with its headers, mavrok.pc and a
 # CMake package (find_package(mavrok): mavrok::mavrok, mavrok::static).
 set(mavrok_engine mavrok_platform mavrok_display mavrok_formats mavrok_frontend mavrok_host_common mavrok_host_png
-    mavrok_host_scale mavrok_host_recognition mavrok_host_verdict mavrok_host_picture mavrok_host_make
+    mavrok_host_scale mavrok_host_decode mavrok_host_recognition mavrok_host_verdict mavrok_host_picture mavrok_host_make
     mavrok_host_library)
 set(mavrok_engine_objects)
 foreach(library ${mavrok_engine})

@@ -20,6 +20,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "display/modes.h"
@@ -29,6 +32,7 @@
 #include "formats/ovi.h"
 #include "formats/pcx.h"
 #include "formats/pic.h"
+#include "host/decode/own_pixels.h"
 #include "platform/bios/bios_modes.h"
 #include "platform/data_area.h"
 #include "platform/dos/calls.h"
@@ -292,12 +296,58 @@ inline Verdict run_reader(const std::filesystem::path& dir, const ReaderEntry& r
   return verdict;
 }
 
+// The host's own decoding of a file, beside the program's reader: it must answer or refuse, and
+// an answer holds exactly the pixels its size says, never more than the host decodes.
+inline std::vector<std::string> decoder_faults(formats::FormatId format, std::span<const uint8_t> file) {
+  std::string why;
+  const std::optional<host::OwnPixels> decoded = host::decode_own_pixels(format, file, &why);
+  if (!decoded) return why.empty() ? std::vector<std::string>{"refused without a reason"} : std::vector<std::string>{};
+  const auto [width, height, bytes, per_pixel] = std::visit(
+      [](const auto& s) {
+        using Pixels = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<Pixels, platform::Frame>) return std::tuple{s.width, s.height, s.rgb.size(), 3};
+        else return std::tuple{s.width, s.height, s.pixels.size(), 1};
+      },
+      decoded->screen);
+  std::vector<std::string> faults;
+  if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > host::kMostOwnPixels)
+    faults.push_back("decoded " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  if (bytes != size_t(width) * size_t(height) * size_t(per_pixel)) faults.push_back("decoded pixels of the wrong size");
+  return faults;
+}
+
+// The formats the host decodes on its own, by the reader rows' order.
+inline std::optional<formats::FormatId> decoded_format(std::string_view reader) {
+  if (reader == "PCX") return formats::FormatId::Pcx;
+  if (reader == "IMG") return formats::FormatId::Img;
+  return std::nullopt;
+}
+
 // Runs one input (file bytes, then the option bytes) in the scratch directory dir.
 inline Verdict run_case(const std::filesystem::path& dir, std::span<const uint8_t> input,
                         std::optional<size_t> pinned_reader = std::nullopt) {
   if (input.size() < kOptionBytes) return {};
   const Options options = parse_options(input, pinned_reader);
-  return run_reader(dir, kReaders[options.reader], options, input.first(input.size() - kOptionBytes));
+  const ReaderEntry& reader = kReaders[options.reader];
+  const std::span<const uint8_t> file = input.first(input.size() - kOptionBytes);
+  Verdict verdict = run_reader(dir, reader, options, file);
+  if (const std::optional<formats::FormatId> format = decoded_format(reader.name)) {
+    for (std::string& fault : decoder_faults(*format, file)) verdict.faults.push_back("host decoding: " + fault);
+  }
+  return verdict;
+}
+
+// Runs one input (file bytes, then one byte that picks the format) through the host's decoding
+// alone, without a machine: many more cases a second than run_case.
+inline Verdict run_decoder_case(std::span<const uint8_t> input, std::optional<size_t> pinned_format) {
+  if (input.empty()) return {};
+  constexpr formats::FormatId kDecoded[] = {formats::FormatId::Pcx, formats::FormatId::Img};
+  const formats::FormatId format = kDecoded[pinned_format.value_or(input.back()) % std::size(kDecoded)];
+  Verdict verdict;
+  verdict.ran = true;
+  verdict.screen = "host decoding of " + std::string(formats::format_row(format).tag);
+  verdict.faults = decoder_faults(format, input.first(input.size() - 1));
+  return verdict;
 }
 
 }  // namespace fuzzing

@@ -67,6 +67,10 @@ MAVROK_C_API int mavrok_picture_type(const mavrok_picture* p);
 MAVROK_C_API const char* mavrok_picture_mode(const mavrok_picture* p);
 MAVROK_C_API const char* mavrok_picture_adapter(const mavrok_picture* p);
 MAVROK_C_API const char* mavrok_picture_warning(const mavrok_picture* p); /* "" when fine */
+/* 1: no mode shows the file whole, the pixels are its own, decoded on the host side (mode ""). */
+MAVROK_C_API int mavrok_picture_own_pixels(const mavrok_picture* p);
+/* Why only a part was shown or decoded ("the file ends early, ..."); "" when whole. */
+MAVROK_C_API const char* mavrok_picture_incomplete(const mavrok_picture* p);
 /* The mode's screen as the 4:3 monitor shows it. */
 MAVROK_C_API void mavrok_picture_monitor_size(const mavrok_picture* p, int* width, int* height);
 

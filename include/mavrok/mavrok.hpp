@@ -131,6 +131,12 @@ struct Picture {
   std::string mode;
   Adapter adapter = Adapter::Svga;
   std::string warning;  // shown, but not as it should look; "" when fine
+  // No mode shows the file whole (24-bit colour, larger than every screen): the file's own pixels,
+  // decoded on the host side, at square pixels; mode is "".
+  bool own_pixels = false;
+  // Only a part could be shown or decoded, and why ("the file ends early, in picture line 51 of
+  // 200"); "" when the picture is whole. The pixels hold what there is.
+  std::string incomplete;
 
   bool indexed() const { return !palette.empty(); }
   Rgb at(int x, int y) const;

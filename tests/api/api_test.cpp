@@ -146,7 +146,8 @@ TEST(Api, OverridesModeAndAdapterAndWarnsAsTheCommandLine) {
   options.adapter = mavrok::Adapter::Ega;
   const mavrok::Result<mavrok::Picture> refused = mavrok::render_file((kSamples / "PLASMA.PCX").string(), options);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, mavrok::Error::Kind::Failed);
+  EXPECT_EQ(refused.error().kind, mavrok::Error::Kind::Refused);
+  EXPECT_EQ(refused.error().message, "the ega adapter has no mode 19");
 }
 
 // A 320 x 1 PCX of 256 colours whose line lies at y, its pixels stored plain.

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
   mavrok_picture_monitor_size(p, &mw, &mh);
   CHECK(mw == 320 && mh == 240);
   CHECK(strcmp(mavrok_picture_warning(p), "") == 0);
+  CHECK(mavrok_picture_own_pixels(p) == 0);
+  CHECK(strcmp(mavrok_picture_incomplete(p), "") == 0);
 
   uint8_t* png = NULL;
   size_t png_size = 0;

@@ -137,7 +137,7 @@ TEST_F(BadInput, ScreenshotDirectoryThatCannotBeMade) {
   put_pcx("A.PCX");
   test_support::write_file(file("taken"), {1});
   const auto r = mavrok({"--display=none", "--screenshots=taken/shots", "A.PCX", "3", "19"});
-  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("taken/shots"), std::string::npos);
 }
 

@@ -157,7 +157,7 @@ TEST_F(HostileNames, TheDosProgramAndTheOptionsSayNoControlEither) {
       {{"--display=none", pwned, "3", "19"}, 0, ""},
       {{"--display=none", "gone\x1b[2J.pcx", "3", "19"}, 1, "mavrok: gone\\033[2J.pcx: not found"},
       {{"--display=none", "gone\x1b[2J*.pcx", "3", "19"}, 1, "mavrok: gone\\033[2J*.pcx: no file matches"},
-      {{"--png=out\x1b[2J", pwned, "3", "19"}, 2, "mavrok: --png=out\\033[2J: cannot create the directory"},
+      {{"--png=out\x1b[2J", pwned, "3", "19"}, 1, "mavrok: --png=out\\033[2J: cannot create the directory"},
       {{"--bogus\x1b[2J"}, 2, "mavrok: --bogus\\033[2J: unknown option"},
       {{pwned, "3", "19", "--batch"}, 2, "mavrok --batch a\\033]0;PWNED\\ab.pcx ..."},
       {{pwned, "bell\a.pcx", "19"}, 2, "the picture type 'bell\\a.pcx' is a file name"},

@@ -33,6 +33,13 @@ for f in bin/mavrok share/man/man1/mavrok.1 share/mime/packages/mavrok.xml share
   [[ -f $prefix/$f ]] || fail "not installed: $f"
 done
 desktop-file-validate "$prefix/share/applications/mavrok.desktop" || fail "desktop-file-validate"
+grep -q '^Exec=mavrok --view --display=window -- %F$' "$prefix/share/applications/mavrok.desktop" ||
+  fail "the menu entry does not open its files and folders in the browser"
+# With the prefix's bin on PATH, man finds the page beside it.
+if command -v man >/dev/null; then
+  page=$(PATH=$prefix/bin:$PATH MANPATH= bounded man -w mavrok 2>/dev/null) || true
+  [[ $page == "$prefix/share/man/man1/mavrok.1" ]] || fail "man mavrok with $prefix/bin on PATH finds '$page'"
+fi
 
 # The system's types and ours in one database, as an installed package leaves them.
 db=$work/db

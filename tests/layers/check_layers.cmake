@@ -2,8 +2,8 @@
 # file may include headers of its own layer and of the layers below it, never of one above.
 # The host's rooms are layers of their own. Every source file lies in a layer's folder.
 #   cmake -DSOURCE_DIR=<dir> -P check_layers.cmake
-set(layers platform display formats frontend host/common host/png host/scale host/recognition host/verdict host/picture
-           host/make host/library host/options host/show host/run host/cli)  # lowest first
+set(layers platform display formats frontend host/common host/png host/scale host/decode host/recognition host/verdict
+           host/picture host/make host/library host/pool host/options host/browse host/show host/run host/cli)  # lowest first
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults 0)

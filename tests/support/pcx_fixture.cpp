@@ -46,6 +46,13 @@ std::vector<uint8_t> pcx_encode_line(const std::vector<uint8_t>& line) {
   return out;
 }
 
+std::vector<uint8_t> pcx_of_lines(const PcxPicture& p, int bits, int planes, int bytes_per_line,
+                                  const std::function<std::vector<uint8_t>(int y)>& line) {
+  std::vector<uint8_t> file = header(p, bits, planes, bytes_per_line);
+  for (int y = 0; y < p.height; ++y) append(file, pcx_encode_line(line(y)));
+  return file;
+}
+
 std::vector<uint8_t> pcx_8bit(const PcxPicture& p) {
   const int bytes_per_line = p.width + (p.width & 1);
   std::vector<uint8_t> file = header(p, 8, 1, bytes_per_line);

@@ -22,6 +22,10 @@ struct PcxPicture {
 std::vector<uint8_t> pcx_8bit(const PcxPicture& picture);
 // Version 5, 1 bit per pixel, four planes, the 16-colour palette in the header.
 std::vector<uint8_t> pcx_planar16(const PcxPicture& picture);
+// Version 5 of any form: line(y) gives the planes x bytes_per_line bytes of line y, each line
+// encoded alone; the picture's size, position and 16 header colours from p (p.pixel unused).
+std::vector<uint8_t> pcx_of_lines(const PcxPicture& p, int bits, int planes, int bytes_per_line,
+                                  const std::function<std::vector<uint8_t>(int y)>& line);
 // The PCX run-length code of one line.
 std::vector<uint8_t> pcx_encode_line(const std::vector<uint8_t>& line);
 

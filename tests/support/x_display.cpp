@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -57,11 +59,18 @@ struct Xlib {
   int (*select_input)(Display*, Window, long) = nullptr;
   int (*pending)(Display*) = nullptr;
   int (*next_event)(Display*, XEvent*) = nullptr;
+  Window (*create_simple_window)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                 unsigned long) = nullptr;
+  int (*destroy_window)(Display*, Window) = nullptr;
+  int (*set_selection_owner)(Display*, Atom, Window, Time) = nullptr;
+  int (*change_property)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+  int (*translate_coordinates)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
 
   bool complete() const {
     return open_display && close_display && intern_atom && query_tree && get_window_property && get_window_attributes &&
            set_input_focus && get_input_focus && send_event && sync && free && set_error_handler && select_input &&
-           pending && next_event;
+           pending && next_event && create_simple_window && destroy_window && set_selection_owner && change_property &&
+           translate_coordinates;
   }
 };
 
@@ -90,6 +99,11 @@ const Xlib* xlib() {
     look_up(library, "XSelectInput", x.select_input);
     look_up(library, "XPending", x.pending);
     look_up(library, "XNextEvent", x.next_event);
+    look_up(library, "XCreateSimpleWindow", x.create_simple_window);
+    look_up(library, "XDestroyWindow", x.destroy_window);
+    look_up(library, "XSetSelectionOwner", x.set_selection_owner);
+    look_up(library, "XChangeProperty", x.change_property);
+    look_up(library, "XTranslateCoordinates", x.translate_coordinates);
     return x.complete() ? &x : nullptr;
   }();
   return loaded;
@@ -312,6 +326,106 @@ bool VirtualDisplay::request_close(const std::string& id) const {
   e.xclient.data.l[1] = CurrentTime;
   return c.x().send_event(c.display(), e.xclient.window, False, NoEventMask, &e) != 0;
 }
+namespace {
+
+// "file:///dir/a%20b.pcx": the path with every byte outside the unreserved ones %-escaped.
+std::string file_uri(const std::filesystem::path& path) {
+  std::string uri = "file://";
+  for (unsigned char c : std::filesystem::absolute(path).string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      uri += char(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+bool VirtualDisplay::drop_files(const std::string& id, const std::vector<std::filesystem::path>& paths,
+                                int timeout_ms) const {
+  Connection c(name_);
+  if (!c) return false;
+  const Xlib& x = c.x();
+  Display* d = c.display();
+  const Window target = window_of(id), root = DefaultRootWindow(d);
+  auto atom = [&](const char* name) { return x.intern_atom(d, name, False); };
+  const Atom aware = atom("XdndAware"), selection = atom("XdndSelection"), uri_list = atom("text/uri-list");
+  {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool takes_drops = x.get_window_property(d, target, aware, 0, 1, False, AnyPropertyType, &type, &format,
+                                                   &count, &after, &data) == Success &&
+                             data != nullptr && count == 1;
+    if (data) x.free(data);
+    if (!takes_drops) return false;
+  }
+  const Window source = x.create_simple_window(d, root, 0, 0, 1, 1, 0, 0, 0);
+  x.set_selection_owner(d, selection, source, CurrentTime);
+  std::string list;
+  for (const std::filesystem::path& p : paths) list += file_uri(p) + "\r\n";
+
+  auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = atom(message);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(source);
+    e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
+    x.send_event(d, target, False, NoEventMask, &e);
+    x.sync(d, False);
+  };
+  int at_x = 0, at_y = 0;
+  Window child = 0;
+  const auto [w, h] = c.size(target);
+  x.translate_coordinates(d, target, root, w / 2, h / 2, &at_x, &at_y, &child);
+  send("XdndEnter", 5L << 24, long(uri_list), 0, 0);
+  send("XdndPosition", 0, long(at_x) << 16 | at_y, CurrentTime, long(atom("XdndActionCopy")));
+  bool dropped = false, finished = false;
+  const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!finished && Clock::now() < until) {
+    if (x.pending(d) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      x.sync(d, False);
+      continue;
+    }
+    XEvent e{};
+    x.next_event(d, &e);
+    if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus") && !dropped) {
+      if (!(e.xclient.data.l[1] & 1)) break;  // the window does not take the drop
+      send("XdndDrop", 0, CurrentTime, 0, 0);
+      dropped = true;
+    } else if (e.type == SelectionRequest) {
+      // The window asks for the dropped data: the list goes into its property.
+      XSelectionRequestEvent& r = e.xselectionrequest;
+      XEvent answer{};
+      answer.xselection.type = SelectionNotify;
+      answer.xselection.requestor = r.requestor;
+      answer.xselection.selection = r.selection;
+      answer.xselection.target = r.target;
+      answer.xselection.time = r.time;
+      answer.xselection.property = None;
+      if (r.target == uri_list) {
+        x.change_property(d, r.requestor, r.property, uri_list, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+        answer.xselection.property = r.property;
+      }
+      x.send_event(d, r.requestor, False, NoEventMask, &answer);
+      x.sync(d, False);
+    } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
+      finished = true;
+    }
+  }
+  x.destroy_window(d, source);
+  return finished;
+}
+
 struct TopLevelWatch::State {
   explicit State(const std::string& name) : connection(name) {}
   Connection connection;
@@ -353,6 +467,9 @@ std::pair<int, int> VirtualDisplay::window_size(const std::string&) const { retu
 bool VirtualDisplay::send_keys(const std::string&, const std::string&) const { return false; }
 bool VirtualDisplay::resize(const std::string&, int, int) const { return false; }
 bool VirtualDisplay::request_close(const std::string&) const { return false; }
+bool VirtualDisplay::drop_files(const std::string&, const std::vector<std::filesystem::path>&, int) const {
+  return false;
+}
 #endif
 
 platform::Frame VirtualDisplay::capture(const std::string& id, const std::filesystem::path& scratch_png) const {

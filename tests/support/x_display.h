@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/frame.h"
 #include "support/command.h"
@@ -48,6 +49,11 @@ class VirtualDisplay {
   bool resize(const std::string& id, int width, int height) const;
   // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
   bool request_close(const std::string& id) const;
+  // Drops the files on the window as a file manager does: the XDND protocol from a source window
+  // of the test's own, which hands over the paths as a text/uri-list. False when the window takes
+  // no drop or the protocol did not finish within timeout_ms.
+  bool drop_files(const std::string& id, const std::vector<std::filesystem::path>& paths,
+                  int timeout_ms = 5000) const;
   // The window's contents (ImageMagick import).
   platform::Frame capture(const std::string& id, const std::filesystem::path& scratch_png) const;
 

@@ -16,6 +16,7 @@
 #include "host/common/shown_name.h"
 #include "host/common/whole_file.h"
 #include "host/picture/picture_export.h"
+#include "host/run/browser_run.h"
 #include "mavrok/mavrok.hpp"
 #include "host/run/program.h"
 #include "host/recognition/recognition.h"
@@ -44,67 +45,20 @@ struct ExportJob {
   std::string file;  // as given
   fs::path directory;
   std::string dos_name;  // empty: DOS cannot see the file
-  fs::path target;
-  std::string earlier;  // an earlier file whose PNG has the same name: this one is not saved
+  fs::path target;       // "-": standard output
+  std::string earlier;   // an earlier file whose PNG has the same name: this one is not saved
   std::optional<FilePage> page;  // a DCX file's page: `file` is its name, PATH#N
+  std::optional<std::vector<uint8_t>> input = {};  // the file "-": standard input, read once
 };
+
+// "-" as a file: standard input; as an output: standard output.
+constexpr std::string_view kStream = "-";
 
 struct ExportResult {
   std::string warning;
   std::string failure;
   std::string done;
 };
-
-// The DOS name of each file in its directory, as the modelled DOS presents it.
-void find_dos_names(std::vector<ExportJob>& jobs) {
-  std::error_code ec;
-  platform::dos::HostDirectories directories(fs::current_path(ec));
-  for (ExportJob& job : jobs) {
-    const fs::path path = fs::absolute(job.file, ec);
-    job.directory = path.parent_path();
-    const std::vector<platform::dos::NamedEntry>* entries = directories.entries(job.directory);
-    if (!entries) continue;
-    const std::string host_name = path.filename().string();
-    for (const platform::dos::NamedEntry& e : *entries) {
-      if (e.host_name == host_name) job.dos_name = e.dos_name.to_string();
-    }
-  }
-}
-
-// The type, mode and adapter to show the file in: those given, the others as recognised.
-struct Showing {
-  PictureShowing picture;
-  std::optional<PixelArea> area;
-};
-
-std::optional<Showing> choose_showing(const Options& options, const ExportJob& job, ExportResult& result) {
-  const Recognition r = recognise_file(job.file);
-  if (!r.placed() && r.damaged && (!options.type || !options.mode)) {
-    result.failure = r.description;
-    return std::nullopt;
-  }
-  if (!r.placed() && (!options.type || !options.mode || r.unreadable)) {
-    result.failure = "none of the picture formats: " + r.description;
-    if (!r.unreadable) result.failure += "; give --type and --mode";
-    return std::nullopt;
-  }
-  Showing s;
-  s.picture.directory = job.directory;
-  s.picture.dos_name = job.dos_name;
-  s.picture.type = options.type.value_or(r.type.value_or(0));
-  const bool own_type = r.placed() && s.picture.type == *r.type;
-  s.picture.mode = options.mode ? *options.mode : own_type ? r.mode : "";
-  if (s.picture.mode.empty()) {
-    result.failure = "no mode for picture type " + std::to_string(s.picture.type) + "; give --mode";
-    return std::nullopt;
-  }
-  s.picture.adapter = options.adapter_given ? options.adapter : r.placed() ? r.adapter : options.adapter;
-  if (own_type) s.area = area_in(r, s.picture.mode);
-  if (own_type && options.mode && !shows_whole(r, *options.mode)) {
-    result.warning = "mode " + *options.mode + " does not show it whole; mode " + r.mode + " does";
-  }
-  return s;
-}
 
 // The picture as the tool asks for it: a thumbnail and a 4:3 picture are scaled in RGB, a
 // picture at its own pixels stays colour numbers where the screen was.
@@ -132,22 +86,29 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
     result.failure = job.page->problem;
     return result;
   }
-  mavrok::Result<mavrok::Picture> picture = job.page ? mavrok::render(job.page->bytes, render_options(options))
-                                                     : mavrok::render_file(job.file, render_options(options));
+  mavrok::Result<mavrok::Picture> picture = job.page    ? mavrok::render(job.page->bytes, render_options(options))
+                                            : job.input ? mavrok::render(*job.input, render_options(options))
+                                                        : mavrok::render_file(job.file, render_options(options));
   if (!picture) {
     result.warning = picture.error().warning;
     result.failure = picture.error().message;
     return result;
   }
   result.warning = picture->warning;
-  const std::string shown = "(type " + std::to_string(picture->type) + ", mode " + picture->mode + ", " +
-                            std::string(mavrok::adapter_name(picture->adapter)) + ")";
+  const std::string shown = picture->own_pixels ? "(type " + std::to_string(picture->type) + ", its own pixels)"
+                                                : "(type " + std::to_string(picture->type) + ", mode " + picture->mode +
+                                                      ", " + std::string(mavrok::adapter_name(picture->adapter)) + ")";
+  const std::string incomplete = picture->incomplete;
   const std::vector<uint8_t> png = mavrok::encode_png(exported(options, std::move(*picture)));
-  if (png.empty() || !write_whole_file(job.target, png)) {
-    result.failure = "cannot write " + job.target.string() + ": " + std::strerror(errno);
+  const bool to_stream = job.target == kStream;
+  if (png.empty() || !(to_stream ? write_standard_output(png) : write_whole_file(job.target, png))) {
+    result.failure = "cannot write " + (to_stream ? std::string("standard output") : job.target.string()) + ": " +
+                     std::strerror(errno);
     return result;
   }
-  result.done = "saved as " + job.target.string() + " " + shown;
+  if (!incomplete.empty()) result.failure = "shown only in part: " + incomplete;
+  result.done =
+      (to_stream ? std::string("written to standard output ") : "saved as " + job.target.string() + " ") + shown;
   return result;
 }
 
@@ -185,6 +146,21 @@ void report_result(Messages& messages, const std::string& file, const ExportResu
   if (!r.done.empty()) messages.done(file, r.done);
 }
 
+// Standard input for the file "-", read before any job starts; false when it cannot be read.
+bool read_stream_input(std::vector<ExportJob>& jobs, Messages& messages) {
+  for (ExportJob& job : jobs) {
+    if (job.file != kStream) continue;
+    std::optional<std::vector<uint8_t>> bytes = read_standard_input();
+    if (!bytes) {
+      messages.failure(job.file, std::string("cannot read standard input: ") + std::strerror(errno));
+      return false;
+    }
+    job.input = std::move(bytes);
+    return true;
+  }
+  return true;
+}
+
 // DIR/BASE.png; where another file of the run has the same base (LOGO.PCX, LOGO.OGF), the whole
 // name: DIR/LOGO.PCX.png.
 std::vector<fs::path> png_targets(const fs::path& dir, const std::vector<std::string>& files) {
@@ -202,7 +178,7 @@ std::vector<fs::path> png_targets(const fs::path& dir, const std::vector<std::st
 // The file's job, its PNG `target`; a DCX file's pages a job each, the target's base with -N:
 // DIR/BASE-1.png, DIR/BASE-2.png, ...
 std::vector<ExportJob> jobs_of(const std::string& file, const fs::path& target) {
-  std::optional<std::vector<FilePage>> pages = file_pages(file);
+  std::optional<std::vector<FilePage>> pages = file == kStream ? std::nullopt : file_pages(file);
   if (!pages) return {ExportJob{file, {}, {}, target, {}, {}}};
   const std::string base = target.string().substr(0, target.string().size() - std::string_view(".png").size());
   std::vector<ExportJob> jobs;
@@ -215,6 +191,16 @@ std::vector<ExportJob> jobs_of(const std::string& file, const fs::path& target) 
 }
 
 int to_png(const Options& options, Messages& messages) {
+  if (*options.to_png == kStream) {
+    if (options.words.size() != 1) {
+      messages.refusal("--to-png=-", "writes one file to standard output, not " + std::to_string(options.words.size()));
+      return messages.exit_code();
+    }
+    std::vector<ExportJob> jobs{{options.words[0], {}, {}, fs::path(kStream), {}, {}}};
+    if (!read_stream_input(jobs, messages)) return messages.exit_code();
+    report_result(messages, jobs[0].file, export_picture(options, jobs[0]));
+    return messages.exit_code();
+  }
   std::error_code ec;
   fs::create_directories(*options.to_png, ec);
   if (!fs::is_directory(*options.to_png, ec)) {
@@ -225,11 +211,13 @@ int to_png(const Options& options, Messages& messages) {
   std::map<fs::path, std::string> taken;
   const std::vector<fs::path> targets = png_targets(*options.to_png, options.words);
   for (size_t i = 0; i < options.words.size(); ++i) {
-    for (ExportJob& job : jobs_of(options.words[i], targets[i])) {
+    const bool stream = options.words[i] == kStream;
+    for (ExportJob& job : jobs_of(options.words[i], stream ? *options.to_png / "stdin.png" : targets[i])) {
       if (auto [it, fresh] = taken.emplace(job.target, job.file); !fresh) job.earlier = it->second;
       jobs.push_back(std::move(job));
     }
   }
+  if (!read_stream_input(jobs, messages)) return messages.exit_code();
   const bool progress = !messages.quiet() && isatty(STDERR_FILENO);
   export_in_parallel(options, jobs, [&](size_t i, const ExportResult& r) {
     if (progress) frontend::TextOut::standard_error() << "\r\x1b[K";
@@ -250,45 +238,15 @@ int thumbnail(const Options& options, Messages& messages) {
   }
   ExportJob job{options.words[0], {}, {}, options.words[1], {}, {}};
   // A DCX file's thumbnail is its first page's.
-  if (std::optional<std::vector<FilePage>> pages = file_pages(job.file); pages && !pages->empty())
+  if (std::optional<std::vector<FilePage>> pages = job.file == kStream ? std::nullopt : file_pages(job.file);
+      pages && !pages->empty())
     job.page = std::move(pages->front());
   std::vector<ExportJob> jobs{std::move(job)};
+  if (!read_stream_input(jobs, messages)) return messages.exit_code();
   Options thumbnail_options = options;
   thumbnail_options.aspect = Aspect::FourToThree;
   report_result(messages, jobs[0].file, export_picture(thumbnail_options, jobs[0]));
   return messages.exit_code();
-}
-
-// The DOS program run on the file's directory with the words that show it.
-int view(const Options& options, Messages& messages) {
-  if (options.words.size() != 1) {
-    messages.refusal("--view", "takes one file");
-    return messages.exit_code();
-  }
-  std::vector<ExportJob> jobs{{options.words[0], {}, {}, {}, {}, {}}};
-  find_dos_names(jobs);
-  ExportResult result;
-  const std::optional<Showing> s = choose_showing(options, jobs[0], result);
-  if (!result.warning.empty()) messages.warning(jobs[0].file, result.warning);
-  if (s && jobs[0].dos_name.empty()) result.failure = "DOS cannot see this file";
-  if (!s || !result.failure.empty()) {
-    messages.failure(jobs[0].file, result.failure);
-    return messages.exit_code();
-  }
-  Options run_options = options;
-  std::error_code ec;
-  // The option's directories are the user's, named from where the program was started.
-  for (std::optional<fs::path>* dir : {&run_options.screenshots, &run_options.png})
-    if (*dir) *dir = fs::absolute(**dir, ec);
-  fs::current_path(jobs[0].directory, ec);
-  if (ec) {
-    messages.failure(jobs[0].file, "cannot enter its directory: " + ec.message());
-    return messages.exit_code();
-  }
-  run_options.tool = HostTool::None;
-  run_options.adapter = s->picture.adapter;
-  run_options.words = {jobs[0].dos_name, std::to_string(s->picture.type), s->picture.mode};
-  return run(run_options, frontend::TextOut::standard_output(), frontend::TextOut::standard_error());
 }
 
 }  // namespace
@@ -300,7 +258,7 @@ int run_host_tool(const Options& options, Messages& messages) {
   }
   switch (options.tool) {
     case HostTool::Identify: return identify(options, messages);
-    case HostTool::View: return view(options, messages);
+    case HostTool::View: return run_browser(options, messages);
     case HostTool::ToPng: return to_png(options, messages);
     case HostTool::Thumbnail: return thumbnail(options, messages);
     case HostTool::Make:

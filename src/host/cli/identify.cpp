@@ -1,11 +1,14 @@
 #include "host/cli/identify.h"
 
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "host/cli/file_pages.h"
 #include "host/common/shown_name.h"
+#include "host/common/whole_file.h"
 #include "mavrok/mavrok.hpp"
 
 namespace host {
@@ -48,7 +51,21 @@ nlohmann::ordered_json object_of(const std::string& file, const mavrok::Recognit
 }
 
 // A file, or a DCX file's pages each as a file of its own (PATH#N).
-std::vector<std::pair<std::string, mavrok::Recognition>> recognitions_of(const std::string& file) {
+// Standard input, for the file "-": read once, so that a second "-" names a file of that name.
+mavrok::Recognition recognition_of_input() {
+  const std::optional<std::vector<uint8_t>> bytes = read_standard_input();
+  if (bytes) return mavrok::recognise(*bytes);
+  mavrok::Recognition r;
+  r.unreadable = true;
+  r.description = std::string("cannot read standard input: ") + std::strerror(errno);
+  return r;
+}
+
+std::vector<std::pair<std::string, mavrok::Recognition>> recognitions_of(const std::string& file, bool* input_read) {
+  if (file == "-" && !*input_read) {
+    *input_read = true;
+    return {{file, recognition_of_input()}};
+  }
   const std::optional<std::vector<FilePage>> pages = file_pages(file);
   if (!pages) return {{file, mavrok::recognise_file(file)}};
   std::vector<std::pair<std::string, mavrok::Recognition>> all;
@@ -70,8 +87,9 @@ std::vector<std::pair<std::string, mavrok::Recognition>> recognitions_of(const s
 int identify(const Options& options, Messages& messages) {
   frontend::TextOut& out = frontend::TextOut::standard_output();
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  bool input_read = false;
   for (const std::string& given : options.words) {
-    for (const auto& [file, r] : recognitions_of(given)) {
+    for (const auto& [file, r] : recognitions_of(given, &input_read)) {
       if (options.json) {
         files.push_back(object_of(file, r));
       } else {

@@ -46,7 +46,7 @@ bool directories_ready(const Options& options, const fs::path& out_dir, Messages
   for (const auto& [dir, option] :
        {std::pair{options.png, "--png="}, std::pair{options.screenshots, "--screenshots="}}) {
     if (dir && !made(*dir)) {
-      messages.refusal(option + dir->string(), "cannot create the directory");
+      messages.failure(option + dir->string(), "cannot create the directory");
       return false;
     }
   }

@@ -26,4 +26,9 @@ bool write_whole_file(const std::filesystem::path& target, std::span<const uint8
 std::optional<std::vector<uint8_t>> read_file(const std::filesystem::path& file, uint64_t offset = 0,
                                               size_t limit = SIZE_MAX);
 
+// All of standard input, for a file named "-"; nullopt with errno set when a read fails.
+std::optional<std::vector<uint8_t>> read_standard_input();
+// The bytes to standard output, all of them; false with errno set when a write fails.
+bool write_standard_output(std::span<const uint8_t> bytes);
+
 }  // namespace host

@@ -191,6 +191,8 @@ int mavrok_picture_type(const mavrok_picture* p) { return p ? p->value.type : -1
 const char* mavrok_picture_mode(const mavrok_picture* p) { return p ? p->value.mode.c_str() : ""; }
 const char* mavrok_picture_adapter(const mavrok_picture* p) { return p ? p->adapter.c_str() : ""; }
 const char* mavrok_picture_warning(const mavrok_picture* p) { return p ? p->value.warning.c_str() : ""; }
+int mavrok_picture_own_pixels(const mavrok_picture* p) { return p && p->value.own_pixels ? 1 : 0; }
+const char* mavrok_picture_incomplete(const mavrok_picture* p) { return p ? p->value.incomplete.c_str() : ""; }
 void mavrok_picture_monitor_size(const mavrok_picture* p, int* width, int* height) {
   if (width) *width = p ? p->value.monitor_width : 0;
   if (height) *height = p ? p->value.monitor_height : 0;

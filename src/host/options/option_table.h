@@ -16,7 +16,7 @@ struct OptionSpec {
   OptionGroup group;
 };
 
-inline constexpr std::array<OptionSpec, 21> kOptionTable{{
+inline constexpr std::array<OptionSpec, 24> kOptionTable{{
     {"adapter", 0, "NAME", "",
      "the modelled display hardware: svga (the default: VGA with a VESA BIOS and 2 MB), vga (without VESA BIOS), ega "
      "(256 KB, no DAC), cga, or hercules (the PC starts in BIOS mode 7)",
@@ -49,16 +49,26 @@ inline constexpr std::array<OptionSpec, 21> kOptionTable{{
      "with --identify: one JSON array of an object for each file (path, type, mode, adapter, description, "
      "confidence, placed; null for -), the path exact, and as path_hex too when it is not UTF-8",
      OptionGroup::HostTool},
-    {"view", 0, "", "FILE",
-     "show the one file in the window (or --display) in the type, mode and adapter that --identify gives, as "
-     "the DOS program shows it; for the desktop's file managers",
+    {"view", 0, "", "FILE|DIR...",
+     "browse the pictures of the file's folder from that file (or of the folders and files given), each in the "
+     "type, mode and adapter that --identify gives, in a window (or --display); keys: Right, Space, PgDn next, "
+     "Left, Backspace, PgUp previous, Home, End, F full screen, Z scale, I information, G grid of thumbnails, S "
+     "save as PNG beside the file, R read again, Esc or Q end",
+     OptionGroup::HostTool},
+    {"slideshow", 0, "SECONDS", "", "with --view: show each picture this long, then the next; end after the last",
+     OptionGroup::HostTool},
+    {"loop", 0, "", "", "with --view --slideshow: start again after the last picture", OptionGroup::HostTool},
+    {"shuffle", 0, "", "", "with --view: the pictures in a random order (the file given first)",
      OptionGroup::HostTool},
     {"to-png", 0, "DIR", "FILE...",
      "show each file on a fresh modelled PC in the type, mode and adapter that --identify gives (or "
-     "--type, --mode, --adapter) and save it as DIR/BASE.png; a DCX file page by page, DIR/BASE-N.png",
+     "--type, --mode, --adapter) and save it as DIR/BASE.png; a DCX file page by page, DIR/BASE-N.png; a file "
+     "that no mode shows whole from its own pixels; a FILE of - is standard input, a DIR of - standard output "
+     "for one file",
      OptionGroup::HostTool},
     {"thumbnail", 0, "SIZE", "IN OUT",
-     "as --to-png with --aspect=4:3 for the one file IN, saved as OUT, fitted into SIZE x SIZE pixels",
+     "as --to-png with --aspect=4:3 for the one file IN, saved as OUT, fitted into SIZE x SIZE pixels (- for "
+     "standard input or output)",
      OptionGroup::HostTool},
     {"aspect", 0, "4:3", "", "with --to-png: scale the picture as the monitor shows it (1:1: the mode's own pixels)",
      OptionGroup::HostTool},

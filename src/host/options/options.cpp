@@ -45,6 +45,26 @@ std::optional<int> picture_type(std::string_view text) {
   return std::nullopt;
 }
 
+// A number of seconds as the time word takes it: digits with at most one decimal point.
+std::optional<double> seconds_value(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
+      std::count(text.begin(), text.end(), '.') > 1 || text == ".")
+    return std::nullopt;
+  double seconds = 0, unit = 0;
+  for (char c : text) {
+    if (c == '.') {
+      unit = 0.1;
+    } else if (unit == 0) {
+      seconds = seconds * 10 + (c - '0');
+    } else {
+      seconds += (c - '0') * unit;
+      unit /= 10;
+    }
+  }
+  if (seconds <= 0 || seconds > 86400) return std::nullopt;
+  return seconds;
+}
+
 // The mode word the DOS program takes for --mode's value: HG, or a mode number in decimal; one
 // written in hexadecimal (0x13, 0x101), as --identify's descriptions write modes, in decimal.
 std::optional<std::string> mode_word(std::string_view text) {
@@ -149,6 +169,14 @@ std::string apply(std::string_view name, std::string_view value, Options& o) {
     return {};
   }
   if (name == "out") return path(o.out);
+  if (name == "slideshow") {
+    const std::optional<double> seconds = seconds_value(value);
+    if (!seconds) return bad_value(name, value, "seconds, more than 0 and at most a day");
+    o.slideshow_s = *seconds;
+    return {};
+  }
+  if (name == "loop") return flag(o.loop);
+  if (name == "shuffle") return flag(o.shuffle);
   if (name == "fit") {
     return choice(o.fit, one_of<Fit>(value, {{"scale", Fit::Scale}, {"none", Fit::None}, {"stretch", Fit::Stretch}}),
                   "scale, none or stretch");

@@ -44,6 +44,9 @@ struct Options {
   std::optional<std::filesystem::path> out;  // --out=DIR
   Fit fit = Fit::Scale;
   Dither dither = Dither::Diffusion;
+  std::optional<double> slideshow_s;  // --slideshow=SECONDS
+  bool loop = false;                  // --loop
+  bool shuffle = false;               // --shuffle
 
   // What the DOS program sees, or the host tool's files.
   std::vector<std::string> words;

@@ -14,6 +14,7 @@ constexpr size_t kTextColumn = 24, kLineWidth = 79;
 constexpr std::string_view kUsage =
     "Usage: mavrok [OPTION]... <Dateiname> <Dateiart> [Videomodus] [Zeit] [neue Dateiart]\n"
     "       mavrok --identify [--json] FILE...\n"
+    "       mavrok --view [--slideshow=SECONDS [--loop]] [--shuffle] FILE|DIR...\n"
     "       mavrok --to-png=DIR [--aspect=4:3] FILE...\n"
     "       mavrok --thumbnail=SIZE IN OUT\n"
     "       mavrok --make=TYPE --mode=WORD [--out=DIR] IMAGE...\n"
@@ -56,7 +57,9 @@ constexpr std::string_view kExamples =
     "  mavrok --batch samples/PLASMA.PCX 3 19 0 6\n"
     "      convert a PCX picture into samples/PLASMA.OGF\n"
     "  mavrok --display=none --png=out 'samples/*.PCX' 3 257\n"
-    "      save every picture as out/NAME.png\n";
+    "      save every picture as out/NAME.png\n"
+    "  mavrok --view samples\n"
+    "      browse the folder's pictures, each in its own type, mode and adapter\n";
 
 // The text with the picture types in place of "{types}".
 std::string with_types(std::string_view text, const std::string& types) {

@@ -116,6 +116,13 @@ platform::Frame thumbnail_of(const platform::Frame& picture, int screen_width, i
   return scale_averaging(picture, scaled(shown.width, size, longer), scaled(shown.height, size, longer));
 }
 
+platform::Frame fitted_within(const platform::Frame& picture, int size) {
+  if (picture.width <= 0 || picture.height <= 0 || size <= 0) return platform::Frame::blank(0, 0);
+  const int longer = std::max(picture.width, picture.height);
+  if (longer <= size) return picture;
+  return scale_averaging(picture, scaled(picture.width, size, longer), scaled(picture.height, size, longer));
+}
+
 platform::Frame scale_averaging(const platform::Frame& source, int w, int h) {
   if (w <= 0 || h <= 0 || source.width <= 0 || source.height <= 0) return platform::Frame::blank(0, 0);
   // The source span [first, last) that output cell i of n covers, never empty.

@@ -53,6 +53,10 @@ platform::Frame as_monitor_shows(const platform::Frame& picture, int screen_widt
 // pixel the mean of the source pixels it covers, so that fine patterns keep their shade.
 platform::Frame thumbnail_of(const platform::Frame& picture, int screen_width, int screen_height, int size);
 
+// A picture of square pixels fitted into size x size pixels, never enlarged, each pixel the mean
+// of those it covers.
+platform::Frame fitted_within(const platform::Frame& picture, int size);
+
 // The frame resampled to w x h: each output pixel the mean of the source pixels its area covers
 // (at least the one nearest its centre).
 platform::Frame scale_averaging(const platform::Frame& source, int w, int h);

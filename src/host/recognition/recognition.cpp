@@ -180,6 +180,13 @@ Recognition recognise_file(const std::filesystem::path& path) {
   return recognise(FileInput(fd, uint64_t(st.st_size)));
 }
 
+std::string form_alone(const Recognition& r) { return r.form.substr(0, r.form.find("; ")); }
+
+std::string a_form(const Recognition& r) {
+  const std::string form = form_alone(r);
+  return (!form.empty() && std::string_view("AEIOU").find(form[0]) != std::string_view::npos ? "an " : "a ") + form;
+}
+
 bool shows_whole(const Recognition& r, std::string_view word) {
   const std::string upper = frontend::asks_for_hercules_graphics(word) ? "HG" : std::string(word);
   return std::find(r.showing_whole.begin(), r.showing_whole.end(), upper) != r.showing_whole.end();
@@ -243,8 +250,10 @@ Recognition damaged(int type, std::string says, std::string_view wrong) {
   return r;
 }
 
-Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
-                   std::vector<ModeChoice> equal) {
+namespace {
+
+Recognition placed_in(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
+                      std::vector<ModeChoice> equal, std::string_view shown_in) {
   Recognition r;
   r.type = type;
   r.mode = chosen.word;
@@ -256,7 +265,7 @@ Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, Fo
     r.showing_whole.push_back(e.word);
   }
   r.form = std::move(form.brief);
-  r.description = std::move(form.full) + "; shown in " + describe_mode(chosen.word);
+  r.description = std::move(form.full) + std::string(shown_in) + describe_mode(chosen.word);
   if (!r.equally_fitting.empty()) {
     r.description += "; ambiguous, fits mode";
     for (const std::string& w : r.equally_fitting) r.description += " " + w;
@@ -264,6 +273,19 @@ Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, Fo
   }
   r.description += "; confidence ";
   r.description += confidence_name(confidence);
+  return r;
+}
+
+}  // namespace
+
+Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
+                   std::vector<ModeChoice> equal) {
+  return placed_in(type, chosen, confidence, std::move(form), std::move(equal), "; shown in ");
+}
+
+Recognition placed_nearest(int type, const ModeChoice& nearest, FormWords form) {
+  Recognition r = placed_in(type, nearest, Confidence::Low, std::move(form), {}, "; the nearest is ");
+  r.showing_whole.clear();
   return r;
 }
 

@@ -70,6 +70,11 @@ Recognition recognise(std::span<const uint8_t> bytes);
 // says why.
 Recognition recognise_file(const std::filesystem::path& path);
 
+// The form alone, without what the recogniser says after it ("; no mode shows this form ...").
+std::string form_alone(const Recognition& r);
+// The same with its article: "a PCX version 5, 320 x 200, 24-bit colour".
+std::string a_form(const Recognition& r);
+
 // Does the mode word (as the command line takes it: "18", "0x12" is not, "hg" is "HG") show the
 // recognised picture whole?
 bool shows_whole(const Recognition& r, std::string_view mode_word);

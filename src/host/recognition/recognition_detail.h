@@ -51,6 +51,9 @@ struct FormWords {
 Recognition placed(int type, const ModeChoice& chosen, Confidence confidence, FormWords form,
                    std::vector<ModeChoice> equal = {});
 
+// A recognition of `type` that no mode shows whole: `nearest` is the mode that shows most of it,
+// and showing_whole stays empty.
+Recognition placed_nearest(int type, const ModeChoice& nearest, FormWords form);
 // The header of the format of `type` in a form no reader takes: not placed, and damaged. The
 // description is what the header says, what is wrong with it (when `wrong` is not empty, after
 // "but"), and "damaged".

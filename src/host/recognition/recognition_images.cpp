@@ -107,6 +107,33 @@ bool bit_string_records(const RecognitionInput& in, uint64_t offset, uint16_t li
   return true;
 }
 
+// The line records of a file as the reader takes them on a screen of `screen_lines` lines, when
+// every one is a bit string of 80 or 90 bytes (a record cut short by the end of the file counts):
+// the reader then places them at that record length, whatever the screen's line.
+constexpr uint16_t kCgaScreenLines = 200, kHerculesScreenLines = 348;
+struct ScreenLines {
+  uint8_t first = 0;
+  bool mixed = false;
+  bool all(uint8_t count) const { return first == count && !mixed; }
+};
+
+std::optional<ScreenLines> screen_lines(const RecognitionInput& in, uint16_t screen_lines) {
+  constexpr uint64_t kRecordsStart = 16;
+  ScreenLines seen;
+  uint64_t offset = kRecordsStart;
+  for (uint16_t line = 0; line < screen_lines && offset < in.size(); ++line) {
+    const std::vector<uint8_t> head = in.read(offset, 2);
+    if (head[0] != 0x80) return std::nullopt;
+    if (head.size() < 2) break;
+    if (head[1] != 80 && head[1] != 90) return std::nullopt;
+    if (line == 0) seen.first = head[1];
+    seen.mixed = seen.mixed || head[1] != seen.first;
+    offset += 2 + uint64_t(head[1]);
+  }
+  if (seen.first == 0) return std::nullopt;
+  return seen;
+}
+
 // Screens repeat themselves: backgrounds and lines of one colour, text cells of a few attributes.
 // A byte that equals one of the two before it is rare in random data (under 1 in 100) and common
 // on any screen, so a file that only its size calls a memory image must show some of that.
@@ -177,8 +204,6 @@ std::optional<Recognition> recognise_img(const RecognitionInput& in, const std::
     return damaged(type, says, "no GEM IMG has patterns of " + std::to_string(pattern) + " bytes");
   if (width == 0 || lines == 0) return damaged(type, says, "an empty picture");
   if (width > 16384 || lines > 16384) return damaged(type, says, "larger than 16384 x 16384");
-  const bool cga = width <= 640 && lines <= 200;
-  const bool fits = cga || (width <= 720 && lines <= 348);
   const size_t record = size_t(width + 7) / 8;
   const uint64_t plain_size = 16 + uint64_t(lines) * (record + 2);
   const bool writer_form = words == 8 && planes == 1 && pattern == 2 && (record == 80 || record == 90) &&
@@ -189,7 +214,19 @@ std::optional<Recognition> recognise_img(const RecognitionInput& in, const std::
   Confidence confidence = writer_form ? Confidence::High : Confidence::Medium;
   if (!writer_form && !bit_string_records(in, uint64_t(words) * 2, lines))
     what += "; compressed records", what.detail("solid and pattern runs, repeated lines");
-  if (!fits) what += "; larger than the Hercules screen: cut", confidence = Confidence::Low;
+  // The screens' own lines: a file of bit strings of 80 or 90 bytes is placed at its record length,
+  // every other file is decoded from the top left.
+  const std::optional<ScreenLines> cga_lines = screen_lines(in, kCgaScreenLines);
+  const std::optional<ScreenLines> hercules_lines = screen_lines(in, kHerculesScreenLines);
+  const bool cga = width <= 640 && lines <= 200 && (!cga_lines || cga_lines->all(80));
+  const bool hercules = width <= 720 && lines <= 348 && (!hercules_lines || hercules_lines->all(90));
+  if (!cga && !hercules) {
+    const bool larger = width > 720 || lines > 348;
+    what += larger ? "; larger than the Hercules screen: no mode shows it whole"
+                   : "; lines of " + std::to_string(hercules_lines ? hercules_lines->first : cga_lines->first) +
+                         " bytes, which no screen of its size has: no mode shows it whole";
+    return placed_nearest(type, choice_for(width <= 640 && lines <= 200 ? 0x06 : 0x07), what);
+  }
   if (planes > 1) what += "; only its first plane shows", confidence = Confidence::Low;
   // The CGA file is the same from all three CGA graphics modes: they store their video bytes.
   if (cga)

@@ -154,8 +154,12 @@ Recognition run_length_answer(int type, FormWords description, const RunLengthFo
     confidence = Confidence::Low;
     description += "; too short to hold its picture";
   } else if (!shown || !pick.whole) {
-    confidence = Confidence::Low;
-    description += !shown ? "; no mode shows this form as it is" : "; larger than every screen of its form: cut";
+    description += !shown ? "; no mode shows this form as it is"
+                          : "; larger than every screen of its form: no mode shows it whole";
+    Recognition r = placed_nearest(type, choice_for(pick.mode), std::move(description));
+    r.area = PixelArea{f.xmin, f.ymin, f.width(), f.height()};
+    r.header_refusal = f.refusal;
+    return r;
   } else if (!f.colours_loaded) {
     description += "; no palette of its own: shown in the mode's colours";
   } else if (pick.named_by_header && writer_form) {
@@ -167,7 +171,7 @@ Recognition run_length_answer(int type, FormWords description, const RunLengthFo
   r.lines = f.line_format;
   r.area = area_in(r, r.mode);
   r.header_refusal = f.refusal;
-  if (shown) {
+  if (shown && pick.whole) {
     for (uint16_t m : candidates) {
       const std::string w = choice_for(m).word;
       if (holds(*display::mode_geometry(m), f) &&

@@ -4,10 +4,19 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace host {
+
+bool window_system_reachable() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
 
 namespace {
 
@@ -24,9 +33,11 @@ std::array<fs::path, 2> module_directories() {
   return {dir, dir.parent_path() / MAVROK_MODULE_INSTALL_DIR};
 }
 
-using Opener = Display* (*)();
-
-std::unique_ptr<Display> load(const char* file, const char* opener, std::string* why) {
+// The module's opener's answer, or nullptr with the reason in *why (empty when the opener
+// itself answered nullptr).
+template <class Shown>
+std::unique_ptr<Shown> load(const char* file, const char* opener, std::string* why) {
+  using Opener = Shown* (*)();
   std::string failure = "not installed";
   for (const fs::path& dir : module_directories()) {
     if (dir.empty()) continue;
@@ -45,7 +56,7 @@ std::unique_ptr<Display> load(const char* file, const char* opener, std::string*
       failure = std::string(file) + " has no " + opener;
       continue;
     }
-    return std::unique_ptr<Display>(open());
+    return std::unique_ptr<Shown>(open());
   }
   *why = std::string(file) + ": " + failure;
   return nullptr;
@@ -54,11 +65,19 @@ std::unique_ptr<Display> load(const char* file, const char* opener, std::string*
 }  // namespace
 
 std::unique_ptr<Display> load_window_host(std::string* why) {
-  return load("mavrok-window.so", "mavrok_open_window", why);
+  return load<Display>("mavrok-window.so", "mavrok_open_window", why);
 }
 
 std::unique_ptr<Display> load_terminal_host(std::string* why) {
-  return load("mavrok-terminal.so", "mavrok_open_terminal", why);
+  return load<Display>("mavrok-terminal.so", "mavrok_open_terminal", why);
+}
+
+std::unique_ptr<BrowserScreen> load_browser_window(std::string* why) {
+  return load<BrowserScreen>("mavrok-window.so", "mavrok_open_browser_window", why);
+}
+
+std::unique_ptr<BrowserScreen> load_browser_terminal(std::string* why) {
+  return load<BrowserScreen>("mavrok-terminal.so", "mavrok_open_browser_terminal", why);
 }
 
 }  // namespace host

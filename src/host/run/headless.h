@@ -11,7 +11,7 @@
 #include "frontend/text_out.h"
 #include "host/common/display_host.h"
 #include "host/png/png.h"
-#include "host/run/worker_pool.h"
+#include "host/pool/worker_pool.h"
 #include "platform/machine.h"
 
 // The console without a monitor (--display=none), and the recorder that saves screenshots and

@@ -15,21 +15,9 @@
 #include "host/common/messages.h"
 #include "host/common/shown_name.h"
 #include "host/verdict/run_reporter.h"
-#include "host/run/worker_pool.h"
+#include "host/pool/worker_pool.h"
 
 namespace host {
-
-namespace {
-
-bool window_system_reachable() {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
-}  // namespace
 
 OpenedDisplay open_display(DisplayChoice choice, std::string* why) {
   OpenedDisplay display;
@@ -171,8 +159,9 @@ int run(const Options& options, frontend::TextOut& out, frontend::TextOut& err) 
       err << shown_name(refusal) + '\n';
       return 2;
     }
+    // A folder that cannot be made is a file the run cannot write, as one that takes no file.
     if (!make_directory(options.screenshots, "--screenshots", err) || !make_directory(options.png, "--png", err)) {
-      return 2;
+      return 1;
     }
     std::string why;
     OpenedDisplay display = open_display(options.display, &why);

@@ -64,7 +64,7 @@ PictureVerdict warning(Finding finding, std::string text) {
 PictureVerdict refused(const PictureAsked& asked, const Recognition& r) {
   const std::string format = format_name(asked.type);
   if (r.showing_whole.empty())
-    return not_shown(Finding::NoModeShowsIt, article(r.form) + ", which no mode shows as it is");
+    return not_shown(Finding::NoModeShowsIt, article(form_alone(r)) + ", which no mode shows whole");
   const std::string fits = fitting_mode(r, asked.profile);
   if (asked.mode && !shows_whole(r, *asked.mode)) {
     return not_shown(Finding::ModeCannotShow,
@@ -74,7 +74,11 @@ PictureVerdict refused(const PictureAsked& asked, const Recognition& r) {
 }
 
 std::optional<PictureVerdict> misfit(const PictureAsked& asked, const Recognition& r) {
-  if (!asked.mode || r.showing_whole.empty() || shows_whole(r, *asked.mode)) return std::nullopt;
+  if (!asked.mode || shows_whole(r, *asked.mode)) return std::nullopt;
+  if (r.showing_whole.empty()) {
+    return warning(Finding::ModeMisfit, "shown in " + mode_text(*asked.mode) + ", but no mode shows " +
+                                            article(form_alone(r)) + " whole; mavrok --to-png writes its own pixels");
+  }
   const std::string fits = fitting_mode(r, asked.profile);
   return warning(Finding::ModeMisfit, "shown in " + mode_text(*asked.mode) + ", which does not fit " + article(r.form) +
                                           (fits.empty() ? "" : "; use " + fits));

@@ -1,219 +1,15 @@
 #include "host/show/terminal/terminal.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "host/common/display_host.h"
 #include "host/common/shown_name.h"
-#include "host/show/terminal_colours.h"
-
-extern char** environ;
 
 namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Alternate screen, cursor hidden, no line wrap, title saved; and the way back, which first ends
-// a picture's escape string (sixel, kitty, iTerm2) that a signal may have cut short.
-constexpr char kEnterScreen[] = "\x1b[22;0t\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-constexpr char kLeaveScreen[] = "\x1b\\\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
-constexpr char kKittyDeleteImages[] = "\x1b_Ga=d,d=A\x1b\\";
-
-// A signal handler has to put the terminal back from wherever the program is, so what it needs
-// lives here, once for the process: the settings to restore and the flags the handlers raise.
-// Only async-signal-safe calls (write, tcsetattr, sigaction, raise) touch it from a handler.
-struct TerminalSignals {
-  volatile sig_atomic_t showing = 0;  // raw mode and alternate screen are on
-  volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t interrupts = 0;
-  int out_fd = STDOUT_FILENO;
-  int key_fd = -1;  // the terminal whose settings were changed
-  bool kitty = false;
-  termios saved{};
-  termios raw{};
-  int wake_read = -1, wake_write = -1;  // a byte here ends the host's poll()
-  bool installed = false;
-  struct sigaction previous[NSIG] {};
-};
-TerminalSignals g_terminal;
-
-constexpr std::array kFatalSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-void write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-        continue;
-      }
-      return;
-    }
-    data += n;
-    size -= size_t(n);
-  }
-}
-
-void write_all(int fd, const std::string& s) { write_all(fd, s.data(), s.size()); }
-
-void wake() {
-  if (g_terminal.wake_write >= 0) {
-    char b = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_terminal.wake_write, &b, 1);
-  }
-}
-
-void enter_screen() {
-  if (g_terminal.key_fd >= 0) ::tcsetattr(g_terminal.key_fd, TCSANOW, &g_terminal.raw);
-  write_all(g_terminal.out_fd, kEnterScreen, sizeof kEnterScreen - 1);
-  g_terminal.showing = 1;
-}
-
-void leave_screen() {
-  if (!g_terminal.showing) return;
-  g_terminal.showing = 0;
-  if (g_terminal.kitty) write_all(g_terminal.out_fd, kKittyDeleteImages, sizeof kKittyDeleteImages - 1);
-  write_all(g_terminal.out_fd, kLeaveScreen, sizeof kLeaveScreen - 1);
-  if (g_terminal.key_fd >= 0) ::tcsetattr(g_terminal.key_fd, TCSANOW, &g_terminal.saved);
-}
-
-void die_of(int sig) {
-  leave_screen();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, nullptr);
-  ::raise(sig);  // delivered when the handler returns
-}
-
-void on_fatal(int sig) { die_of(sig); }
-
-void on_interrupt(int sig) {
-  if (g_terminal.interrupts > 0) {
-    die_of(sig);
-    return;
-  }
-  g_terminal.interrupts = 1;
-  wake();
-}
-
-void on_resize(int) {
-  g_terminal.resized = 1;
-  wake();
-}
-
-void set_handler(int sig, void (*handler)(int), struct sigaction* previous) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(sig, &sa, previous);
-}
-
-void on_stop(int sig) {
-  leave_screen();
-  set_handler(sig, SIG_DFL, nullptr);
-  ::raise(sig);  // stops the process when the handler returns
-}
-
-void on_continue(int) {
-  if (g_terminal.installed) {
-    set_handler(SIGTSTP, on_stop, nullptr);
-    enter_screen();
-    g_terminal.resized = 1;
-    wake();
-  }
-}
-
-void install(int sig, void (*handler)(int)) { set_handler(sig, handler, &g_terminal.previous[sig]); }
-
-void install_handlers() {
-  for (int sig : kFatalSignals) install(sig, on_fatal);
-  install(SIGINT, on_interrupt);
-  install(SIGWINCH, on_resize);
-  install(SIGTSTP, on_stop);
-  install(SIGCONT, on_continue);
-  g_terminal.installed = true;
-}
-
-void remove_handlers() {
-  if (!g_terminal.installed) return;
-  g_terminal.installed = false;
-  for (int sig : kFatalSignals) ::sigaction(sig, &g_terminal.previous[sig], nullptr);
-  for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) ::sigaction(sig, &g_terminal.previous[sig], nullptr);
-}
-
-void leave_at_exit() { leave_screen(); }
-
-// Raw keys, but the terminal's signal keys keep their meaning (see the class comment): Ctrl+C,
-// Ctrl+Z and Ctrl+Backslash rather than the DOS keys 3, 26 and 28. Output processing stays on, so a
-// stray line of standard error still starts at the left edge.
-termios raw_mode(const termios& saved) {
-  termios t = saved;
-  t.c_iflag &= tcflag_t(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
-  t.c_lflag &= tcflag_t(~(ECHO | ECHONL | ICANON | IEXTEN));
-  t.c_lflag |= ISIG | NOFLSH;  // NOFLSH: an interrupt must not cut a picture's escape sequence short
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  return t;
-}
-
-ChafaPixelMode best_pixel_mode(ChafaTermInfo* info) {
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) return CHAFA_PIXEL_MODE_KITTY;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) return CHAFA_PIXEL_MODE_ITERM2;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return CHAFA_PIXEL_MODE_SIXELS;
-  return CHAFA_PIXEL_MODE_SYMBOLS;
-}
-
-ChafaCanvasMode best_canvas_mode(ChafaTermInfo* info) {
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) return CHAFA_CANVAS_MODE_TRUECOLOR;
-  // 240 rather than 256: the first 16 are often changed by a terminal's colour scheme.
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) return CHAFA_CANVAS_MODE_INDEXED_240;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) return CHAFA_CANVAS_MODE_INDEXED_16;
-  return CHAFA_CANVAS_MODE_FGBG_BGFG;
-}
-
-// Bounds of the questions to the terminal at the start; a terminal answers within milliseconds.
-constexpr int kColourQueryMs = 200, kTmuxQueryMs = 300;
-
-// The environment with COLORTERM=truecolor, for a terminal found to show 24-bit colour.
-std::vector<char*> environment_with_true_colour() {
-  static char colorterm[] = "COLORTERM=truecolor";
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "COLORTERM=", 10) != 0) env.push_back(*e);
-  }
-  env.push_back(colorterm);
-  env.push_back(nullptr);
-  return env;
-}
-
-int open_key_fd(bool& own) {
-  own = false;
-  if (::isatty(STDIN_FILENO)) return STDIN_FILENO;
-  int fd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  own = fd >= 0;
-  return fd;
-}
-
-std::string cursor_to(int row, int col) {
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-}
 
 int ms_until(Clock::time_point t) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
@@ -223,67 +19,9 @@ int ms_until(Clock::time_point t) {
 }  // namespace
 
 std::unique_ptr<TerminalHost> TerminalHost::open() {
-  if (!::isatty(STDOUT_FILENO) || g_terminal.installed) return nullptr;
-  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
-  if (info == nullptr) return nullptr;
-  bool own = false;
-  int key_fd = open_key_fd(own);
-  return std::unique_ptr<TerminalHost>(new TerminalHost(info, key_fd, own));
-}
-
-TerminalHost::TerminalHost(ChafaTermInfo* term_info, int key_fd, bool own_key_fd)
-    : term_info_(term_info), key_fd_(key_fd), own_key_fd_(own_key_fd), keys_ended_(key_fd < 0) {
-  pixel_mode_ = best_pixel_mode(term_info_);
-  canvas_mode_ = best_canvas_mode(term_info_);
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    g_terminal.wake_read = pipe_fds[0];
-    g_terminal.wake_write = pipe_fds[1];
-  }
-  g_terminal.out_fd = STDOUT_FILENO;
-  g_terminal.kitty = pixel_mode_ == CHAFA_PIXEL_MODE_KITTY;
-  g_terminal.interrupts = 0;
-  g_terminal.resized = 0;
-  g_terminal.key_fd = -1;
-  if (key_fd_ >= 0 && ::tcgetattr(key_fd_, &g_terminal.saved) == 0) {
-    g_terminal.raw = raw_mode(g_terminal.saved);
-    g_terminal.key_fd = key_fd_;
-  }
-  static bool exit_hook = false;
-  if (!exit_hook) exit_hook = std::atexit(leave_at_exit) == 0;
-  install_handlers();
-  enter_screen();
-  if (canvas_mode_ != CHAFA_CANVAS_MODE_TRUECOLOR && shows_true_colour()) {
-    std::vector<char*> env = environment_with_true_colour();
-    if (ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), env.data())) {
-      chafa_term_info_unref(term_info_);
-      term_info_ = info;
-      canvas_mode_ = best_canvas_mode(term_info_);
-    }
-  }
-}
-
-// tmux answers no colour query of its own: its client's features tell. Any other terminal is asked.
-bool TerminalHost::shows_true_colour() {
-  const char* tmux = std::getenv("TMUX");
-  if (tmux && *tmux) return features_have_true_colour(tmux_client_features(kTmuxQueryMs));
-  if (key_fd_ < 0 || g_terminal.key_fd != key_fd_) return false;  // no terminal to read an answer from
-  // The Linux console and dumb terminals know no such query and might print it.
-  const char* term = std::getenv("TERM");
-  if (!term || !*term || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0) return false;
-  return terminal_answers_true_colour(key_fd_, g_terminal.out_fd, kColourQueryMs, &early_bytes_);
-}
-
-TerminalHost::~TerminalHost() {
-  leave_screen();
-  remove_handlers();
-  for (int* fd : {&g_terminal.wake_read, &g_terminal.wake_write}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
-  g_terminal.key_fd = -1;
-  if (own_key_fd_) ::close(key_fd_);
-  chafa_term_info_unref(term_info_);
+  std::unique_ptr<TerminalSession> session = TerminalSession::open();
+  if (!session) return nullptr;
+  return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(session)));
 }
 
 void TerminalHost::picture_shown(platform::Machine& pc, std::string_view host_name, std::string_view) {
@@ -303,28 +41,21 @@ void TerminalHost::note(std::string_view text) {
 void TerminalHost::say_where() {
   std::string out = "\x1b]2;" + display_title(picture_name_, note_) + "\x07";
   if (status_row_ >= 0) out += cursor_to(status_row_, 0) + "\x1b[0m\x1b[2K" + status_line();
-  write_all(g_terminal.out_fd, out);
+  session_->write(out);
 }
 
 // " BILD.PCX  printed to PRINT001.PNG", cut to the terminal's width (the names are plain text).
 std::string TerminalHost::status_line() const {
   std::string line = " " + picture_name_;
   if (!note_.empty()) line += "  " + note_;
-  const size_t width = size_t(std::max(drawn_layout_.cols - 1, 0));
-  size_t chars = 0, at = 0;
-  while (at < line.size() && chars < width) {
-    at += 1;
-    while (at < line.size() && (uint8_t(line[at]) & 0xC0) == 0x80) ++at;  // a UTF-8 character's tail
-    ++chars;
-  }
-  return line.substr(0, at);
+  return cut_to_columns(line, size_t(std::max(drawn_layout_.cols - 1, 0)));
 }
 
 void TerminalHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(max_ms, 0));
   service(pc, Redraw::Now);
   while (pc.keyboard().empty()) {
-    if (keys_ended_ && !wait_has_limit) {
+    if (!session_->has_keyboard() && !wait_has_limit) {
       // No keyboard to wait for: as without a display, such a wait receives Esc.
       pc.keyboard().push_char(dos_char::kEsc);
       break;
@@ -335,7 +66,7 @@ void TerminalHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) 
       timeout_ms =
           std::min(timeout_ms, ms_until(last_key_byte_ + std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs)));
     }
-    wait_for_input(timeout_ms);
+    session_->wait_for_input(timeout_ms);
     service(pc, Redraw::Now);
   }
 }
@@ -345,12 +76,11 @@ void TerminalHost::service(platform::Machine& pc, Redraw when) {
     note_.clear();
     say_where();
   }
-  if (g_terminal.resized) {
-    g_terminal.resized = 0;
+  if (session_->take_resized()) {
     drawn_layout_ = {};
     has_frame_ = false;
   }
-  if (g_terminal.interrupts > 0) {
+  if (session_->interrupts() > 0) {
     // After Ctrl+C every key wait gets Esc, so the program ends whatever it waits in.
     if (interrupts_seen_ == 0 || pc.keyboard().empty()) pc.keyboard().push_char(dos_char::kEsc);
     interrupts_seen_ = 1;
@@ -360,57 +90,19 @@ void TerminalHost::service(platform::Machine& pc, Redraw when) {
   read_keys(pc);
 }
 
-void TerminalHost::wait_for_input(int timeout_ms) {
-  std::array<pollfd, 2> fds{};
-  nfds_t n = 0;
-  if (g_terminal.wake_read >= 0) fds[n++] = {g_terminal.wake_read, POLLIN, 0};
-  if (key_fd_ >= 0 && !keys_ended_) fds[n++] = {key_fd_, POLLIN, 0};
-  ::poll(fds.data(), n, timeout_ms);
-  char drain[64];
-  while (g_terminal.wake_read >= 0 && ::read(g_terminal.wake_read, drain, sizeof drain) > 0) {}
-}
-
 void TerminalHost::read_keys(platform::Machine& pc) {
   std::vector<DosKey> keys;
-  if (!early_bytes_.empty()) {
-    parser_.feed(early_bytes_, keys);
-    early_bytes_.clear();
+  std::string bytes;
+  const bool open = session_->read_bytes(bytes);
+  if (!bytes.empty()) {
+    parser_.feed(bytes, keys);
     last_key_byte_ = Clock::now();
   }
-  if (key_fd_ >= 0 && !keys_ended_) {
-    pollfd p{key_fd_, POLLIN, 0};
-    while (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
-      uint8_t buffer[256];
-      ssize_t n = ::read(key_fd_, buffer, sizeof buffer);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
-      if (n <= 0) {  // end of input, or the terminal is gone
-        keys_ended_ = true;
-        break;
-      }
-      for (ssize_t i = 0; i < n; ++i) parser_.feed(buffer[i], keys);
-      last_key_byte_ = Clock::now();
-    }
-  }
-
   if (parser_.pending() && Clock::now() - last_key_byte_ >= std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs)) {
     parser_.flush(keys);
   }
-  if (keys_ended_) parser_.flush(keys);
+  if (!open) parser_.flush(keys);
   for (DosKey k : keys) push_key(pc.keyboard(), k);
-}
-
-TerminalHost::Layout TerminalHost::measure() const {
-  winsize ws{};
-  Layout l{80, 24, 0, 0};
-  if (::ioctl(g_terminal.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    l.cols = ws.ws_col;
-    l.rows = ws.ws_row;
-    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
-      l.cell_w = ws.ws_xpixel / ws.ws_col;
-      l.cell_h = ws.ws_ypixel / ws.ws_row;
-    }
-  }
-  return l;
 }
 
 void TerminalHost::draw(platform::Machine& pc) {
@@ -418,76 +110,25 @@ void TerminalHost::draw(platform::Machine& pc) {
   platform::Frame frame = pc.scanout();
   if (frame.width <= 0 || frame.height <= 0) return;
   has_frame_ = true;
-  Layout layout = measure();
+  const Layout layout = session_->measure();
   // A picture in pixels needs the cell size; a terminal that does not tell it gets symbols, which
   // cannot overflow the screen. Symbols assume the usual 1:2 cell.
-  const bool pixels = pixel_mode_ != CHAFA_PIXEL_MODE_SYMBOLS && layout.cell_w > 0 && layout.cell_h > 0;
-  if (layout.cell_w <= 0 || layout.cell_h <= 0) {
-    layout.cell_w = 10;
-    layout.cell_h = 20;
-  }
+  const bool pixels = session_->draws_pixels(layout);
+  const int cell_w = layout.cell_w > 0 ? layout.cell_w : 10, cell_h = layout.cell_h > 0 ? layout.cell_h : 20;
   // A picture in pixels moves the cursor below itself; one free row keeps the screen from scrolling.
-  int rows = std::max(1, layout.rows - (pixels && layout.rows > 1 ? 1 : 0));
-  Rect cells = fit_4x3_cells(layout.cols, rows, layout.cell_w, layout.cell_h);
+  const int rows = std::max(1, layout.rows - (pixels && layout.rows > 1 ? 1 : 0));
+  const Rect cells = fit_4x3_cells(layout.cols, rows, cell_w, cell_h);
   std::string out = "\x1b[?2026h";  // synchronized update, where the terminal knows it
   if (layout != drawn_layout_) out += "\x1b[0m\x1b[2J";
-  if (g_terminal.kitty) out += kKittyDeleteImages;
-  out += render(frame, cells, layout, pixels ? pixel_mode_ : CHAFA_PIXEL_MODE_SYMBOLS);
+  out += session_->forget_pictures();
+  out += session_->render(frame, cells, layout);
   out += "\x1b[0m";
   drawn_layout_ = layout;
   status_row_ = cells.y + cells.h < layout.rows ? layout.rows - 1 : -1;
   if (status_row_ >= 0) out += cursor_to(status_row_, 0) + "\x1b[2K" + status_line();
   out += "\x1b[?2026l";
-  write_all(g_terminal.out_fd, out);
+  session_->write(out);
   last_draw_ = Clock::now();
-}
-
-std::string TerminalHost::render(const platform::Frame& frame, const Rect& cells, const Layout& layout,
-                                 ChafaPixelMode mode) {
-  const bool pixels = mode != CHAFA_PIXEL_MODE_SYMBOLS;
-  // Nearest-neighbour to the size chafa samples (8 x 8 per symbol cell), so pixels stay sharp.
-  const int target_w = cells.w * (pixels ? layout.cell_w : 8);
-  const int target_h = cells.h * (pixels ? layout.cell_h : 8);
-  platform::Frame scaled = scale_nearest(frame, target_w, target_h);
-
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, cells.w, cells.h);
-  chafa_canvas_config_set_cell_geometry(config, layout.cell_w, layout.cell_h);
-  chafa_canvas_config_set_pixel_mode(config, mode);
-  chafa_canvas_config_set_canvas_mode(config, canvas_mode_);
-  ChafaSymbolMap* symbols = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(
-      symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_BLOCK |
-                               CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
-  chafa_canvas_config_set_symbol_map(config, symbols);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, scaled.rgb.data(), scaled.width, scaled.height,
-                               scaled.width * 3);
-  GString* printed = chafa_canvas_print(canvas, term_info_);
-
-  std::string out;
-  if (pixels) {
-    out = cursor_to(cells.y, cells.x);
-    out.append(printed->str, printed->len);
-  } else {
-    // Symbol rows come separated by newlines; each is placed at the picture's left edge.
-    std::string_view text(printed->str, printed->len);
-    int row = 0;
-    while (!text.empty() && row < cells.h) {
-      size_t end = text.find('\n');
-      out += cursor_to(cells.y + row, cells.x);
-      out += text.substr(0, end);
-      out += "\x1b[0m";
-      if (end == std::string_view::npos) break;
-      text.remove_prefix(end + 1);
-      ++row;
-    }
-  }
-  g_string_free(printed, TRUE);
-  chafa_canvas_unref(canvas);
-  chafa_symbol_map_unref(symbols);
-  chafa_canvas_config_unref(config);
-  return out;
 }
 
 std::unique_ptr<Display> make_terminal_host() { return TerminalHost::open(); }

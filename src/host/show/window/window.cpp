@@ -1,92 +1,25 @@
 #include "host/show/window/window.h"
 
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "host/common/display_host.h"
 #include "host/common/shown_name.h"
 #include "host/show/window/sdl_keys.h"
+#include "host/show/window/window_setup.h"
 
 namespace host {
 namespace {
 
 constexpr const char* kTitle = "MAVROK";
 
-// SDL also offers drivers that take over the console or draw nowhere; those are no window system.
-bool is_window_system(const char* driver, bool asked_by_name) {
-  if (driver == nullptr) return false;
-  if (asked_by_name) return true;
-  return std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0;
-}
-
-// Without a Wayland display SDL need not probe for one (its library complains on standard error).
-void choose_video_driver() {
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland == nullptr || *wayland == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-}
-
-bool init_video() {
-  // Ctrl+C and SIGTERM keep their usual meaning: the window needs nothing restored.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // A picture waiting for a key lets the screen blank; a slide show keeps it on (see idle).
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  const bool asked_by_name = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
-  if (!asked_by_name) choose_video_driver();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  if (!is_window_system(SDL_GetCurrentVideoDriver(), asked_by_name)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
-  return true;
-}
-
-// X11 keeps a title also in the locale's encoding and, under the C locale the program runs in,
-// drops a title with an en dash altogether. Xlib takes the locale from the display's opening and
-// from each title's setting, so both happen under a UTF-8 character type, which is put back after.
-class Utf8CharacterType {
- public:
-  Utf8CharacterType() {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    previous_ = current ? current : "C";
-    switched_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-  }
-  ~Utf8CharacterType() {
-    if (switched_) std::setlocale(LC_CTYPE, previous_.c_str());
-  }
-  Utf8CharacterType(const Utf8CharacterType&) = delete;
-  Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
-
- private:
-  std::string previous_;
-  bool switched_ = false;
-};
-
-Size first_size() {
-  SDL_Rect bounds{};
-  if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return {640, 480};
-  return initial_window_size(bounds.w, bounds.h);
-}
-
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open() {
-  Utf8CharacterType utf8;
-  if (!init_video()) return nullptr;
-  Size size = first_size();
-  // Created hidden: a renderer that needs other window flags (OpenGL) makes SDL destroy the
-  // window and create another, which would show as a window appearing and vanishing again.
-  SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  if (renderer == nullptr) {
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
-  }
-  SDL_ShowWindow(window);
+  window_setup::Utf8CharacterType utf8;
+  if (!window_setup::init_video()) return nullptr;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  if (!window_setup::open_window(kTitle, &window, &renderer)) return nullptr;
   return std::unique_ptr<WindowHost>(new WindowHost(window, renderer));
 }
 
@@ -131,7 +64,7 @@ void WindowHost::note(std::string_view text) {
 
 void WindowHost::set_title() {
   const std::string title = display_title(picture_name_, note_);
-  Utf8CharacterType utf8;
+  window_setup::Utf8CharacterType utf8;
   SDL_SetWindowTitle(window_, title.c_str());
 }
 

@@ -1,4 +1,4 @@
-#include "host/run/worker_pool.h"
+#include "host/pool/worker_pool.h"
 
 #include <algorithm>
 

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "formats/format_table.h"
+#include "host/png/png.h"
+
+// A picture file's own pixels, decoded on the host side, for the pictures that no mode of the
+// modelled PC shows whole (24-bit colour, larger than every screen, lines no screen has). Beside
+// the DOS program's readers, which stay as they are; the peers' decoding is the measure.
+namespace host {
+
+// Host-side decoding takes at most this many pixels a picture: a header that claims more is
+// refused before any memory is taken for it.
+inline constexpr uint64_t kMostOwnPixels = 100'000'000;
+
+struct OwnPixels {
+  Screen screen;           // colour numbers with their colours, or RGB
+  std::string incomplete;  // why only a part could be decoded ("the file ends early, ..."); "" when whole
+};
+
+// Whether the host decodes pictures of this format at all.
+bool decodes_own_pixels(formats::FormatId format);
+
+// The file's pixels, its lines from the top, each from its first pixel; nullopt with the reason
+// in *why for a form the host does not decode or a header that claims too many pixels.
+std::optional<OwnPixels> decode_own_pixels(formats::FormatId format, std::span<const uint8_t> file, std::string* why);
+
+std::optional<OwnPixels> decode_pcx_pixels(std::span<const uint8_t> file, std::string* why);
+std::optional<OwnPixels> decode_gem_pixels(std::span<const uint8_t> file, std::string* why);
+
+// "the file ends early, in picture line 51 of 200" (line 0-based).
+std::string ends_early_text(int line, int lines);
+
+}  // namespace host
