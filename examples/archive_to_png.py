@@ -8,7 +8,7 @@
 
 OUT mirrors the directories of ARCHIVE; --table FILE.csv keeps what each file gave. On a cluster
 of several machines, ARCHIVE and OUT are paths that every worker sees (a shared file system).
-Status 1 when any file gave no PNG.
+Status 1 when any file gave no PNG or was shown only in part, as for --to-png.
 """
 import argparse
 import os
@@ -45,8 +45,9 @@ def main():
         if cluster is not None:
             cluster.close()
     rows = table.to_dict("records") if hasattr(table, "to_dict") else table
+    in_part = [row for row in rows if row["saved"] and row["message"].startswith("shown only in part")]
     for row in rows:
-        if not row["saved"]:
+        if not row["saved"] or row in in_part:
             print(f"{row['path']}: {row['message']}", file=sys.stderr)
     saved = sum(1 for row in rows if row["saved"])
     print(f"{saved} of {len(rows)} files saved as PNG in {args.out} ({seconds:.1f} s)")
@@ -57,7 +58,7 @@ def main():
             writer = csv.DictWriter(f, fieldnames=mavrok.dask.COLUMNS)
             writer.writeheader()
             writer.writerows(rows)
-    return 0 if saved == len(rows) else 1
+    return 0 if saved == len(rows) and not in_part else 1
 
 
 if __name__ == "__main__":

@@ -163,10 +163,14 @@ def open(source, type=None, mode=None, adapter=None, whole_screen=False):  # noq
     """The picture as the modelled PC shows it, in its recognised type, mode and adapter, or in
     those given (type: number or tag; mode: 18, '0x12', 'HG'; adapter: 'svga', 'vga', 'ega',
     'cga', 'hercules'). A PCX or OGF picture is its own area of the screen unless whole_screen.
-    A mode that does not show it whole gives a MavrokWarning (and ``picture.warning``)."""
+    A mode that does not show it whole gives a MavrokWarning (and ``picture.warning``), and so
+    does a picture shown only in part (``picture.incomplete``: the file ends early, ...). A file
+    that no mode shows whole is its own pixels (``picture.own_pixels``, mode '')."""
     picture = _show(source, type, mode, adapter, whole_screen)
     if picture.warning:
         warnings.warn(picture.warning, MavrokWarning, stacklevel=2)
+    if picture.incomplete:
+        warnings.warn("shown only in part: " + picture.incomplete, MavrokWarning, stacklevel=2)
     return picture
 
 

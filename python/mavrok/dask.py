@@ -106,8 +106,9 @@ def convert(jobs, type=None, mode=None, adapter=None):
         except OSError as e:
             row["message"] = f"cannot write {target}: {e.strerror or e}"
         else:
+            message = "shown only in part: " + picture.incomplete if picture.incomplete else picture.warning
             row.update(png=target, saved=True, type=picture.type, mode=picture.mode, adapter=picture.adapter,
-                       width=picture.width, height=picture.height, message=picture.warning)
+                       width=picture.width, height=picture.height, message=message)
         rows.append(row)
     return rows
 

@@ -211,11 +211,12 @@ py::tuple picture_state(const mavrok::Picture& p) {
   for (const mavrok::Rgb& c : p.palette) palette += {char(c.r), char(c.g), char(c.b)};
   return py::make_tuple(p.width, p.height, py::bytes(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size()),
                         py::bytes(palette), p.screen_width, p.screen_height, p.monitor_width, p.monitor_height, p.type,
-                        p.mode, mavrok::adapter_name(p.adapter), py::bytes(p.warning));
+                        p.mode, mavrok::adapter_name(p.adapter), py::bytes(p.warning), p.own_pixels,
+                        py::bytes(p.incomplete));
 }
 
 mavrok::Picture picture_of_state(const py::tuple& state) {
-  if (state.size() != 12) throw py::value_error("not a pickled mavrok.Picture");
+  if (state.size() != 14) throw py::value_error("not a pickled mavrok.Picture");
   mavrok::Picture p;
   p.width = state[0].cast<int>(), p.height = state[1].cast<int>();
   const std::string pixels = state[2].cast<std::string>(), palette = state[3].cast<std::string>();
@@ -232,6 +233,8 @@ mavrok::Picture picture_of_state(const py::tuple& state) {
   p.mode = state[9].cast<std::string>();
   p.adapter = adapter_of(state[10].cast<std::string>());
   p.warning = state[11].cast<std::string>();
+  p.own_pixels = state[12].cast<bool>();
+  p.incomplete = state[13].cast<std::string>();
   return p;
 }
 
@@ -270,6 +273,10 @@ void bind_picture(py::module_& m) {
       .def_property_readonly(
           "warning", [](const mavrok::Picture& p) { return text(p.warning); },
           "shown, but not as it should look; '' when fine")
+      .def_readonly("own_pixels", &mavrok::Picture::own_pixels,
+                    "no mode shows the file whole: its own pixels, at square pixels; mode is ''")
+      .def_property_readonly("incomplete", [](const mavrok::Picture& p) { return text(p.incomplete); },
+                             "why only a part could be shown ('the file ends early, ...'); '' when whole")
       .def("to_numpy", &pixels_of, "uint8 pixels, read-only: H x W colour numbers with a palette, else H x W x 3 RGB")
       .def(
           "png_bytes",

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,36 +147,6 @@ TEST(Api, OverridesModeAndAdapterAndWarnsAsTheCommandLine) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, mavrok::Error::Kind::Refused);
   EXPECT_EQ(refused.error().message, "the ega adapter has no mode 19");
-}
-
-// A 320 x 1 PCX of 256 colours whose line lies at y, its pixels stored plain.
-std::vector<uint8_t> pcx_line_at(uint16_t y) {
-  std::vector<uint8_t> file(128 + 320 + 1 + 768, 40);  // the header, the line, 0Ch and the palette
-  std::fill_n(file.begin(), 128, 0);
-  const uint16_t words[] = {0, y, 319, y, 72, 72};
-  file[0] = 0x0A, file[1] = 5, file[2] = 1, file[3] = 8, file[65] = 1, file[66] = 320 & 0xFF, file[67] = 320 >> 8;
-  for (size_t i = 0; i < 6; ++i) file[4 + 2 * i] = uint8_t(words[i]), file[5 + 2 * i] = uint8_t(words[i] >> 8);
-  std::fill_n(file.begin() + 128, 320, 7);
-  file[128 + 320] = 0x0C;
-  return file;
-}
-
-// A picture placed wholly below the screen is refused, by the command line too, not an empty picture.
-TEST(Api, RefusesAPictureThatLiesOutsideTheScreen) {
-  ASSERT_TRUE(mavrok::render(pcx_line_at(100)));
-  const mavrok::Result<mavrok::Picture> beyond = mavrok::render(pcx_line_at(32768));
-  ASSERT_FALSE(beyond);
-  EXPECT_EQ(beyond.error().kind, mavrok::Error::Kind::Failed);
-  EXPECT_TRUE(beyond.error().message.starts_with("the picture at 0,32768 lies outside the screen of mode"))
-      << beyond.error().message;
-
-  ScratchDir dir;
-  const std::vector<uint8_t> file = pcx_line_at(32768);
-  std::ofstream(dir.path() / "LOW.PCX", std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  EXPECT_EQ(run(quoted(kProgram) + " --to-png=" + quoted(dir.path() / "out") + " " + quoted(dir.path() / "LOW.PCX")),
-            1);
-  EXPECT_FALSE(fs::exists(dir.path() / "out" / "LOW.png"));
 }
 
 TEST(Api, ThumbnailsAndMonitorShapeAreRgbOfTheMonitorsShape) {

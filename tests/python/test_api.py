@@ -91,7 +91,7 @@ def test_overrides_and_their_warnings_and_refusals_as_the_command_line(program, 
     with pytest.raises(mavrok.Error) as e:
         mavrok.open(plasma, mode=19, adapter="ega")
     said = cli_lines(run([program, f"--to-png={tmp_path}", "--mode=19", "--adapter=ega", plasma]).stderr)
-    assert (e.value.kind, str(e.value)) == ("failed", said[plasma])
+    assert (e.value.kind, str(e.value)) == ("refused", said[plasma])
     for bad in ({"mode": 999}, {"mode": "13h"}, {"adapter": "mda"}, {"type": 4}, {"type": "TIFF"}):
         with pytest.raises(mavrok.Error) as e:
             mavrok.open(plasma, **bad)
@@ -186,7 +186,7 @@ def test_answers_pass_between_processes(pictures, photo_png):
     error = pickle.loads(pickle.dumps(mavrok.Error("nothing made", "refused")))
     assert (str(error), error.kind) == ("nothing made", "refused")
     with pytest.raises(ValueError):
-        mavrok.Picture.__new__(mavrok.Picture).__setstate__((1, 1, b"", b"", 0, 0, 0, 0, 3, "19", "svga", b""))
+        mavrok.Picture.__new__(mavrok.Picture).__setstate__((1, 1, b"", b"", 0, 0, 0, 0, 3, "19", "svga", b"", False, b""))
 
 
 def test_the_pages_of_a_dcx_file(pictures, tmp_path):

@@ -75,7 +75,9 @@ def test_damaged_and_random_files_answer_as_the_command_line(program, bad_folder
         except mavrok.Error as e:
             assert str(e) == failed.get(path), path
             continue
-        assert path not in failed, path
+        # Saved, and a picture shown only in part says so, as the command line does.
+        said = failed.get(path, "")
+        assert said == ("shown only in part: " + picture.incomplete if picture.incomplete else ""), path
         assert picture.png_bytes() == target.read_bytes(), path
         assert mavrok.open(open(path, "rb").read(), **options).png_bytes() == target.read_bytes(), path
 

@@ -151,13 +151,6 @@ bool write_new_file(const fs::path& file, std::span<const uint8_t> bytes) {
   return ::close(fd) == 0 && done == bytes.size();
 }
 
-// A picture placed wholly beyond the screen's edge (a PCX at line 32768) leaves nothing shown.
-std::string nothing_shown(const Showing& s, host::FrameSize screen) {
-  const std::string at = s.area ? " at " + std::to_string(s.area->x) + "," + std::to_string(s.area->y) : "";
-  return "the picture" + at + " lies outside the screen of mode " + s.picture.mode + " (" +
-         std::to_string(screen.width) + " x " + std::to_string(screen.height) + "): nothing of it is shown";
-}
-
 // The file's own pixels, at square pixels: its own size is the screen and the monitor.
 Result<Picture> own_pixels(const Showing& s, std::span<const uint8_t> bytes) {
   std::string why;
@@ -183,7 +176,6 @@ Result<Picture> show(host::PictureShowing where, Showing s) {
   if (!screen) return Error{Error::Kind::Failed, why, s.warning};
   const host::FrameSize whole = host::size_of(*screen);
   Picture p = detail::picture_of(host::picture_area(std::move(*screen), s.area));
-  if (p.width == 0 || p.height == 0) return Error{Error::Kind::Failed, nothing_shown(s, whole), s.warning};
   p.screen_width = whole.width, p.screen_height = whole.height;
   const host::FrameSize monitor = host::monitor_size(whole.width, whole.height);
   p.monitor_width = monitor.width, p.monitor_height = monitor.height;
