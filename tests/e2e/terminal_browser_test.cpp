@@ -21,16 +21,15 @@ constexpr int kCols = 100, kRows = 30;
 class TerminalBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
-    if (!std::filesystem::exists(test_support::mavrok_binary())) GTEST_SKIP() << "build/mavrok is not built";
-    if (!test_support::has_display_module(test_support::mavrok_binary(), "mavrok-terminal.so"))
-      GTEST_SKIP() << "built without libchafa";
+    if (const std::string why = test_support::terminal_tests_unavailable(); !why.empty()) GTEST_SKIP() << why;
     term_ = std::make_unique<TmuxSession>(kCols, kRows, dir_.path());
     if (!term_->ok()) GTEST_SKIP() << "tmux did not start";
     ASSERT_TRUE(eventually([&] { return term_->screen().find('$') != std::string::npos; }));
-    for (int i = 0; i < 3; ++i)
-      test_support::write_file(dir_ / ("P" + std::to_string(i) + ".PCX"),
+    for (int i = 0; i < 3; ++i) {
+      const std::string name{'P', char('0' + i)};
+      test_support::write_file(dir_ / (name + ".PCX"),
                                test_support::pcx_8bit(test_support::test_blocks_8bit(320, 200, 60 * i)));
+    }
     test_support::write_file(dir_ / "P1B.TXT", {'n', 'o', '\n'});
     term_->run_line(std::filesystem::absolute(test_support::mavrok_binary()).string() +
                     " --view --display=terminal P0.PCX; echo \"DONE=$?\"");

@@ -21,10 +21,7 @@ constexpr int kCols = 100, kRows = 30;
 class TerminalDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
-    if (!std::filesystem::exists(test_support::mavrok_binary())) GTEST_SKIP() << "build/mavrok is not built";
-    if (!test_support::has_display_module(test_support::mavrok_binary(), "mavrok-terminal.so"))
-      GTEST_SKIP() << "built without libchafa";
+    if (const std::string why = test_support::terminal_tests_unavailable(); !why.empty()) GTEST_SKIP() << why;
     term_ = std::make_unique<TmuxSession>(kCols, kRows, dir_.path());
     if (!term_->ok()) GTEST_SKIP() << "tmux did not start";
     mavrok_ = std::filesystem::absolute(test_support::mavrok_binary()).string();

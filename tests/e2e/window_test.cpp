@@ -21,12 +21,7 @@ using test_support::VirtualDisplay;
 class WindowDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-      if (!test_support::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
-    if (!std::filesystem::exists(test_support::mavrok_binary())) GTEST_SKIP() << "build/mavrok is not built";
-    if (!test_support::has_display_module(test_support::mavrok_binary(), "mavrok-window.so"))
-      GTEST_SKIP() << "built without SDL2";
+    if (const std::string why = test_support::window_tests_unavailable(); !why.empty()) GTEST_SKIP() << why;
     x_ = std::make_unique<VirtualDisplay>(1280, 1024);
     if (!x_->ok()) GTEST_SKIP() << x_->why_not();
   }

@@ -1,5 +1,7 @@
 #include "support/x_display.h"
 
+#include "support/run_program.h"
+
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
 #define MAVROK_TEST_HAVE_XLIB 1
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <initializer_list>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -28,6 +31,28 @@ namespace test_support {
 bool has_display_module(const std::filesystem::path& program, const std::string& module) {
   std::error_code ec;
   return std::filesystem::is_regular_file(program.parent_path() / module, ec);
+}
+
+namespace {
+
+std::string display_tests_unavailable(std::initializer_list<const char*> tools, const std::string& module,
+                                      const std::string& library) {
+  for (const char* tool : tools) {
+    if (!have_program(tool)) return std::string(tool) + " is not installed";
+  }
+  if (!std::filesystem::exists(mavrok_binary())) return "build/mavrok is not built";
+  if (!has_display_module(mavrok_binary(), module)) return "built without " + library;
+  return "";
+}
+
+}  // namespace
+
+std::string window_tests_unavailable() {
+  return display_tests_unavailable({"Xvfb", "xdotool", "import"}, "mavrok-window.so", "SDL2");
+}
+
+std::string terminal_tests_unavailable() {
+  return display_tests_unavailable({"tmux"}, "mavrok-terminal.so", "libchafa");
 }
 
 bool have_program(const std::string& name) {

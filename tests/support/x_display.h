@@ -19,6 +19,11 @@ bool have_program(const std::string& name);
 // the modules sit beside it.
 bool has_display_module(const std::filesystem::path& program, const std::string& module);
 
+// Why the window or the terminal display cannot be tested here (a tool missing, the program or
+// its display module not built), or "" when it can.
+std::string window_tests_unavailable();
+std::string terminal_tests_unavailable();
+
 // A virtual X server (Xvfb) on a display number it picks itself, ended with the object. The
 // window queries go to the server directly through libX11 (loaded at run time, so that the test
 // programs need no X library at link time); the X tools it runs have a time limit.

@@ -12,14 +12,6 @@ namespace host {
 
 namespace {
 
-bool window_system_reachable() {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
 struct ChosenScreen {
   std::unique_ptr<BrowserScreen> screen;
   bool on_terminal = false;

@@ -10,6 +10,9 @@
 // never loads SDL2 or libchafa and starts in a fraction of the time.
 namespace host {
 
+// Whether a window system is named in the environment (DISPLAY or WAYLAND_DISPLAY).
+bool window_system_reachable();
+
 // The display, or nullptr with the reason in *why: no module installed, or the display's own
 // refusal (no window system reachable, no terminal) with *why left empty.
 std::unique_ptr<Display> load_window_host(std::string* why);

@@ -19,18 +19,6 @@
 
 namespace host {
 
-namespace {
-
-bool window_system_reachable() {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
-}  // namespace
-
 OpenedDisplay open_display(DisplayChoice choice, std::string* why) {
   OpenedDisplay display;
   switch (choice) {

@@ -44,18 +44,9 @@ std::unique_ptr<BrowserWindow> BrowserWindow::open() {
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (!window_setup::init_video()) return nullptr;
-  const Size size = window_setup::first_size();
-  // Created hidden, as the display's window is: a renderer that needs other window flags would
-  // otherwise show as a window appearing and vanishing again.
-  SDL_Window* window = SDL_CreateWindow("MAVROK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  if (renderer == nullptr) {
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
-  }
-  SDL_ShowWindow(window);
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  if (!window_setup::open_window("MAVROK", &window, &renderer)) return nullptr;
   return std::unique_ptr<BrowserWindow>(new BrowserWindow(window, renderer));
 }
 

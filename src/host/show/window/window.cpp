@@ -17,18 +17,9 @@ constexpr const char* kTitle = "MAVROK";
 std::unique_ptr<WindowHost> WindowHost::open() {
   window_setup::Utf8CharacterType utf8;
   if (!window_setup::init_video()) return nullptr;
-  Size size = window_setup::first_size();
-  // Created hidden: a renderer that needs other window flags (OpenGL) makes SDL destroy the
-  // window and create another, which would show as a window appearing and vanishing again.
-  SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  if (renderer == nullptr) {
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
-  }
-  SDL_ShowWindow(window);
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  if (!window_setup::open_window(kTitle, &window, &renderer)) return nullptr;
   return std::unique_ptr<WindowHost>(new WindowHost(window, renderer));
 }
 

@@ -45,6 +45,20 @@ Size first_size() {
   return initial_window_size(bounds.w, bounds.h);
 }
 
+bool open_window(const char* title, SDL_Window** window, SDL_Renderer** renderer) {
+  const Size size = first_size();
+  *window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  *renderer = *window ? SDL_CreateRenderer(*window, -1, 0) : nullptr;
+  if (*renderer == nullptr) {
+    if (*window) SDL_DestroyWindow(*window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_ShowWindow(*window);
+  return true;
+}
+
 Utf8CharacterType::Utf8CharacterType() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   previous_ = current ? current : "C";

@@ -16,6 +16,12 @@ bool init_video();
 // The first size of a window on the desktop (see initial_window_size).
 Size first_size();
 
+// A window of the first size with its renderer, shown; false (nothing left open, video stopped)
+// when either cannot be had. Created hidden: a renderer that needs other window flags (OpenGL)
+// makes SDL destroy the window and create another, which would show as a window appearing and
+// vanishing again.
+bool open_window(const char* title, SDL_Window** window, SDL_Renderer** renderer);
+
 // X11 keeps a title also in the locale's encoding and, under the C locale the program runs in,
 // drops a title with an en dash altogether. Xlib takes the locale from the display's opening and
 // from each title's setting, so both happen under a UTF-8 character type, which is put back after.
