@@ -1,5 +1,5 @@
 // libFuzzer harness for the host's own decoding of the pictures no mode shows whole (PCX, GEM
-// IMG). The input is a picture file followed by one byte that picks the format
+// IMG, OGF). The input is a picture file followed by one byte that picks the format
 // (fuzz/reader_harness.h, run_decoder_case). Built with -DFUZZ_DECODER=n it fuzzes decoder n alone.
 #include <cstddef>
 #include <cstdint>

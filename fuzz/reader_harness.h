@@ -319,6 +319,7 @@ inline std::vector<std::string> decoder_faults(formats::FormatId format, std::sp
 // The formats the host decodes on its own, by the reader rows' order.
 inline std::optional<formats::FormatId> decoded_format(std::string_view reader) {
   if (reader == "PCX") return formats::FormatId::Pcx;
+  if (reader == "OGF") return formats::FormatId::Ogf;
   if (reader == "IMG") return formats::FormatId::Img;
   return std::nullopt;
 }
@@ -341,7 +342,7 @@ inline Verdict run_case(const std::filesystem::path& dir, std::span<const uint8_
 // alone, without a machine: many more cases a second than run_case.
 inline Verdict run_decoder_case(std::span<const uint8_t> input, std::optional<size_t> pinned_format) {
   if (input.empty()) return {};
-  constexpr formats::FormatId kDecoded[] = {formats::FormatId::Pcx, formats::FormatId::Img};
+  constexpr formats::FormatId kDecoded[] = {formats::FormatId::Pcx, formats::FormatId::Img, formats::FormatId::Ogf};
   const formats::FormatId format = kDecoded[pinned_format.value_or(input.back()) % std::size(kDecoded)];
   Verdict verdict;
   verdict.ran = true;

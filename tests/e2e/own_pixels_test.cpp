@@ -1,5 +1,5 @@
 // Pictures that no mode shows whole (24-bit colour, larger than every screen, GEM IMG lines no
-// screen has): the host tools write the file's own pixels, as the peers decode them, and say so;
+// screen has or several planes): the host tools write the file's own pixels, as the peers decode them, and say so;
 // pictures shown only in part, folders that cannot be made and adapters without the mode give
 // status 1; "-" as a stream for the host tools.
 #include <functional>
@@ -52,9 +52,7 @@ std::optional<Bytes> pillow_rgb(const std::filesystem::path& file) {
 }
 
 void expect_as_pillow_decodes(const std::filesystem::path& file, const platform::Frame& png) {
-  if (const std::optional<Bytes> pillow = pillow_rgb(file)) {
-    EXPECT_TRUE(*pillow == png.rgb) << file;
-  }
+  if (const std::optional<Bytes> pillow = pillow_rgb(file)) { EXPECT_TRUE(*pillow == png.rgb) << file; }
 }
 
 // A shell command run in the test's directory with the program as $M.
@@ -207,8 +205,18 @@ TEST_F(OwnPixelsTools, PicturesNotWhollyWrittenAndFoldersNotMadeGiveStatusOne) {
       << cga.err;
   EXPECT_FALSE(std::filesystem::exists(file("out/A.png")));
 
-  // An OGF larger than every screen: the host does not decode OGF files, the part shown is written.
-  Bytes ogf = {'V', 'O', 'I', 1, 0, 0, 0, 0, 0x3F, 0x06, 0xAF, 0x04, 0x40, 0x06, 0xB0, 0x04, 0x13, 0, 1, 1, 8, 0x40, 0x06};
+  test_support::write_file(file("plain"), {});
+  for (const char* option : {"--png=plain/x", "--screenshots=plain/x"}) {
+    const auto r = mavrok({option, "--display=none", "A.PCX", "3", "19"});
+    EXPECT_EQ(r.exit_code, 1) << option;
+    EXPECT_TRUE(has(r.err, "cannot create the directory")) << r.err;
+  }
+}
+
+TEST_F(OwnPixelsTools, OgfLargerThanEveryScreenAndGemPlanesAreWrittenWhole) {
+  // 1600 x 1200 of colour 7 without a palette block: the reader's grey of the start colour 7.
+  Bytes ogf = {'V',  'O',  'I',  1,    0,    0, 0, 0, 0x3F, 0x06, 0xAF, 0x04,
+               0x40, 0x06, 0xB0, 0x04, 0x13, 0, 1, 1, 8,    0x40, 0x06};
   ogf.resize(32, 0);
   for (int y = 0; y < 1200; ++y) {
     for (int run = 0; run < 6; ++run) ogf.insert(ogf.end(), {0xFF, 255, 7});
@@ -216,17 +224,32 @@ TEST_F(OwnPixelsTools, PicturesNotWhollyWrittenAndFoldersNotMadeGiveStatusOne) {
   }
   test_support::write_file(file("BIG.OGF"), ogf);
   const auto big = mavrok({"--to-png=out", "BIG.OGF"});
-  EXPECT_EQ(big.exit_code, 1);
-  EXPECT_TRUE(has(big.err, "BIG.OGF: shown only in part: no mode shows an OGF, 1600 x 1200, 256 colours whole, and "
-                           "the host does not decode OGF files: cut in mode 261"))
+  EXPECT_EQ(big.exit_code, 0) << big.err;
+  EXPECT_TRUE(has(big.err,
+                  "BIG.OGF: an OGF, 1600 x 1200, 256 colours, which no mode shows whole: written from the "
+                  "file's own pixels"))
       << big.err;
+  EXPECT_EQ(host::read_png(file("out/BIG.png")), frame_of(1600, 1200, [](int, int) {
+              return platform::Rgb{170, 170, 170};
+            }));
 
-  test_support::write_file(file("plain"), {});
-  for (const char* option : {"--png=plain/x", "--screenshots=plain/x"}) {
-    const auto r = mavrok({option, "--display=none", "A.PCX", "3", "19"});
-    EXPECT_EQ(r.exit_code, 1) << option;
-    EXPECT_TRUE(has(r.err, "cannot create the directory")) << r.err;
-  }
+  // 16 x 1 pixels of 4 planes, pixel x of colour x: GEM's 16 colours, white first, as ffmpeg shows them.
+  Bytes gem = {0, 1, 0, 8, 0, 4, 0, 2, 0, 0x55, 0, 0x55, 0, 16, 0, 1};
+  for (const Bytes& plane : {Bytes{0x55, 0x55}, Bytes{0x33, 0x33}, Bytes{0x0F, 0x0F}, Bytes{0x00, 0xFF}})
+    gem.insert(gem.end(), {0x80, 2, plane[0], plane[1]});
+  test_support::write_file(file("PLANES.IMG"), gem);
+  const auto identify = mavrok({"--identify", "PLANES.IMG"});
+  EXPECT_TRUE(has(identify.out, "a mode shows only its first plane: no mode shows it whole")) << identify.out;
+  const auto planes = mavrok({"--to-png=out", "PLANES.IMG"});
+  EXPECT_EQ(planes.exit_code, 0) << planes.err;
+  const std::optional<platform::Frame> png = host::read_png(file("out/PLANES.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->at(0, 0), (platform::Rgb{255, 255, 255}));
+  EXPECT_EQ(png->at(1, 0), (platform::Rgb{255, 0, 0}));
+  EXPECT_EQ(png->at(15, 0), (platform::Rgb{0, 0, 0}));
+  const test_support::CommandResult ffmpeg =
+      in_shell(dir.path(), "ffmpeg -v error -i PLANES.IMG -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  if (ffmpeg.status == 0) { EXPECT_TRUE(Bytes(ffmpeg.out.begin(), ffmpeg.out.end()) == png->rgb); }
 }
 
 TEST_F(OwnPixelsTools, StandardInputAndOutputAsTheFileMinus) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "host/browse/own_pixels.h"
 #include "host/common/whole_file.h"
 
 namespace host::browse {
@@ -13,31 +12,6 @@ namespace {
 uint64_t next_id() {
   static std::atomic<uint64_t> last{0};
   return ++last;
-}
-
-bool given(const mavrok::RenderOptions& o) { return o.type || o.mode || o.adapter; }
-
-// GEM IMG: planes and size from its header.
-struct GemForm {
-  int planes = 0, width = 0, lines = 0;
-};
-std::optional<GemForm> gem_form(const std::filesystem::path& path) {
-  const std::optional<std::vector<uint8_t>> head = read_file(path, 0, 16);
-  if (!head || head->size() < 16) return std::nullopt;
-  auto word = [&](size_t at) { return int((*head)[at] << 8 | (*head)[at + 1]); };
-  return GemForm{word(4), word(12), word(14)};
-}
-
-// Where the modelled PC shows the picture cut or in part: a picture larger than the screen of
-// the mode that shows its form best, a GEM IMG of several planes.
-bool shown_in_part(const std::filesystem::path& path, const mavrok::Recognition& r, const mavrok::Picture& p) {
-  if (r.showing_whole.empty()) return true;
-  if (r.area && (r.area->width > p.screen_width || r.area->height > p.screen_height)) return true;
-  if (r.type == 2) {
-    const std::optional<GemForm> g = gem_form(path);
-    return g && (g->planes > 1 || g->width > p.screen_width || g->lines > p.screen_height);
-  }
-  return false;
 }
 
 std::string mode_text(const mavrok::Picture& p) {
@@ -59,21 +33,7 @@ std::optional<std::vector<uint8_t>> picture_bytes(const std::filesystem::path& p
   return std::move(*of_page);
 }
 
-void take_own_pixels(LoadedPicture& loaded) {
-  std::string why;
-  const std::optional<std::vector<uint8_t>> bytes = picture_bytes(loaded.path, loaded.page, &why);
-  if (!bytes) return;
-  mavrok::Result<mavrok::Picture> own = decode_own_pixels(*bytes);
-  if (!own) return;
-  loaded.outcome = LoadedPicture::Outcome::OwnPixels;
-  loaded.picture = std::move(*own);
-  loaded.reader = "no mode shows it whole: its own pixels, decoded on the host side";
-  loaded.problem = loaded.picture.warning.empty() ? "no mode shows it whole: shown from its own pixels"
-                                                  : "shown from its own pixels; " + loaded.picture.warning;
-}
-
 void show_on_its_pc(LoadedPicture& loaded, const mavrok::RenderOptions& options) {
-  const mavrok::Recognition& r = loaded.recognition;
   std::string why;
   const std::optional<std::vector<uint8_t>> page =
       loaded.page > 0 ? picture_bytes(loaded.path, loaded.page, &why) : std::nullopt;
@@ -92,9 +52,8 @@ void show_on_its_pc(LoadedPicture& loaded, const mavrok::RenderOptions& options)
   loaded.problem = loaded.picture.warning;
   loaded.reader = "shown in " + mode_text(loaded.picture);
   if (!loaded.problem.empty()) loaded.reader += ", but: " + loaded.problem;
-  if (!given(options) && shown_in_part(loaded.path, r, loaded.picture)) take_own_pixels(loaded);
-  // What the library decoded from the file's own pixels where this room's decoding refused it.
-  if (loaded.outcome == LoadedPicture::Outcome::Shown && loaded.picture.own_pixels) {
+  // A picture that no mode shows whole: the library decoded the file's own pixels.
+  if (loaded.picture.own_pixels) {
     loaded.outcome = LoadedPicture::Outcome::OwnPixels;
     loaded.reader = "no mode shows it whole: its own pixels, decoded on the host side";
     loaded.problem = loaded.picture.incomplete.empty() ? "no mode shows it whole: shown from its own pixels"
@@ -155,9 +114,7 @@ std::shared_ptr<const LoadedPicture> load_picture(const Entry& entry, const mavr
     loaded->reader = "not read";
     return loaded;
   }
-  // A form that no mode shows needs no modelled PC first.
-  if (r.placed && !given(options) && r.showing_whole.empty()) take_own_pixels(*loaded);
-  if (!loaded->shown()) show_on_its_pc(*loaded, options);
+  show_on_its_pc(*loaded, options);
   if (loaded->shown()) {
     loaded->rgb = rgb_pixels(loaded->picture);
     loaded->colours = loaded->picture.indexed() ? int(loaded->picture.palette.size()) : colours_in(loaded->rgb);

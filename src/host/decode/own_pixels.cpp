@@ -3,17 +3,34 @@
 namespace host {
 
 bool decodes_own_pixels(formats::FormatId format) {
-  return format == formats::FormatId::Pcx || format == formats::FormatId::Img;
+  return format == formats::FormatId::Pcx || format == formats::FormatId::Ogf || format == formats::FormatId::Img;
 }
 
 std::optional<OwnPixels> decode_own_pixels(formats::FormatId format, std::span<const uint8_t> file, std::string* why) {
   switch (format) {
     case formats::FormatId::Pcx: return decode_pcx_pixels(file, why);
+    case formats::FormatId::Ogf: return decode_ogf_pixels(file, why);
     case formats::FormatId::Img: return decode_gem_pixels(file, why);
     default: break;
   }
   *why = "the host does not decode " + std::string(formats::format_row(format).name) + "s";
   return std::nullopt;
+}
+
+uint8_t colour_number(std::span<const uint8_t> line, size_t plane_bytes, int bits, int planes, int x) {
+  if (bits == 8) return line[size_t(x)];
+  if (bits == 1) {
+    uint8_t v = 0;
+    for (int p = 0; p < planes; ++p) {
+      const uint8_t byte = line[size_t(p) * plane_bytes + size_t(x) / 8];
+      v = uint8_t(v | (((byte >> (7 - x % 8)) & 1) << p));
+    }
+    return v;
+  }
+  const int per_byte = 8 / bits;
+  const uint8_t byte = line[size_t(x / per_byte)];
+  const int shift = 8 - bits * (x % per_byte + 1);
+  return uint8_t((byte >> shift) & ((1 << bits) - 1));
 }
 
 std::string ends_early_text(int line, int lines) {

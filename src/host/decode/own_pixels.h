@@ -29,7 +29,12 @@ bool decodes_own_pixels(formats::FormatId format);
 std::optional<OwnPixels> decode_own_pixels(formats::FormatId format, std::span<const uint8_t> file, std::string* why);
 
 std::optional<OwnPixels> decode_pcx_pixels(std::span<const uint8_t> file, std::string* why);
+std::optional<OwnPixels> decode_ogf_pixels(std::span<const uint8_t> file, std::string* why);
 std::optional<OwnPixels> decode_gem_pixels(std::span<const uint8_t> file, std::string* why);
+
+// The colour number of pixel x of a decoded PCX or OGF line of plane_bytes a plane: one bit in
+// each of up to 4 planes (plane 0 the lowest bit), or 2, 4 or 8 bits packed in one plane.
+uint8_t colour_number(std::span<const uint8_t> line, size_t plane_bytes, int bits, int planes, int x);
 
 // "the file ends early, in picture line 51 of 200" (line 0-based).
 std::string ends_early_text(int line, int lines);

@@ -50,23 +50,6 @@ platform::PaletteFrame with_colours(const formats::PcxHeader& h, PcxForm form, s
   return frame;
 }
 
-// The colour number of pixel x of a decoded line of B bytes a plane.
-uint8_t colour_number(std::span<const uint8_t> line, size_t plane_bytes, int bits, int planes, int x) {
-  if (bits == 8) return line[size_t(x)];
-  if (bits == 1) {
-    uint8_t v = 0;
-    for (int p = 0; p < planes; ++p) {
-      const uint8_t byte = line[size_t(p) * plane_bytes + size_t(x) / 8];
-      v = uint8_t(v | (((byte >> (7 - x % 8)) & 1) << p));
-    }
-    return v;
-  }
-  const int per_byte = 8 / bits;
-  const uint8_t byte = line[size_t(x / per_byte)];
-  const int shift = 8 - bits * (x % per_byte + 1);
-  return uint8_t((byte >> shift) & ((1 << bits) - 1));
-}
-
 }  // namespace
 
 std::optional<OwnPixels> decode_pcx_pixels(std::span<const uint8_t> file, std::string* why) {

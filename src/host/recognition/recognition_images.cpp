@@ -178,10 +178,9 @@ std::optional<Recognition> recognise_gx(const RecognitionInput& in, const std::v
     // Only a mode byte of this system's modes makes the two bytes a header.
     if (!choice) return std::nullopt;
     return damaged(type, what,
-                   end < file.size() ? "its packed screen ends at byte " + std::to_string(end) + " of " +
-                                           std::to_string(file.size())
-                                     : "its packed screen goes on beyond the file's " + std::to_string(file.size()) +
-                                           " bytes");
+                   end < file.size()
+                       ? "its packed screen ends at byte " + std::to_string(end) + " of " + std::to_string(file.size())
+                       : "its packed screen goes on beyond the file's " + std::to_string(file.size()) + " bytes");
   }
   if (!choice)
     return placed(type, choice_for(0x10), Confidence::Low, std::string(what) + "; no mode of this system has it");
@@ -227,7 +226,10 @@ std::optional<Recognition> recognise_img(const RecognitionInput& in, const std::
                          " bytes, which no screen of its size has: no mode shows it whole";
     return placed_nearest(type, choice_for(width <= 640 && lines <= 200 ? 0x06 : 0x07), what);
   }
-  if (planes > 1) what += "; only its first plane shows", confidence = Confidence::Low;
+  if (planes > 1) {
+    what += "; a mode shows only its first plane: no mode shows it whole";
+    return placed_nearest(type, choice_for(cga ? 0x06 : 0x07), what);
+  }
   // The CGA file is the same from all three CGA graphics modes: they store their video bytes.
   if (cga)
     return placed(type, choice_for(0x06), confidence, what,

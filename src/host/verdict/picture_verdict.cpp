@@ -232,8 +232,9 @@ PictureVerdict judge_picture(const PictureAsked& asked, bool reader_answer) {
             .text = "shown only in part: the file ends early, in picture line " + std::to_string(*missing + 1) +
                     " of " + std::to_string(picture_lines(r))};
   }
-  if (std::optional<PictureVerdict> form = misfit(asked, r)) return *form;
+  // Planes left out say more than that no mode shows the file whole.
   if (std::optional<PictureVerdict> planes = planes_left_out(asked)) return *planes;
+  if (std::optional<PictureVerdict> form = misfit(asked, r)) return *form;
   return palette_misfit(asked).value_or(PictureVerdict{});
 }
 
