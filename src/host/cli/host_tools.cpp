@@ -101,7 +101,11 @@ ExportResult export_picture(const Options& options, const ExportJob& job) {
   const std::string incomplete = picture->incomplete;
   const std::vector<uint8_t> png = mavrok::encode_png(exported(options, std::move(*picture)));
   const bool to_stream = job.target == kStream;
-  if (png.empty() || !(to_stream ? write_standard_output(png) : write_whole_file(job.target, png))) {
+  if (png.empty()) {
+    result.failure = "no PNG file holds a picture of no pixels";
+    return result;
+  }
+  if (!(to_stream ? write_standard_output(png) : write_whole_file(job.target, png))) {
     result.failure = "cannot write " + (to_stream ? std::string("standard output") : job.target.string()) + ": " +
                      std::strerror(errno);
     return result;
