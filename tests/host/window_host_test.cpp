@@ -31,6 +31,20 @@ TEST(WindowHostStartUp, OneWindowIsMappedAndStays) {
   ::unsetenv("DISPLAY");
 }
 
+// SDL wakes its waiting thread with an event sent to the window over a second connection, which
+// the server may take after the window is gone at the end; that error does not end the program.
+TEST(WindowHostStartUp, AnEventForAWindowGoneMeanwhileEndsNothing) {
+  if (!test_support::have_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  VirtualDisplay x;
+  if (!x.ok()) GTEST_SKIP() << x.why_not();
+  ::setenv("DISPLAY", x.name().c_str(), 1);
+  std::unique_ptr<host::Display> host = host::make_window_host();
+  ASSERT_NE(host, nullptr);
+  EXPECT_TRUE(test_support::send_event_to_destroyed_window(x)) << "still running";
+  host.reset();
+  ::unsetenv("DISPLAY");
+}
+
 // The window host driven directly with a modelled PC, under a virtual X server.
 class WindowHost : public ::testing::Test {
  protected:

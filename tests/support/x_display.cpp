@@ -451,6 +451,22 @@ bool VirtualDisplay::drop_files(const std::string& id, const std::vector<std::fi
   return finished;
 }
 
+bool send_event_to_destroyed_window(const VirtualDisplay& x) {
+  const Xlib* xl = xlib();
+  Display* d = xl ? xl->open_display(x.name().c_str()) : nullptr;
+  if (d == nullptr) return false;
+  const Window gone = xl->create_simple_window(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  xl->destroy_window(d, gone);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = gone;
+  e.xclient.format = 8;
+  xl->send_event(d, gone, False, NoEventMask, &e);
+  xl->sync(d, False);
+  xl->close_display(d);
+  return true;
+}
+
 struct TopLevelWatch::State {
   explicit State(const std::string& name) : connection(name) {}
   Connection connection;
@@ -482,6 +498,7 @@ TopLevelWatch::Counts TopLevelWatch::counts() {
   return state_->counts;
 }
 #else
+bool send_event_to_destroyed_window(const VirtualDisplay&) { return false; }
 struct TopLevelWatch::State {};
 TopLevelWatch::TopLevelWatch(const VirtualDisplay&) {}
 TopLevelWatch::~TopLevelWatch() = default;

@@ -70,6 +70,12 @@ class VirtualDisplay {
   std::string why_not_;
 };
 
+// Sends an event, over a connection of its own with no error handler of its own, to a window
+// that has just been destroyed, and waits for the server's answer: the BadWindow error goes to the
+// process's X error handler, Xlib's own one ending the process with status 1. False without a
+// connection.
+bool send_event_to_destroyed_window(const VirtualDisplay& x);
+
 // What happens to the top-level windows of the display from the watch's making on (through a
 // connection of its own): how many were mapped, and how many of those were destroyed again.
 class TopLevelWatch {

@@ -68,7 +68,7 @@ BrowserWindow::~BrowserWindow() {
   for (auto& [text, t] : texts_) SDL_DestroyTexture(t.texture);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  window_setup::quit_video();
   SDL_Quit();
 }
 

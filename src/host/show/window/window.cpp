@@ -33,7 +33,7 @@ WindowHost::~WindowHost() {
   if (texture_) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  window_setup::quit_video();
   SDL_Quit();
 }
 

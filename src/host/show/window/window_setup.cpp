@@ -1,8 +1,16 @@
 #include "host/show/window/window_setup.h"
 
+#include <dlfcn.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+
+#if __has_include(<X11/Xlib.h>) && __has_include(<X11/Xproto.h>)
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#define MAVROK_WINDOW_HAVE_XLIB 1
+#endif
 
 namespace host::window_setup {
 
@@ -21,6 +29,54 @@ void choose_video_driver() {
   if (wayland == nullptr || *wayland == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 }
 
+#ifdef MAVROK_WINDOW_HAVE_XLIB
+// SDL ends a wait of its own thread by sending an event to the window over a second connection
+// to the X server, while it destroys the window over the first. The server may take the
+// destruction first: the event then finds the window gone, and Xlib's own handler ends the program
+// with status 1 when it reads that error, at the closing of the connection. An event for a window
+// that has gone meanwhile (the same happens to an answer to a drop whose source has just gone)
+// is harmless; every other error goes to the handler there was before. Installed before SDL opens
+// its connections, which keep it as the handler to put back when they close.
+namespace x_errors {
+
+using Handler = int (*)(Display*, XErrorEvent*);
+using SetHandler = Handler (*)(Handler);
+SetHandler set_handler = nullptr;
+Handler previous = nullptr;
+bool installed = false;
+
+int tolerate_window_gone(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return previous ? previous(display, error) : 0;
+}
+
+void install() {
+  if (installed) return;
+  if (set_handler == nullptr) {
+    // The library SDL uses (already loaded with it, or loaded now for it); never closed again.
+    void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (xlib == nullptr) return;
+    set_handler = reinterpret_cast<SetHandler>(::dlsym(xlib, "XSetErrorHandler"));
+    if (set_handler == nullptr) return;
+  }
+  previous = set_handler(tolerate_window_gone);
+  installed = true;
+}
+
+void restore() {
+  if (!installed) return;
+  set_handler(previous);
+  installed = false;
+}
+
+}  // namespace x_errors
+#else
+namespace x_errors {
+void install() {}
+void restore() {}
+}  // namespace x_errors
+#endif
+
 }  // namespace
 
 bool init_video() {
@@ -31,12 +87,21 @@ bool init_video() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   const bool asked_by_name = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
   if (!asked_by_name) choose_video_driver();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  x_errors::install();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    x_errors::restore();
+    return false;
+  }
   if (!is_window_system(SDL_GetCurrentVideoDriver(), asked_by_name)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    quit_video();
     return false;
   }
   return true;
+}
+
+void quit_video() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  x_errors::restore();
 }
 
 Size first_size() {
@@ -52,7 +117,7 @@ bool open_window(const char* title, SDL_Window** window, SDL_Renderer** renderer
   *renderer = *window ? SDL_CreateRenderer(*window, -1, 0) : nullptr;
   if (*renderer == nullptr) {
     if (*window) SDL_DestroyWindow(*window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    quit_video();
     return false;
   }
   SDL_ShowWindow(*window);

@@ -12,6 +12,8 @@ namespace host::window_setup {
 // SDL's video on X11 or Wayland; false when no window system is reachable (SDL's dummy and
 // console drivers are none).
 bool init_video();
+// Ends what init_video started.
+void quit_video();
 
 // The first size of a window on the desktop (see initial_window_size).
 Size first_size();
