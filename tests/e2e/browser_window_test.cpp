@@ -201,6 +201,7 @@ TEST_F(BrowserWindow, IShowsAndHidesTheInformation) {
   auto run = start({"A.PCX"});
   const std::string id = x_->find_window("MAVROK");
   ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(title_becomes(id, title_of("A.PCX")));
   ASSERT_TRUE(window_fits(id, a));
   // The box at the top left: dark behind light letters, where the picture's colours were.
   auto box_shows = [&] {

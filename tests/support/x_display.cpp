@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,12 +262,20 @@ bool VirtualDisplay::start_server(const std::string& number, const std::string& 
   if (pid_ == 0) {
     ::close(fds[0]);
     const std::string fd = std::to_string(fds[1]), display = ":" + number;
+    // The server ends with the test program even when that dies, and holds none of its output
+    // open (a test runner reading that output would wait for the server otherwise).
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+    }
     // -noreset: a server resets when its last client leaves and drops a client still connecting at
     // that moment; the test's own short connections would otherwise race the program's.
+    // -r: no auto-repeat. A key the X tools type is pressed and released a moment later; on a
+    // loaded machine that moment can outlast the repeat delay, and the key would come twice.
     ::execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
+             "tcp", "-noreset", "-r", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
