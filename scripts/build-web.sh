@@ -7,19 +7,8 @@ cd "$(dirname "$0")/.."
 
 # Debian's emscripten runs its JavaScript tools with node and finds acorn through NODE_PATH.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
-packages=(emscripten node-acorn)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}" >&2
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
-fi
+source scripts/packages.sh
+install_missing emscripten node-acorn
 
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 8)) && jobs=8

@@ -18,34 +18,13 @@ packages=(
 # rest builds and tests as before, and the page's tests say they were skipped.
 web_packages=(emscripten node-acorn)
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}" >&2
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
-fi
+source scripts/packages.sh
+install_missing "${packages[@]}"
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   web_packages+=(nodejs npm)
 fi
-web_missing=()
-for p in "${web_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || web_missing+=("$p")
-done
-if ((${#web_missing[@]})); then
-  echo "installing: ${web_missing[*]}" >&2
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq "${web_missing[@]}" ||
-    echo "setup: ${web_missing[*]} cannot be installed: the web page cannot be built, its tests will be skipped" >&2
-fi
+install_missing "${web_packages[@]}" ||
+  echo "setup: ${web_packages[*]} cannot all be installed: the web page cannot be built, its tests will be skipped" >&2
 # The browser tests' driver (playwright-core, which drives the system's chromium), as locked.
 if command -v npm >/dev/null &&
   { [[ ! -f web/node_modules/.package-lock.json ]] || [[ web/package-lock.json -nt web/node_modules/.package-lock.json ]]; }; then

@@ -117,7 +117,7 @@ std::shared_ptr<const LoadedPicture> load_picture(const Entry& entry, const mavr
   show_on_its_pc(*loaded, options);
   if (loaded->shown()) {
     loaded->rgb = rgb_pixels(loaded->picture);
-    loaded->colours = loaded->picture.indexed() ? int(loaded->picture.palette.size()) : colours_in(loaded->rgb);
+    loaded->colours = colours_in(loaded->rgb);
   }
   return loaded;
 }

@@ -99,26 +99,21 @@ std::optional<OwnPixels> decode_ogf_pixels(std::span<const uint8_t> file, std::s
     return std::nullopt;
   }
   const auto h = formats::header_from<formats::OgfHeader>(file);
-  const int64_t width = int64_t(h.xmax.get()) - h.xmin.get() + 1, height = int64_t(h.ymax.get()) - h.ymin.get() + 1;
-  const int bits = h.bits_per_pixel, planes = std::max<int>(h.planes, 1);
-  const size_t plane_bytes = h.bytes_per_line.get();
+  const LineForm lines{.width = int64_t(h.xmax.get()) - h.xmin.get() + 1,
+                       .height = int64_t(h.ymax.get()) - h.ymin.get() + 1,
+                       .bits = h.bits_per_pixel,
+                       .planes = std::max<int>(h.planes, 1),
+                       .plane_bytes = h.bytes_per_line.get()};
+  const int64_t width = lines.width, height = lines.height;
+  const int bits = lines.bits, planes = lines.planes;
+  const size_t plane_bytes = lines.plane_bytes;
   const std::optional<OgfColours> colours = colours_of(bits, planes);
-  if (h.signature != formats::OgfHeader{}.signature || width <= 0 || height <= 0) {
+  if (h.signature != formats::OgfHeader{}.signature) {
     *why = "a damaged header";
     return std::nullopt;
   }
-  if (!colours) {
-    *why = "the host decodes no OGF of " + std::to_string(bits) + " bits x " + std::to_string(planes) + " planes";
-    return std::nullopt;
-  }
-  if (uint64_t(width) * uint64_t(height) > kMostOwnPixels) {
-    *why = "the header claims " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than the host decodes";
-    return std::nullopt;
-  }
-  if (plane_bytes * 8 < uint64_t(width) * uint64_t(bits)) {
-    *why = "a damaged header: lines of " + std::to_string(plane_bytes) + " bytes hold fewer than " +
-           std::to_string(width) + " pixels";
+  if (std::string refusal = line_form_refusal("OGF", lines, colours.has_value()); !refusal.empty()) {
+    *why = std::move(refusal);
     return std::nullopt;
   }
   // The palette block is the file's last L bytes; the lines end where it begins.

@@ -33,6 +33,23 @@ uint8_t colour_number(std::span<const uint8_t> line, size_t plane_bytes, int bit
   return uint8_t((byte >> shift) & ((1 << bits) - 1));
 }
 
+std::string line_form_refusal(std::string_view format, const LineForm& f, bool form_known) {
+  if (f.width <= 0 || f.height <= 0) return "a damaged header";
+  if (!form_known) {
+    return "the host decodes no " + std::string(format) + " of " + std::to_string(f.bits) + " bits x " +
+           std::to_string(f.planes) + " planes";
+  }
+  if (uint64_t(f.width) * uint64_t(f.height) > kMostOwnPixels) {
+    return "the header claims " + std::to_string(f.width) + " x " + std::to_string(f.height) +
+           " pixels, more than the host decodes";
+  }
+  if (f.plane_bytes * 8 < uint64_t(f.width) * uint64_t(f.bits)) {
+    return "a damaged header: lines of " + std::to_string(f.plane_bytes) + " bytes hold fewer than " +
+           std::to_string(f.width) + " pixels";
+  }
+  return "";
+}
+
 std::string ends_early_text(int line, int lines) {
   return "the file ends early, in picture line " + std::to_string(line + 1) + " of " + std::to_string(lines);
 }

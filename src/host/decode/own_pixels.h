@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "formats/format_table.h"
 #include "host/png/png.h"
@@ -35,6 +36,17 @@ std::optional<OwnPixels> decode_gem_pixels(std::span<const uint8_t> file, std::s
 // The colour number of pixel x of a decoded PCX or OGF line of plane_bytes a plane: one bit in
 // each of up to 4 planes (plane 0 the lowest bit), or 2, 4 or 8 bits packed in one plane.
 uint8_t colour_number(std::span<const uint8_t> line, size_t plane_bytes, int bits, int planes, int x);
+
+// The size and form a PCX or OGF header gives its lines.
+struct LineForm {
+  int64_t width = 0, height = 0;
+  int bits = 0, planes = 1;
+  size_t plane_bytes = 0;  // bytes a line of each plane
+};
+
+// Why the host does not decode lines of that form (its size none, a form it does not know,
+// more pixels than it decodes, lines too short for the width), or "" when it does.
+std::string line_form_refusal(std::string_view format, const LineForm& form, bool form_known);
 
 // "the file ends early, in picture line 51 of 200" (line 0-based).
 std::string ends_early_text(int line, int lines);

@@ -58,26 +58,21 @@ std::optional<OwnPixels> decode_pcx_pixels(std::span<const uint8_t> file, std::s
     return std::nullopt;
   }
   const auto h = formats::header_from<formats::PcxHeader>(file);
-  const int64_t width = int64_t(h.xmax.get()) - h.xmin.get() + 1, height = int64_t(h.ymax.get()) - h.ymin.get() + 1;
-  const int bits = h.bits_per_pixel, planes = std::max<int>(h.planes, 1);
-  const size_t plane_bytes = h.bytes_per_line.get();
+  const LineForm lines{.width = int64_t(h.xmax.get()) - h.xmin.get() + 1,
+                       .height = int64_t(h.ymax.get()) - h.ymin.get() + 1,
+                       .bits = h.bits_per_pixel,
+                       .planes = std::max<int>(h.planes, 1),
+                       .plane_bytes = h.bytes_per_line.get()};
+  const int64_t width = lines.width, height = lines.height;
+  const int bits = lines.bits, planes = lines.planes;
+  const size_t plane_bytes = lines.plane_bytes;
   const std::optional<PcxForm> form = form_of(bits, planes);
-  if (h.manufacturer != formats::kPcxManufacturer || width <= 0 || height <= 0) {
+  if (h.manufacturer != formats::kPcxManufacturer) {
     *why = "a damaged header";
     return std::nullopt;
   }
-  if (!form) {
-    *why = "the host decodes no PCX of " + std::to_string(bits) + " bits x " + std::to_string(planes) + " planes";
-    return std::nullopt;
-  }
-  if (uint64_t(width) * uint64_t(height) > kMostOwnPixels) {
-    *why = "the header claims " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than the host decodes";
-    return std::nullopt;
-  }
-  if (plane_bytes * 8 < uint64_t(width) * uint64_t(bits)) {
-    *why = "a damaged header: lines of " + std::to_string(plane_bytes) + " bytes hold fewer than " +
-           std::to_string(width) + " pixels";
+  if (std::string refusal = line_form_refusal("PCX", lines, form.has_value()); !refusal.empty()) {
+    *why = std::move(refusal);
     return std::nullopt;
   }
   bool block_found = false;

@@ -177,15 +177,7 @@ void BrowserTerminal::show(const Scene& s) {
 
 void BrowserTerminal::take_keys() {
   std::vector<DosKey> keys;
-  std::string bytes;
-  const bool open = session_->read_bytes(bytes);
-  if (!bytes.empty()) {
-    parser_.feed(bytes, keys);
-    last_key_byte_ = Clock::now();
-  }
-  const bool lone_esc_due =
-      Clock::now() - last_key_byte_ >= std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs);
-  if (parser_.pending() && (lone_esc_due || !open)) parser_.flush(keys);
+  keys_.read(*session_, keys);
   for (DosKey k : keys)
     if (BrowseEvent e = event_of(k); e.kind != BrowseEvent::Kind::None) pending_.push_back(e);
 }
@@ -217,13 +209,11 @@ BrowseEvent BrowserTerminal::wait(int timeout_ms) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (timeout_ms >= 0 && left <= 0) return e;
     // Nothing typed, no signal: what ended the last wait was wake().
-    if (waited && !parser_.pending()) {
+    if (waited && !keys_.pending()) {
       e.kind = BrowseEvent::Kind::Woken;
       return e;
     }
-    int limit = timeout_ms < 0 ? -1 : int(left);
-    if (parser_.pending()) limit = limit < 0 ? TerminalKeyParser::kLoneEscMs : std::min(limit, TerminalKeyParser::kLoneEscMs);
-    session_->wait_for_input(limit);
+    session_->wait_for_input(keys_.wait_limit(timeout_ms < 0 ? -1 : int(left)));
   }
 }
 

@@ -39,8 +39,7 @@ class BrowserTerminal final : public BrowserScreen {
   void take_keys();
 
   std::unique_ptr<TerminalSession> session_;
-  TerminalKeyParser parser_;
-  Clock::time_point last_key_byte_{};
+  TerminalKeyReader keys_;
   std::deque<BrowseEvent> pending_;
   std::string drawn_;  // what the picture rows show, as drawn_key() tells it
   std::string title_;

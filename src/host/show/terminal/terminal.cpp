@@ -62,11 +62,7 @@ void TerminalHost::idle(platform::Machine& pc, int max_ms, bool wait_has_limit) 
     }
     int timeout_ms = ms_until(deadline);
     if (timeout_ms <= 0) break;
-    if (parser_.pending()) {
-      timeout_ms =
-          std::min(timeout_ms, ms_until(last_key_byte_ + std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs)));
-    }
-    session_->wait_for_input(timeout_ms);
+    session_->wait_for_input(keys_.wait_limit(timeout_ms));
     service(pc, Redraw::Now);
   }
 }
@@ -92,16 +88,7 @@ void TerminalHost::service(platform::Machine& pc, Redraw when) {
 
 void TerminalHost::read_keys(platform::Machine& pc) {
   std::vector<DosKey> keys;
-  std::string bytes;
-  const bool open = session_->read_bytes(bytes);
-  if (!bytes.empty()) {
-    parser_.feed(bytes, keys);
-    last_key_byte_ = Clock::now();
-  }
-  if (parser_.pending() && Clock::now() - last_key_byte_ >= std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs)) {
-    parser_.flush(keys);
-  }
-  if (!open) parser_.flush(keys);
+  keys_.read(*session_, keys);
   for (DosKey k : keys) push_key(pc.keyboard(), k);
 }
 

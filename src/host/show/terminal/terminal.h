@@ -49,8 +49,7 @@ class TerminalHost final : public Display {
   std::string status_line() const;
 
   std::unique_ptr<TerminalSession> session_;
-  TerminalKeyParser parser_;
-  std::chrono::steady_clock::time_point last_key_byte_{};
+  TerminalKeyReader keys_;
   std::chrono::steady_clock::time_point last_draw_{};
   Layout drawn_layout_{};
   uint64_t shown_generation_ = 0;

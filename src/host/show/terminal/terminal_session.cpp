@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -393,6 +394,27 @@ std::string TerminalSession::render(const platform::Frame& frame, const Rect& ce
   chafa_symbol_map_unref(symbols);
   chafa_canvas_config_unref(config);
   return out;
+}
+
+bool TerminalKeyReader::read(TerminalSession& session, std::vector<DosKey>& keys) {
+  std::string bytes;
+  const bool open = session.read_bytes(bytes);
+  const auto now = std::chrono::steady_clock::now();
+  if (!bytes.empty()) {
+    parser_.feed(bytes, keys);
+    last_byte_ = now;
+  }
+  const bool lone_esc_due = now - last_byte_ >= std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs);
+  if (parser_.pending() && (lone_esc_due || !open)) parser_.flush(keys);
+  return open;
+}
+
+int TerminalKeyReader::wait_limit(int timeout_ms) const {
+  if (!parser_.pending()) return timeout_ms;
+  const auto due = last_byte_ + std::chrono::milliseconds(TerminalKeyParser::kLoneEscMs);
+  const int until_due = int(std::max<int64_t>(
+      0, std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count() + 1));
+  return timeout_ms < 0 ? until_due : std::min(timeout_ms, until_due);
 }
 
 }  // namespace host

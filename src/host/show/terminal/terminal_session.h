@@ -1,10 +1,13 @@
 #pragma once
 #include <chafa.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/scale/scaling.h"
+#include "host/show/terminal_keys.h"
 #include "platform/frame.h"
 
 namespace host {
@@ -67,6 +70,21 @@ class TerminalSession {
   bool own_key_fd_;
   bool keys_ended_ = false;
   std::string early_bytes_;  // keys typed while the terminal was asked about its colours
+};
+
+// The keys typed at a session: its bytes parsed as they come, an Esc alone told once no byte
+// followed it in time, and what is half parsed given as it stands once the keyboard ends.
+class TerminalKeyReader {
+ public:
+  // Appends the keys typed so far; false once the keyboard has ended.
+  bool read(TerminalSession& session, std::vector<DosKey>& keys);
+  // How long a wait for input may last: at most until a pending Esc counts alone.
+  int wait_limit(int timeout_ms) const;
+  bool pending() const { return parser_.pending(); }
+
+ private:
+  TerminalKeyParser parser_;
+  std::chrono::steady_clock::time_point last_byte_{};
 };
 
 // The sequence that moves the cursor to the cell (from 0, 0 at the top left).
