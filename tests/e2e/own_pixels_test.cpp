@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "e2e_support.h"
+#include "support/pillow.h"
 #include "support/command.h"
 
 namespace e2e {
@@ -14,7 +15,6 @@ using OwnPixelsTools = Run;
 using Bytes = std::vector<uint8_t>;
 
 // The Debian interpreter, which finds the Debian Pillow (python3-pil).
-constexpr const char* kPython = "/usr/bin/python3";
 
 // 24-bit colour: red, green and blue planes of B = width bytes, then `extra` planes of 0x80.
 using Colour = std::function<platform::Rgb(int x, int y)>;
@@ -40,15 +40,10 @@ platform::Frame frame_of(int width, int height, const Colour& colour) {
 
 // Pillow's pixels of a file as RGB, nullopt when Pillow is missing; a file it cannot read fails.
 std::optional<Bytes> pillow_rgb(const std::filesystem::path& file) {
-  if (test_support::run_command(std::string(kPython) + " -c 'import PIL' 2>/dev/null").status != 0) return std::nullopt;
-  const test_support::CommandResult r =
-      test_support::run_command(std::string(kPython) +
-                                    " -c \"import sys; from PIL import Image; "
-                                    "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
-                                    file.string() + "'",
-                                60000);
-  EXPECT_EQ(r.status, 0) << "Pillow could not read " << file;
-  return Bytes(r.out.begin(), r.out.end());
+  if (!test_support::have_pillow()) return std::nullopt;
+  std::optional<Bytes> rgb = test_support::pillow_rgb(file);
+  EXPECT_TRUE(rgb) << "Pillow could not read " << file;
+  return rgb ? rgb : Bytes{};
 }
 
 void expect_as_pillow_decodes(const std::filesystem::path& file, const platform::Frame& png) {

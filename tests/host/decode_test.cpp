@@ -11,6 +11,7 @@
 #include "host/decode/own_pixels.h"
 #include "host/picture/picture_export.h"
 #include "mavrok/mavrok.hpp"
+#include "support/pillow.h"
 #include "support/command.h"
 #include "support/pcx_fixture.h"
 #include "support/temp_dir.h"
@@ -19,19 +20,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char* kPython = "/usr/bin/python3";
 
-std::optional<Bytes> pillow_rgb(const std::filesystem::path& file) {
-  if (test_support::run_command(std::string(kPython) + " -c 'import PIL' 2>/dev/null").status != 0) return std::nullopt;
-  const test_support::CommandResult r =
-      test_support::run_command(std::string(kPython) +
-                                    " -c \"import sys; from PIL import Image; "
-                                    "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
-                                    file.string() + "'",
-                                60000);
-  if (r.status != 0) return std::nullopt;
-  return Bytes(r.out.begin(), r.out.end());
-}
+using test_support::pillow_rgb;
 
 platform::Frame decoded_rgb(const Bytes& file) {
   std::string why;
