@@ -16,4 +16,4 @@ if [[ ! -d web/node_modules/playwright-core ]]; then
   (cd web && npm ci --no-audit --no-fund)
 fi
 cd web
-exec node --test --test-reporter=spec tests/
+exec node --test tests/

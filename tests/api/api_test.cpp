@@ -39,12 +39,20 @@ class ScratchDir {
   fs::path path_;
 };
 
+// A word for the shell: in single quotes, a quote in it closed, escaped and opened again.
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+std::string quoted(const fs::path& p) { return quoted(p.string()); }
+
+// The command through a shell, ended (status 124 or 137) if it runs past two minutes.
 int run(const std::string& command) {
-  const int status = std::system((command + " 2>/dev/null").c_str());
+  const std::string bounded = "timeout -k 5 120 sh -c " + quoted(command) + " 2>/dev/null";
+  const int status = std::system(bounded.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 TEST(Api, RecognisesAFileAndItsBytesAlike) {
   for (const char* name : {"PLASMA.PCX", "RINGS.OGF", "SPIRAL.PCX"}) {
