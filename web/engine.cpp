@@ -41,18 +41,7 @@ val failure(std::string_view kind, const std::string& message) {
   return out;
 }
 
-std::string_view kind_name(mavrok::Error::Kind kind) {
-  switch (kind) {
-    case mavrok::Error::Kind::NotAPicture: return "not-a-picture";
-    case mavrok::Error::Kind::Unreadable: return "unreadable";
-    case mavrok::Error::Kind::Refused: return "refused";
-    case mavrok::Error::Kind::Failed: return "failed";
-    case mavrok::Error::Kind::Internal: return "internal";
-  }
-  return "internal";
-}
-
-val failure(const mavrok::Error& error) { return failure(kind_name(error.kind), error.message); }
+val failure(const mavrok::Error& error) { return failure(mavrok::error_kind_name(error.kind), error.message); }
 
 std::optional<std::string> string_field(const val& options, const char* name) {
   const val v = options[name];

@@ -63,6 +63,9 @@ struct Error {
       : kind(k), message(std::move(text)), warning(std::move(said_before)) {}
 };
 
+// "not-a-picture", "unreadable", "refused", "failed" or "internal": the kind as other languages name it.
+MAVROK_API std::string_view error_kind_name(Error::Kind kind);
+
 // A value or why there is none.
 template <class T>
 class Result {

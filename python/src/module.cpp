@@ -23,17 +23,6 @@ namespace {
 // mavrok.Error, handed over by the package once it is imported.
 PyObject* error_class = nullptr;
 
-std::string_view kind_name(mavrok::Error::Kind kind) {
-  switch (kind) {
-    case mavrok::Error::Kind::NotAPicture: return "not-a-picture";
-    case mavrok::Error::Kind::Unreadable: return "unreadable";
-    case mavrok::Error::Kind::Refused: return "refused";
-    case mavrok::Error::Kind::Failed: return "failed";
-    case mavrok::Error::Kind::Internal: return "internal";
-  }
-  return "internal";
-}
-
 // The engine's text for Python: bytes that are no UTF-8 (a decoder's words about a damaged file)
 // as \xHH escapes, as the command line writes them.
 py::str text(const std::string& s) {
@@ -56,7 +45,7 @@ py::str file_name(const std::string& s) {
   throw py::error_already_set();
 }
 
-[[noreturn]] void raise(const mavrok::Error& e) { raise(kind_name(e.kind), e.message); }
+[[noreturn]] void raise(const mavrok::Error& e) { raise(mavrok::error_kind_name(e.kind), e.message); }
 
 // The engine's call with the interpreter free for other threads meanwhile.
 template <class Call>

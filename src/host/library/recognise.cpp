@@ -50,6 +50,17 @@ std::optional<Adapter> adapter_named(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view error_kind_name(Error::Kind kind) {
+  switch (kind) {
+    case Error::Kind::NotAPicture: return "not-a-picture";
+    case Error::Kind::Unreadable: return "unreadable";
+    case Error::Kind::Refused: return "refused";
+    case Error::Kind::Failed: return "failed";
+    case Error::Kind::Internal: return "internal";
+  }
+  return "internal";
+}
+
 std::string_view confidence_name(Confidence confidence) {
   return host::confidence_name(host::Confidence(int(confidence)));
 }
