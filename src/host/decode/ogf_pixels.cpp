@@ -99,11 +99,7 @@ std::optional<OwnPixels> decode_ogf_pixels(std::span<const uint8_t> file, std::s
     return std::nullopt;
   }
   const auto h = formats::header_from<formats::OgfHeader>(file);
-  const LineForm lines{.width = int64_t(h.xmax.get()) - h.xmin.get() + 1,
-                       .height = int64_t(h.ymax.get()) - h.ymin.get() + 1,
-                       .bits = h.bits_per_pixel,
-                       .planes = std::max<int>(h.planes, 1),
-                       .plane_bytes = h.bytes_per_line.get()};
+  const LineForm lines = line_form_of(h);
   const int64_t width = lines.width, height = lines.height;
   const int bits = lines.bits, planes = lines.planes;
   const size_t plane_bytes = lines.plane_bytes;

@@ -44,6 +44,16 @@ struct LineForm {
   size_t plane_bytes = 0;  // bytes a line of each plane
 };
 
+// The form of the lines a PCX or OGF header gives (both name their fields alike).
+template <class Header>
+LineForm line_form_of(const Header& h) {
+  return {.width = int64_t(h.xmax.get()) - h.xmin.get() + 1,
+          .height = int64_t(h.ymax.get()) - h.ymin.get() + 1,
+          .bits = h.bits_per_pixel,
+          .planes = h.planes > 1 ? int(h.planes) : 1,
+          .plane_bytes = h.bytes_per_line.get()};
+}
+
 // Why the host does not decode lines of that form (its size none, a form it does not know,
 // more pixels than it decodes, lines too short for the width), or "" when it does.
 std::string line_form_refusal(std::string_view format, const LineForm& form, bool form_known);
